@@ -1,0 +1,98 @@
+// The one door between the library and the machine it runs on. Everything the
+// library needs of its host goes through this interface; nothing above lib/host
+// calls an operating-system function. Results are the host's own error numbers
+// (see HostErrors.h), 0 for success.
+#pragma once
+
+#include <cstdint>
+
+namespace veldrane {
+
+using HostHandle = std::uintptr_t;  // 0 is never a valid handle
+using RegistryKey = std::uintptr_t; // 0 stands for HKEY_LOCAL_MACHINE
+
+// Access and sharing bits, values as the Windows API defines them.
+constexpr uint32_t kGenericRead = 0x80000000u;
+constexpr uint32_t kGenericWrite = 0x40000000u;
+constexpr uint32_t kShareRead = 1;
+constexpr uint32_t kShareWrite = 2;
+// Dispositions.
+constexpr uint32_t kOpenExisting = 3;
+constexpr uint32_t kOpenAlways = 4;
+
+// Drive types answered by DriveType.
+constexpr uint32_t kDriveUnknown = 0;
+constexpr uint32_t kDriveNoRootDir = 1;
+constexpr uint32_t kDriveRemovable = 2;
+constexpr uint32_t kDriveFixed = 3;
+constexpr uint32_t kDriveRemote = 4;
+constexpr uint32_t kDriveCdrom = 5;
+constexpr uint32_t kDriveRamdisk = 6;
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // Registry. Keys are opened for reading only.
+    virtual uint32_t RegistryOpenKey(RegistryKey parent, const char* subkey, RegistryKey* key) = 0;
+    // Reads a value of any type into data. On entry *size is the room in data;
+    // on success it is the number of bytes stored. A value that does not fit
+    // answers 234 (more data) and stores nothing.
+    virtual uint32_t RegistryQueryValue(RegistryKey key, const char* name, void* data, uint32_t* size) = 0;
+    // Name of the index-th subkey into name (room *size including the
+    // terminator; on success *size is the length without it). 259 past the end,
+    // 234 when the name does not fit.
+    virtual uint32_t RegistryEnumKey(RegistryKey key, uint32_t index, char* name, uint32_t* size) = 0;
+    virtual uint32_t RegistryCloseKey(RegistryKey key) = 0;
+
+    // Device and file handles.
+    virtual uint32_t OpenPath(const char* path, uint32_t access, uint32_t share, uint32_t disposition,
+                              HostHandle* handle, bool* alreadyExisted) = 0;
+    // One synchronous device control call. in may equal out (one shared buffer).
+    virtual uint32_t Control(HostHandle handle, uint32_t code, const void* in, uint32_t inSize, void* out,
+                             uint32_t outSize, uint32_t* returned) = 0;
+    virtual uint32_t Read(HostHandle handle, void* data, uint32_t size, uint32_t* done) = 0;
+    virtual uint32_t Write(HostHandle handle, const void* data, uint32_t size, uint32_t* done) = 0;
+    virtual uint32_t FileSize(HostHandle handle, uint64_t* size) = 0;
+    virtual uint32_t ClosePath(HostHandle handle) = 0;
+    virtual uint32_t RemoveFile(const char* path) = 0;
+    // 0 when a file matching path exists (a find-first that is closed again).
+    virtual uint32_t FindFile(const char* path) = 0;
+
+    // Volumes.
+    virtual uint32_t LogicalDriveMask() = 0;
+    virtual uint32_t DriveType(const char* root) = 0;
+
+    // Memory.
+    virtual uint64_t PhysicalMemoryBytes() = 0;
+    // The system's basic information: page size and number of physical pages.
+    virtual uint32_t PageInformation(uint32_t* pageSize, uint32_t* physicalPages) = 0;
+
+    // Directories and environment. Like the Windows calls: the result is the
+    // length written without terminator, or the room needed when size is too
+    // small, or 0 on failure.
+    virtual uint32_t SystemDirectory(char* buffer, uint32_t size) = 0;
+    virtual uint32_t WindowsDirectory(char* buffer, uint32_t size) = 0;
+    // Expands %NAME% references; result as ExpandEnvironmentStringsA: the
+    // characters needed including the terminator, 0 on failure.
+    virtual uint32_t ExpandEnvironment(const char* text, char* buffer, uint32_t size) = 0;
+
+    // Libraries loaded at run time.
+    virtual uint32_t OpenLibrary(const char* name, HostHandle* library) = 0;
+    virtual uint32_t LibraryFunction(HostHandle library, const char* name, void** function) = 0;
+    virtual uint32_t CloseLibrary(HostHandle library) = 0;
+
+    // Time. TickCount is milliseconds and wraps like the host's; WallSeconds
+    // is the wall clock in whole seconds.
+    virtual uint32_t TickCount() = 0;
+    virtual uint32_t WallSeconds() = 0;
+    virtual void Sleep(uint32_t milliseconds) = 0;
+
+    // Request blocks of some drivers carry 32-bit addresses of buffers. On a
+    // 32-bit host these are the pointers themselves; elsewhere the host keeps a
+    // mapping. A pointer must be registered before the driver resolves it.
+    virtual uint32_t ToBusAddress(void* pointer) = 0;
+    virtual void* FromBusAddress(uint32_t address) = 0;
+};
+
+} // namespace veldrane
