@@ -1,0 +1,144 @@
+#include "adapters/Adapter.h"
+
+#include "adapters/CommandBlocks.h"
+#include "common/Allocator.h"
+#include "common/Status.h"
+#include "common/Text.h"
+#include "ports/PortTable.h"
+
+#include <cstring>
+#include <new>
+
+namespace veldrane {
+
+namespace {
+constexpr uint32_t kMinTransferSize = 512;
+constexpr uint32_t kControllerDataOffset = 64;
+constexpr uint32_t kControllerDataLengthByte = 20;
+} // namespace
+
+Adapter::Adapter(const AdapterContext& context, uint32_t port, uint32_t transferSize)
+    : context_(context), handle_(context.host), portNumber_(port)
+{
+    uint32_t size = transferSize < kMinTransferSize ? kMinTransferSize : transferSize;
+    transferSize_ = (size + kMinTransferSize - 1) / kMinTransferSize * kMinTransferSize;
+    SetName(nullptr);
+
+    uint32_t id = context_.ports.InitiatorId(port);
+    PortRecord record;
+    uint32_t buses = context_.ports.GetPortRecord(port, &record) ? record.busCount : 0;
+    initiatorId_ = id;
+    if (id == kNoInitiatorId) {
+        // A single-bus port without an initiator id is treated as having no bus.
+        if (buses == 1) buses = 0;
+        initiatorId_ = kUnknownInitiatorId;
+    }
+    uint32_t created = 0;
+    for (; created < buses && created < kMaxBusMaps; ++created) {
+        if (!context_.memory.MayAllocate()) break;
+        BusTargetMap* map = new (std::nothrow) BusTargetMap(*this, static_cast<int32_t>(created));
+        if (map == nullptr) break;
+        buses_[created].reset(map);
+    }
+    busCount_ = created;
+    adapterClass_ = record.adapterClass;
+}
+
+Adapter::~Adapter()
+{
+    handle_.Close();
+    if (buffer_) context_.memory.Release(buffer_);
+    buffer_ = nullptr;
+    for (auto& map : buses_) map.reset();
+}
+
+uint32_t Adapter::GetHazard() { return kHazardNone; }
+uint32_t Adapter::Open() { return status::kBadDevice; }
+uint32_t Adapter::Close() { return status::kBadDevice; }
+uint32_t Adapter::ProbeTarget(uint8_t channel, uint8_t target) { return InquiryProbe(channel, target); }
+uint32_t Adapter::ReleaseTarget() { return status::kOk; }
+
+uint8_t* Adapter::EnsureRawBuffer(uint32_t headerSize)
+{
+    if (buffer_ == nullptr) {
+        void* block = nullptr;
+        if (context_.memory.Allocate(bufferCapacity_ + headerSize, &block) == 0) buffer_ = static_cast<uint8_t*>(block);
+    }
+    return buffer_;
+}
+
+uint8_t* Adapter::GetBuffer(uint32_t allocate)
+{
+    if (allocate) EnsureRawBuffer(kBufferHeaderSize);
+    return buffer_ ? buffer_ + kBufferHeaderSize : nullptr;
+}
+
+uint32_t Adapter::GetControllerData(uint8_t** data, uint32_t* length)
+{
+    if (buffer_ == nullptr) return 0;
+    *data = buffer_ + kControllerDataOffset;
+    *length = buffer_[kControllerDataLengthByte];
+    return 1;
+}
+
+uint32_t Adapter::CommandIn(uint8_t, uint8_t, const uint8_t*, uint32_t) { return status::kBadDevice; }
+uint32_t Adapter::CommandOut(uint8_t, uint8_t, const uint8_t*, uint32_t) { return status::kBadDevice; }
+
+uint32_t Adapter::QuerySmart(uint8_t, uint8_t, uint32_t* state)
+{
+    if (state) *state = 0;
+    return status::kOk;
+}
+
+uint32_t Adapter::SetName(const char* text)
+{
+    CopyTerminated(name_, sizeof name_, text ? text : "");
+    if (text == nullptr) {
+        uint32_t adapterClass = 0;
+        char driver[80];
+        char vendor[20];
+        context_.ports.GetPortNames(portNumber_, &adapterClass, driver, vendor);
+        CopyTerminated(name_, sizeof name_, driver);
+    }
+    return status::kOk;
+}
+
+uint32_t Adapter::GetName(char* destination, uint32_t length)
+{
+    if (name_[0] == 0) SetName(nullptr);
+    CopyTerminated(destination, length, name_);
+    return status::kOk;
+}
+
+uint32_t Adapter::InquiryProbe(uint8_t channel, uint8_t target)
+{
+    uint8_t* data = GetBuffer(1);
+    if (data) std::memset(data, 0, kProbeInquiryLength);
+    uint32_t result = CommandIn(channel, target, kProbeInquiryCdb.data(), kProbeInquiryCdb.size());
+    if (result == status::kOk) {
+        // Usable data names at least a type, a version, a format or a vendor.
+        bool usable = data && (data[0] || data[2] || data[3] || data[8]);
+        if (!usable) return status::kNoInquiryData;
+    }
+    if (result == status::kNotMapped || result == status::kNotReachable) {
+        if (data == nullptr) return status::kNotEnoughMemory;
+        result = ReadCachedInquiry(context_.host, context_.memory, portNumber_, channel, target, data,
+                                   kProbeInquiryLength);
+    }
+    return result;
+}
+
+uint32_t Adapter::ScanBuses(uint32_t* anyNew)
+{
+    uint32_t found = 0;
+    for (uint32_t bus = 0; bus < busCount_ && bus < kMaxBusMaps; ++bus) {
+        BusTargetMap* map = buses_[bus].get();
+        if (map == nullptr) continue;
+        uint16_t newMask = 0;
+        if (map->Scan(&newMask) == status::kOk && newMask != 0) found = 1;
+    }
+    if (anyNew) *anyNew = found;
+    return status::kOk;
+}
+
+} // namespace veldrane

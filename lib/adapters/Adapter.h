@@ -1,0 +1,95 @@
+// The base of the per-port adapter objects. It holds what every family needs
+// (device handle, transfer buffer, per-bus target maps, name and identifiers)
+// and the virtual operations through which the library talks to a device. The
+// base itself stands for a port of unknown family: it opens nothing and
+// refuses every device command with 1200.
+#pragma once
+
+#include "adapters/AdapterContext.h"
+#include "adapters/BusTargetMap.h"
+#include "adapters/DeviceHandle.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace veldrane {
+
+constexpr uint32_t kMaxBusMaps = 8;
+constexpr uint32_t kTargetsPerBus = 16;
+constexpr uint32_t kBufferHeaderSize = 160;
+constexpr uint32_t kDefaultBufferCapacity = 0x8000;
+constexpr uint32_t kUnknownInitiatorId = 255;
+
+constexpr uint32_t kHazardNone = 0;
+constexpr uint32_t kHazardSet = 1;
+constexpr uint32_t kHazardUnknown = 9;
+
+class Adapter {
+public:
+    Adapter(const AdapterContext& context, uint32_t port, uint32_t transferSize);
+    virtual ~Adapter();
+    Adapter(const Adapter&) = delete;
+    Adapter& operator=(const Adapter&) = delete;
+
+    virtual uint32_t GetHazard();
+    virtual uint32_t Open();
+    virtual uint32_t Close();
+    virtual uint32_t ProbeTarget(uint8_t channel, uint8_t target);
+    virtual uint32_t ReleaseTarget();
+    virtual uint8_t* GetBuffer(uint32_t allocate);
+    virtual uint32_t GetControllerData(uint8_t** data, uint32_t* length);
+    virtual uint32_t CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength);
+    virtual uint32_t CommandOut(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength);
+    virtual uint32_t QuerySmart(uint8_t channel, uint8_t target, uint32_t* state);
+
+    // Copies text (none: the port's driver name) into the name, cut to 63.
+    uint32_t SetName(const char* text);
+    // The name into destination, bounded by length and zero-padded.
+    uint32_t GetName(char* destination, uint32_t length);
+    // Sends the probe INQUIRY; falls back to the port's cached inquiry data
+    // when the target has no host path of its own. After 0 the INQUIRY data is
+    // in the data area.
+    uint32_t InquiryProbe(uint8_t channel, uint8_t target);
+    // Scans every bus; anyNew = 1 when a bus found a target new since its
+    // previous scan. Always 0.
+    uint32_t ScanBuses(uint32_t* anyNew);
+    // The map of bus b, or none.
+    BusTargetMap* BusMap(uint32_t bus) const { return bus < kMaxBusMaps ? buses_[bus].get() : nullptr; }
+
+    uint32_t BusCount() const { return busCount_; }
+    void SetBusCount(uint32_t count) { busCount_ = count; }
+    uint32_t MaxTargets() const { return maxTargets_; }
+    uint32_t InitiatorIdValue() const { return initiatorId_; }
+    uint32_t PortNumber() const { return portNumber_; }
+    uint32_t AdapterClassValue() const { return adapterClass_; }
+    uint32_t ModelCode() const { return modelCode_; }
+    void SetModelCode(uint32_t code) { modelCode_ = code; }
+    uint32_t TransferSize() const { return transferSize_; }
+    uint32_t BufferCapacity() const { return bufferCapacity_; }
+    const char* Name() const { return name_; }
+    const AdapterContext& Context() const { return context_; }
+
+protected:
+    // The raw transfer buffer (header and data area), or none.
+    uint8_t* RawBuffer() const { return buffer_; }
+    // Creates the raw buffer of bufferCapacity + headerSize bytes when
+    // missing; none when memory cannot be obtained.
+    uint8_t* EnsureRawBuffer(uint32_t headerSize);
+
+    const AdapterContext context_;
+    DeviceHandle handle_;
+    uint32_t busCount_ = 0;
+    uint32_t maxTargets_ = kTargetsPerBus;
+    uint32_t initiatorId_ = kUnknownInitiatorId;
+    uint32_t portNumber_;
+    uint32_t adapterClass_ = 0;
+    uint32_t modelCode_ = 0;
+    std::unique_ptr<BusTargetMap> buses_[kMaxBusMaps];
+    uint32_t opened_ = 0;
+    uint32_t transferSize_;
+    uint8_t* buffer_ = nullptr;
+    uint32_t bufferCapacity_ = kDefaultBufferCapacity;
+    char name_[64] = {};
+};
+
+} // namespace veldrane

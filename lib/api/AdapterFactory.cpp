@@ -1,0 +1,47 @@
+#include "api/AdapterFactory.h"
+
+#include "common/Allocator.h"
+
+#include <iterator>
+#include <new>
+
+namespace veldrane {
+
+namespace {
+
+template <typename Family>
+Adapter* Make(const AdapterContext& context, uint32_t port, uint32_t transferSize)
+{
+    return new (std::nothrow) Family(context, port, transferSize);
+}
+
+using Maker = Adapter* (*)(const AdapterContext&, uint32_t, uint32_t);
+
+struct FamilyRow {
+    uint32_t adapterClass;
+    Maker make;
+};
+
+// One row per family with a class of its own; every other class gets the
+// generic row. Until a family's class exists its ports get the base object,
+// which lists the port and refuses device commands.
+constexpr FamilyRow kFamilies[] = {
+    {0, Make<Adapter>},
+};
+constexpr Maker kGeneric = Make<Adapter>;
+
+} // namespace
+
+std::unique_ptr<Adapter> CreateAdapter(uint32_t adapterClass, const AdapterContext& context, uint32_t port,
+                                       uint32_t transferSize)
+{
+    if (!context.memory.MayAllocate()) return nullptr;
+    const uint32_t family = adapterClass & 0x0FFFFFFF;
+    Maker make = kGeneric;
+    for (const FamilyRow& row : kFamilies) {
+        if (row.adapterClass == family) make = row.make;
+    }
+    return std::unique_ptr<Adapter>(make(context, port, transferSize));
+}
+
+} // namespace veldrane

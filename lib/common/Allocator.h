@@ -1,0 +1,32 @@
+// The library's general allocation routines. Blocks come from the heap; a test
+// may make the allocator refuse after a number of successful allocations to
+// show what each caller does without memory.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace veldrane {
+
+class Allocator {
+public:
+    // 0 and the new zero-filled block; 0x100011 without memory; 0x100016 when
+    // no out place is given.
+    uint32_t Allocate(std::size_t size, void** block);
+    // 0, or 0x100016 for no pointer.
+    uint32_t Release(void* block);
+
+    // Whether one more object may be created; counts against the same budget
+    // as Allocate, for objects made with new.
+    bool MayAllocate();
+
+    // Test hook: succeed `count` more times, then refuse every request.
+    void RefuseAfter(uint32_t count) { remaining_.store(static_cast<int64_t>(count)); }
+    void Unlimited() { remaining_.store(-1); }
+
+private:
+    std::atomic<int64_t> remaining_{-1};
+};
+
+} // namespace veldrane
