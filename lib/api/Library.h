@@ -30,6 +30,7 @@ public:
     AdapterLockTable& Locks() { return locks_; }
     AdapterRegistry& Adapters() { return registry_; }
     DriverVersionReader& DriverVersions() { return driverVersions_; }
+    const AdapterContext& Context() const { return context_; }
 
     // Exported operations; the arguments are those of the C interface.
     uint32_t GetAdapterHazard(uint32_t adapter, uint32_t* hazard);

@@ -1,0 +1,231 @@
+#include "adapters/Adapter.h"
+
+#include "support/LibraryFixture.h"
+#include "support/ScriptedAdapter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace veldrane {
+namespace {
+
+using testing::InquiryData;
+using testing::LibraryOver;
+using testing::MachineFor;
+using testing::ScriptedAdapter;
+
+constexpr char kPorts[] = R"({"clock": {"wallSeconds": 1000},
+    "ports": [{"driver": "aic78xx", "initiatorId": 7, "buses": [
+                  {"devices": [{"target": 4, "type": "cdrom", "vendor": "TOSHIBA", "product": "XM-6401TA"}]}, {}]},
+              {"driver": "atapi", "buses": [{}]},
+              {"driver": "atapi", "buses": [{}, {}, {}, {}, {}, {}, {}, {}, {}, {}]}]})";
+
+struct AdapterSetup {
+    std::shared_ptr<sim::Machine> machine = MachineFor(kPorts);
+    std::unique_ptr<Library> library = LibraryOver(machine);
+};
+
+TEST(Adapter, ConstructionFromThePortRecord)
+{
+    AdapterSetup s;
+    struct Row {
+        uint32_t port;
+        uint32_t initiatorId;
+        uint32_t busCount;
+        uint32_t adapterClass;
+    } rows[] = {
+        {0, 7, 2, 4},
+        {1, 255, 0, 5}, // no initiator id and one bus: no bus map at all
+        {2, 255, 8, 5}, // ten buses listed, eight maps at most
+    };
+    for (const Row& row : rows) {
+        Adapter adapter(s.library->Context(), row.port, 100);
+        EXPECT_EQ(adapter.InitiatorIdValue(), row.initiatorId) << row.port;
+        EXPECT_EQ(adapter.BusCount(), row.busCount) << row.port;
+        EXPECT_EQ(adapter.AdapterClassValue(), row.adapterClass) << row.port;
+        EXPECT_EQ(adapter.TransferSize(), 512u) << row.port;
+        EXPECT_EQ(adapter.BufferCapacity(), 0x8000u);
+        EXPECT_EQ(adapter.BusMap(row.busCount), nullptr);
+    }
+    Adapter rounded(s.library->Context(), 0, 0xC001);
+    EXPECT_EQ(rounded.TransferSize(), 0xC200u);
+}
+
+TEST(Adapter, BusMapsStopAtTheFirstAllocationFailure)
+{
+    AdapterSetup s;
+    s.library->Memory().RefuseAfter(3);
+    Adapter adapter(s.library->Context(), 2, 0xC000);
+    EXPECT_EQ(adapter.BusCount(), 3u);
+    EXPECT_NE(adapter.BusMap(2), nullptr);
+    EXPECT_EQ(adapter.BusMap(3), nullptr);
+}
+
+TEST(Adapter, BaseRefusesDeviceWork)
+{
+    AdapterSetup s;
+    Adapter adapter(s.library->Context(), 0, 0xC000);
+    const uint8_t tur[6] = {};
+    EXPECT_EQ(adapter.Open(), 1200u);
+    EXPECT_EQ(adapter.Close(), 1200u);
+    EXPECT_EQ(adapter.CommandIn(0, 0, tur, 6), 1200u);
+    EXPECT_EQ(adapter.CommandOut(0, 0, tur, 6), 1200u);
+    EXPECT_EQ(adapter.GetHazard(), 0u);
+    uint32_t state = 9;
+    EXPECT_EQ(adapter.QuerySmart(0, 0, &state), 0u);
+    EXPECT_EQ(state, 0u);
+    uint8_t* data = nullptr;
+    uint32_t length = 0;
+    EXPECT_EQ(adapter.GetControllerData(&data, &length), 0u); // no buffer yet
+    ASSERT_NE(adapter.GetBuffer(1), nullptr);
+    EXPECT_EQ(adapter.GetControllerData(&data, &length), 1u);
+}
+
+TEST(Adapter, NamesDefaultToTheDriver)
+{
+    AdapterSetup s;
+    Adapter adapter(s.library->Context(), 0, 0xC000);
+    char name[64];
+    adapter.GetName(name, sizeof name);
+    EXPECT_STREQ(name, "aic78xx");
+    adapter.SetName(std::string(100, 'n').c_str());
+    adapter.GetName(name, sizeof name);
+    EXPECT_EQ(std::string(name), std::string(63, 'n'));
+    char small[4];
+    adapter.GetName(small, sizeof small);
+    EXPECT_STREQ(small, "nnn");
+    adapter.SetName("");
+    adapter.GetName(name, sizeof name);
+    EXPECT_STREQ(name, "aic78xx");
+}
+
+TEST(InquiryProbe, SendsTheProbeBlockAndJudgesTheAnswer)
+{
+    AdapterSetup s;
+    ScriptedAdapter adapter(s.library->Context(), 0, 0xC000);
+    adapter.Answer(0, 1, {0, InquiryData(0, "SEAGATE", "ST39102LW")});
+    adapter.Answer(0, 2, {0, {}});  // an all-zero answer
+    adapter.Answer(0, 3, {2, {}});  // CHECK CONDITION
+    std::vector<uint8_t> onlyVendor(36, 0);
+    onlyVendor[8] = 'X';
+    adapter.Answer(0, 5, {0, onlyVendor});
+
+    EXPECT_EQ(adapter.InquiryProbe(0, 1), 0u);
+    EXPECT_EQ(std::memcmp(adapter.GetBuffer(0) + 8, "SEAGATE ", 8), 0);
+    EXPECT_EQ(adapter.InquiryProbe(0, 2), 0x100017u);
+    EXPECT_EQ(adapter.InquiryProbe(0, 3), 2u);
+    EXPECT_EQ(adapter.InquiryProbe(0, 5), 0u);
+    ASSERT_EQ(adapter.sent.size(), 4u);
+    EXPECT_EQ(adapter.sent[0].cdb, (std::vector<uint8_t>{0x12, 0x00, 0x00, 0x00, 0xF0, 0x00}));
+}
+
+TEST(InquiryProbe, StaleDataIsClearedBeforeEachProbe)
+{
+    AdapterSetup s;
+    ScriptedAdapter adapter(s.library->Context(), 0, 0xC000);
+    adapter.Answer(0, 1, {0, InquiryData(0, "SEAGATE", "ST39102LW")});
+    adapter.Answer(0, 2, {0, {}});
+    ASSERT_EQ(adapter.InquiryProbe(0, 1), 0u);
+    EXPECT_EQ(adapter.InquiryProbe(0, 2), 0x100017u); // not the previous target's data
+}
+
+TEST(InquiryProbe, UnmappedTargetsAreAnsweredFromThePortCache)
+{
+    AdapterSetup s;
+    ScriptedAdapter adapter(s.library->Context(), 0, 0xC000);
+    adapter.Answer(0, 4, {0x100703, {}});
+    adapter.Answer(0, 6, {0x100704, {}});
+    s.machine->ClearLog();
+    EXPECT_EQ(adapter.InquiryProbe(0, 4), 0u);
+    EXPECT_EQ(adapter.GetBuffer(0)[0], 5); // the CD-ROM's cached data
+    EXPECT_EQ(std::memcmp(adapter.GetBuffer(0) + 8, "TOSHIBA ", 8), 0);
+    EXPECT_EQ(adapter.InquiryProbe(0, 6), 55u); // not in the cache either
+    auto controls = testing::RequestsOf(*s.machine, sim::Operation::Control);
+    ASSERT_EQ(controls.size(), 2u);
+    EXPECT_EQ(controls[0].path, "\\\\.\\SCSI0:");
+    EXPECT_EQ(controls[0].code, 0x4100Cu);
+}
+
+TEST(BusScan, RescansOnlyAfterThirtySeconds)
+{
+    AdapterSetup s;
+    ScriptedAdapter adapter(s.library->Context(), 0, 0xC000);
+    adapter.Answer(0, 1, {0, InquiryData(0, "SEAGATE", "ST39102LW")});
+    adapter.Answer(0, 3, {0, InquiryData(5, "TOSHIBA", "XM-6401TA")});
+    BusTargetMap* bus = adapter.BusMap(0);
+    ASSERT_NE(bus, nullptr);
+
+    EXPECT_EQ(bus->Query(0), 0x000Au);
+    EXPECT_EQ(bus->Query(1), 0x0002u);
+    EXPECT_EQ(bus->presentCount, 2);
+    EXPECT_EQ(adapter.sent.size(), 16u); // one probe per target, the initiator's own id included
+
+    s.machine->AdvanceSeconds(29);
+    bus->Query(0);
+    EXPECT_EQ(adapter.sent.size(), 16u);
+    s.machine->AdvanceSeconds(1);
+    bus->Query(0);
+    EXPECT_EQ(adapter.sent.size(), 32u);
+}
+
+TEST(BusScan, FirstQueryScansEvenWhenTheClockStartsAtZero)
+{
+    auto machine = MachineFor(R"({"clock": {"wallSeconds": 0}, "ports": [{"driver": "aic78xx", "initiatorId": 7, "buses": [{}]}]})");
+    auto library = LibraryOver(machine);
+    ScriptedAdapter adapter(library->Context(), 0, 0xC000);
+    adapter.Answer(0, 0, {0, InquiryData(0, "SEAGATE", "ST39102LW")});
+    EXPECT_EQ(adapter.BusMap(0)->Query(0), 1u);
+}
+
+TEST(BusScan, NewTargetsShowOnce)
+{
+    AdapterSetup s;
+    ScriptedAdapter adapter(s.library->Context(), 0, 0xC000);
+    adapter.Answer(1, 2, {0, InquiryData(0, "SEAGATE", "ST39102LW")});
+    uint32_t anyNew = 9;
+    EXPECT_EQ(adapter.ScanBuses(&anyNew), 0u);
+    EXPECT_EQ(anyNew, 1u);
+
+    adapter.Answer(1, 9, {0, InquiryData(1, "HP", "C1537A")});
+    s.machine->AdvanceSeconds(30);
+    uint16_t newMask = 0;
+    EXPECT_EQ(adapter.BusMap(1)->Scan(&newMask), 0u);
+    EXPECT_EQ(newMask, 1u << 9);
+    EXPECT_EQ(adapter.BusMap(1)->previousMask, 1u << 2);
+
+    s.machine->AdvanceSeconds(30);
+    EXPECT_EQ(adapter.ScanBuses(&anyNew), 0u);
+    EXPECT_EQ(anyNew, 0u);
+}
+
+TEST(BusScan, ClosedHandleStopsTheScanAndKeepsItDue)
+{
+    AdapterSetup s;
+    ScriptedAdapter adapter(s.library->Context(), 0, 0xC000);
+    adapter.Answer(0, 0, {0, InquiryData(0, "SEAGATE", "ST39102LW")});
+    adapter.Answer(0, 1, {55, {}});
+    adapter.Answer(0, 2, {0, InquiryData(0, "SEAGATE", "ST39102LW")});
+    BusTargetMap* bus = adapter.BusMap(0);
+    EXPECT_EQ(bus->Scan(nullptr), 55u);
+    EXPECT_EQ(bus->presentMask, 1u);
+    EXPECT_EQ(adapter.sent.size(), 2u);
+
+    adapter.Answer(0, 1, {130, {}});
+    EXPECT_EQ(bus->Scan(nullptr), 0u); // scanned again at once
+    EXPECT_EQ(bus->presentMask, 5u);
+    EXPECT_EQ(bus->previousMask, 1u);
+}
+
+TEST(BusScan, PortWithoutBusMapsScansNothing)
+{
+    AdapterSetup s;
+    ScriptedAdapter adapter(s.library->Context(), 1, 0xC000);
+    uint32_t anyNew = 9;
+    EXPECT_EQ(adapter.ScanBuses(&anyNew), 0u);
+    EXPECT_EQ(anyNew, 0u);
+    EXPECT_TRUE(adapter.sent.empty());
+}
+
+} // namespace
+} // namespace veldrane

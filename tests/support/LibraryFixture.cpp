@@ -1,0 +1,38 @@
+#include "support/LibraryFixture.h"
+
+#include "host/SimHost.h"
+
+#include <gtest/gtest.h>
+
+namespace veldrane::testing {
+
+std::shared_ptr<sim::Machine> MachineFor(const std::string& json)
+{
+    std::string error;
+    std::shared_ptr<sim::Machine> machine = sim::Machine::FromJson(json, "test description", &error);
+    EXPECT_TRUE(machine) << error;
+    return machine;
+}
+
+std::unique_ptr<Library> LibraryOver(const std::shared_ptr<sim::Machine>& machine)
+{
+    return std::make_unique<Library>(std::make_unique<SimHost>(machine));
+}
+
+std::vector<sim::Request> RequestsOf(const sim::Machine& machine, sim::Operation operation)
+{
+    std::vector<sim::Request> found;
+    for (const sim::Request& request : machine.Log()) {
+        if (request.operation == operation) found.push_back(request);
+    }
+    return found;
+}
+
+std::vector<std::string> PathsOf(const sim::Machine& machine, sim::Operation operation)
+{
+    std::vector<std::string> paths;
+    for (const sim::Request& request : RequestsOf(machine, operation)) paths.push_back(request.path);
+    return paths;
+}
+
+} // namespace veldrane::testing
