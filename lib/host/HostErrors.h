@@ -5,6 +5,7 @@
 
 namespace veldrane::host_error {
 
+constexpr uint32_t kInvalidFunction = 1;
 constexpr uint32_t kFileNotFound = 2;
 constexpr uint32_t kPathNotFound = 3;
 constexpr uint32_t kAccessDenied = 5;
@@ -19,6 +20,7 @@ constexpr uint32_t kDevNotExist = 55;
 constexpr uint32_t kInvalidParameter = 87;
 constexpr uint32_t kOpenFailed = 110;
 constexpr uint32_t kInsufficientBuffer = 122;
+constexpr uint32_t kInvalidName = 123;
 constexpr uint32_t kModNotFound = 126;
 constexpr uint32_t kProcNotFound = 127;
 constexpr uint32_t kAlreadyExists = 183;

@@ -1,0 +1,24 @@
+#include "host/HostSelection.h"
+
+#include <cstdlib>
+
+#include "host/HostErrors.h"
+#include "host/NullHost.h"
+#include "host/SimHost.h"
+
+namespace veldrane {
+
+std::unique_ptr<Host> ChooseHost(std::string* refusal)
+{
+    const char* description = std::getenv("VELDRANE_HOST");
+    if (description == nullptr || *description == 0) return std::make_unique<NullHost>();
+    std::string error;
+    std::shared_ptr<sim::Machine> machine = sim::Machine::FromFile(description, &error);
+    if (!machine) {
+        if (refusal != nullptr) *refusal = error;
+        return std::make_unique<NullHost>(host_error::kInvalidData);
+    }
+    return std::make_unique<SimHost>(std::move(machine));
+}
+
+} // namespace veldrane

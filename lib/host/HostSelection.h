@@ -1,0 +1,18 @@
+// Which host the library talks to: the simulated machine that the environment
+// variable VELDRANE_HOST names, or else the platform's own host.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/Host.h"
+
+namespace veldrane {
+
+// With VELDRANE_HOST set and not empty: a simulated host over that description,
+// or, when the description is refused, *refusal = why (file, place, what) and a
+// host that answers 13 (invalid data) to every registry and file call. Without
+// it: the platform host (no SCSI ports: registry opens answer 2).
+std::unique_ptr<Host> ChooseHost(std::string* refusal);
+
+} // namespace veldrane

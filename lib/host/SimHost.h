@@ -1,0 +1,51 @@
+// The Host backend over a simulated machine: every call goes to the machine.
+#pragma once
+
+#include <memory>
+
+#include "host/Host.h"
+#include "sim/Machine.h"
+
+namespace veldrane {
+
+class SimHost : public Host {
+public:
+    explicit SimHost(std::shared_ptr<sim::Machine> machine) : machine_(std::move(machine)) {}
+
+    sim::Machine& Machine() { return *machine_; }
+
+    uint32_t RegistryOpenKey(RegistryKey parent, const char* subkey, RegistryKey* key) override;
+    uint32_t RegistryQueryValue(RegistryKey key, const char* name, void* data, uint32_t* size) override;
+    uint32_t RegistryEnumKey(RegistryKey key, uint32_t index, char* name, uint32_t* size) override;
+    uint32_t RegistryCloseKey(RegistryKey key) override;
+    uint32_t OpenPath(const char* path, uint32_t access, uint32_t share, uint32_t disposition, HostHandle* handle,
+                      bool* alreadyExisted) override;
+    uint32_t Control(HostHandle handle, uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
+                     uint32_t* returned) override;
+    uint32_t Read(HostHandle handle, void* data, uint32_t size, uint32_t* done) override;
+    uint32_t Write(HostHandle handle, const void* data, uint32_t size, uint32_t* done) override;
+    uint32_t FileSize(HostHandle handle, uint64_t* size) override;
+    uint32_t ClosePath(HostHandle handle) override;
+    uint32_t RemoveFile(const char* path) override;
+    uint32_t FindFile(const char* path) override;
+    uint32_t LogicalDriveMask() override;
+    uint32_t DriveType(const char* root) override;
+    uint64_t PhysicalMemoryBytes() override;
+    uint32_t PageInformation(uint32_t* pageSize, uint32_t* physicalPages) override;
+    uint32_t SystemDirectory(char* buffer, uint32_t size) override;
+    uint32_t WindowsDirectory(char* buffer, uint32_t size) override;
+    uint32_t ExpandEnvironment(const char* text, char* buffer, uint32_t size) override;
+    uint32_t OpenLibrary(const char* name, HostHandle* library) override;
+    uint32_t LibraryFunction(HostHandle library, const char* name, void** function) override;
+    uint32_t CloseLibrary(HostHandle library) override;
+    uint32_t TickCount() override;
+    uint32_t WallSeconds() override;
+    void Sleep(uint32_t milliseconds) override;
+    uint32_t ToBusAddress(void* pointer) override;
+    void* FromBusAddress(uint32_t address) override;
+
+private:
+    std::shared_ptr<sim::Machine> machine_;
+};
+
+} // namespace veldrane

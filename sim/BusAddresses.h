@@ -1,0 +1,28 @@
+// 32-bit bus addresses for buffers that drivers reach through request blocks.
+// On a 32-bit build the address is the pointer itself; elsewhere each
+// registered pointer gets a window of kWindow addresses, so an address inside
+// the window resolves to the pointer plus the offset.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace veldrane::sim {
+
+class BusAddresses {
+public:
+    static constexpr uint32_t kFirst = 0x10000000;
+    static constexpr uint32_t kWindow = 0x10000;
+
+    // 0 for a null pointer or when every window is taken.
+    uint32_t ToBus(void* pointer);
+    // nullptr for an address that was never handed out.
+    void* FromBus(uint32_t address) const;
+
+private:
+    std::map<void*, uint32_t> numbers_;
+    std::vector<void*> pointers_; // by window
+};
+
+} // namespace veldrane::sim

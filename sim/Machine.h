@@ -1,0 +1,99 @@
+// The simulated machine: a host with its registry, files, clock and storage
+// devices, built from a host description (docs/host-description.md). Its host
+// calls have the contracts of the library's Host interface (lib/host/Host.h);
+// the simulated backend forwards to them. Every request that reaches the
+// machine is logged (clock reads and bus address mapping excepted). All methods
+// may be called from several threads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sim/BusAddresses.h"
+#include "sim/Request.h"
+
+namespace veldrane::sim {
+
+struct MachineState;
+struct Description;
+struct HandleEntry;
+
+class Machine {
+public:
+    using Handle = std::uintptr_t;
+    using Key = std::uintptr_t; // 0 stands for HKEY_LOCAL_MACHINE
+
+    // A machine, or null with *error naming the source, the place (a JSON
+    // pointer, or line:column) and what is wrong.
+    static std::shared_ptr<Machine> FromJson(const std::string& text, const std::string& sourceName,
+                                             std::string* error);
+    static std::shared_ptr<Machine> FromFile(const std::string& path, std::string* error);
+
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // Host calls.
+    uint32_t RegistryOpenKey(Key parent, const char* subkey, Key* key);
+    uint32_t RegistryQueryValue(Key key, const char* name, void* data, uint32_t* size);
+    uint32_t RegistryEnumKey(Key key, uint32_t index, char* name, uint32_t* size);
+    uint32_t RegistryCloseKey(Key key);
+
+    uint32_t OpenPath(const char* path, uint32_t access, uint32_t share, uint32_t disposition, Handle* handle,
+                      bool* alreadyExisted);
+    uint32_t Control(Handle handle, uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
+                     uint32_t* returned);
+    uint32_t Read(Handle handle, void* data, uint32_t size, uint32_t* done);
+    uint32_t Write(Handle handle, const void* data, uint32_t size, uint32_t* done);
+    uint32_t FileSize(Handle handle, uint64_t* size);
+    uint32_t ClosePath(Handle handle);
+    uint32_t RemoveFile(const char* path);
+    uint32_t FindFile(const char* path);
+
+    uint32_t LogicalDriveMask();
+    uint32_t DriveType(const char* root);
+
+    uint64_t PhysicalMemoryBytes();
+    uint32_t PageInformation(uint32_t* pageSize, uint32_t* physicalPages);
+    uint32_t SystemDirectory(char* buffer, uint32_t size);
+    uint32_t WindowsDirectory(char* buffer, uint32_t size);
+    uint32_t ExpandEnvironment(const char* text, char* buffer, uint32_t size);
+
+    uint32_t OpenLibrary(const char* name, Handle* library);
+    uint32_t LibraryFunction(Handle library, const char* name, void** function);
+    uint32_t CloseLibrary(Handle library);
+
+    uint32_t TickCount();
+    uint32_t WallSeconds();
+    void Sleep(uint32_t milliseconds); // moves the virtual clock
+
+    uint32_t ToBusAddress(void* pointer);
+    void* FromBusAddress(uint32_t address);
+
+    // For tests.
+    void AdvanceMilliseconds(uint64_t milliseconds);
+    void AdvanceSeconds(uint64_t seconds);
+    std::vector<Request> Log() const;
+    void ClearLog();
+    size_t OpenHandleCount() const;
+    size_t OpenKeyCount() const;
+    // The content of a file, false when there is none.
+    bool FileContent(const std::string& path, std::vector<uint8_t>* content) const;
+
+private:
+    explicit Machine(Description description);
+
+    uint32_t AnswerDirectory(Operation operation, char* buffer, uint32_t size);
+    uint32_t OpenFile(const std::string& path, uint32_t disposition, bool* alreadyExisted, HandleEntry* open);
+    // Appends the request to the log and returns its result.
+    uint32_t Record(Request request);
+
+    mutable std::mutex mutex_;
+    std::unique_ptr<MachineState> state_;
+    BusAddresses busAddresses_;
+};
+
+} // namespace veldrane::sim

@@ -1,0 +1,18 @@
+#include "sim/PortDevice.h"
+
+#include <algorithm>
+
+#include "host/HostErrors.h"
+#include "sim/Inquiry.h"
+
+namespace veldrane::sim {
+
+uint32_t PortInquiryData(MachineState& state, const DeviceName& device, ControlCall& call) {
+    Bytes cache = BuildInquiryCache(*state.Port(device.number));
+    if (call.outSize < cache.size()) return host_error::kInsufficientBuffer;
+    std::copy(cache.begin(), cache.end(), call.out);
+    call.returned = static_cast<uint32_t>(cache.size());
+    return 0;
+}
+
+} // namespace veldrane::sim

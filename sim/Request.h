@@ -1,0 +1,67 @@
+// One request that reached the simulated machine, as its log keeps it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sim/Bytes.h"
+
+namespace veldrane::sim {
+
+enum class Operation {
+    Open,
+    Close,
+    Control,
+    Read,
+    Write,
+    FileSize,
+    Remove,
+    Find,
+    RegistryOpen,
+    RegistryQuery,
+    RegistryEnum,
+    RegistryClose,
+    DriveMask,
+    DriveType,
+    Memory,
+    PageInformation,
+    SystemDirectory,
+    WindowsDirectory,
+    ExpandEnvironment,
+    LibraryLoad,
+    LibraryFunction,
+    LibraryClose,
+    Sleep,
+};
+
+// "open", "registry-query", "library-load", ...
+const char* OperationName(Operation operation);
+
+// Direction of a command's data phase: In from the device to the host.
+enum class DataDirection { None, In, Out };
+
+struct Request {
+    explicit Request(Operation what = Operation::Open) : operation(what) {}
+
+    Operation operation;
+    // Device or file path as the caller gave it; the full key path below
+    // HKEY_LOCAL_MACHINE for registry requests; the text for expansions; the
+    // library name for library requests.
+    std::string path;
+    std::string name;       // registry value name, library function name
+    uint32_t code = 0;      // control code
+    uint32_t access = 0;    // open: access bits
+    uint32_t share = 0;     // open: sharing bits
+    uint32_t disposition = 0;
+    uint32_t index = 0;     // registry-enum: subkey index
+    uint32_t inSize = 0;    // control input, bytes written
+    uint32_t outSize = 0;   // control output room, bytes asked to read, buffer room
+    Bytes input;            // control input bytes, written bytes
+    Bytes command;          // command descriptor block of a pass-through
+    DataDirection direction = DataDirection::None;
+    uint32_t milliseconds = 0; // sleep
+    uint32_t returned = 0;  // bytes returned, read or written
+    uint32_t result = 0;    // the host error number answered, 0 for success
+};
+
+} // namespace veldrane::sim

@@ -1,0 +1,106 @@
+// Host descriptions: what is refused, with which message, and that every
+// bundled example loads.
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "sim/Machine.h"
+
+namespace veldrane::sim {
+namespace {
+
+struct Refusal {
+    const char* json;
+    const char* message; // after "<source>: "
+};
+
+class DescriptionRefusal : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(DescriptionRefusal, NamesFileAndPlace) {
+    std::string error;
+    EXPECT_EQ(Machine::FromJson(GetParam().json, "lab.json", &error), nullptr);
+    EXPECT_EQ(error, std::string("lab.json: ") + GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DescriptionRefusal,
+    ::testing::Values(
+        Refusal{"{\n  \"ports\": [\n    { \"driver\": \"aic78xx\" ,, }\n  ]\n}",
+                "3:28: malformed JSON: syntax error while parsing object key - unexpected ','; expected string "
+                "literal"},
+        Refusal{"", "1:1: malformed JSON: syntax error while parsing value - unexpected end of input; expected "
+                    "'[', '{', or a literal"},
+        Refusal{"[]", "top level: expected an object, found array"},
+        Refusal{R"({"ports": [{"drivr": "aic78xx"}]})", "/ports/0/drivr: unknown field \"drivr\""},
+        Refusal{R"({"ports": [{"driver": "a"}, {"driver": "b", "driver": "c"}]})",
+                "/ports/1/driver: field \"driver\" is given twice"},
+        Refusal{R"({"ports": [{"buses": [{"devices": [{"target": 1, "type": "dsik"}]}]}]})",
+                "/ports/0/buses/0/devices/0/type: unknown value \"dsik\" (disk, tape, printer, processor, worm, "
+                "cdrom, scanner, optical, changer or a number 0..31)"},
+        Refusal{R"({"ports": [{"buses": [{"devices": [{"target": 1, "type": 32}]}]}]})",
+                "/ports/0/buses/0/devices/0/type: value 32 is out of range 0..31"},
+        Refusal{R"({"ports": [{"buses": [{}, {"devices": [{"target": 1, "type": 0, "inquiryLength": 35}]}]}]})",
+                "/ports/0/buses/1/devices/0/inquiryLength: value 35 is out of range 36..240"},
+        Refusal{R"({"ports": [{"buses": [{"devices": [{"target": 1, "type": 0, "inquiryLength": 241}]}]}]})",
+                "/ports/0/buses/0/devices/0/inquiryLength: value 241 is out of range 36..240"},
+        Refusal{R"({"ports": [{"buses": [{"devices": [{"target": 1, "type": 0, "serial": "ABCDEFGH",
+                    "inquiryLength": 40}]}]}]})",
+                "/ports/0/buses/0/devices/0/inquiryLength: the serial number does not fit in 40 bytes"},
+        Refusal{R"({"ports": [{"buses": [{"devices": [{"target": 1, "type": 0, "vendor": "NINECHARS"}]}]}]})",
+                "/ports/0/buses/0/devices/0/vendor: \"NINECHARS\" is longer than 8 characters"},
+        Refusal{R"({"ports": [{"buses": [{"devices": [{"target": 1, "type": 0, "inquiryHex": "00 1"}]}]}]})",
+                "/ports/0/buses/0/devices/0/type: \"inquiryHex\" already gives the whole INQUIRY data"},
+        Refusal{R"({"ports": [{"buses": [{"devices": [{"target": 1, "inquiryHex": "00 1"}]}]}]})",
+                "/ports/0/buses/0/devices/0/inquiryHex: hex text needs pairs of hex digits (offending text at "
+                "character 3)"},
+        Refusal{R"({"ports": [{"buses": [{"devices": [{"target": 1, "type": 0}, {"target": 1, "type": 5}]}]}]})",
+                "/ports/0/buses/0/devices/1: target 1 LUN 0 is already on this bus"},
+        Refusal{R"({"ports": [{"buses": [{"devices": [{"type": 0}]}]}]})",
+                "/ports/0/buses/0/devices/0: missing field \"target\""},
+        Refusal{R"({"ports": [{"number": 1}, {"number": 1}]})", "/ports/1: port number 1 is already taken"},
+        Refusal{R"({"ports": [{"number": -1}]})", "/ports/0/number: value -1 is out of range 0..255"},
+        Refusal{R"({"ports": [{"number": 1.5}]})", "/ports/0/number: expected an integer, found number"},
+        Refusal{R"({"ports": [{"driver": 7}]})", "/ports/0/driver: expected a string, found number"},
+        Refusal{R"({"ports": [{"initiatorId": 7}]})",
+                "/ports/0/initiatorId: initiator ids are listed under bus 0, and the port has no bus"},
+        Refusal{R"({"ports": {"driver": "x"}})", "/ports: expected an array, found object"},
+        Refusal{R"({"windowsDirectory": "WINNT"})",
+                "/windowsDirectory: \"WINNT\" is not an absolute path like C:\\WINNT"},
+        Refusal{R"({"memory": {"pageSize": 3000}})", "/memory/pageSize: the page size must be a power of two"},
+        Refusal{R"({"clock": {"tickMilliseconds": 4294967296}})",
+                "/clock/tickMilliseconds: value 4294967296 is out of range 0..4294967295"},
+        Refusal{R"({"environment": {"Path": "a", "PATH": "b"}})", "/environment/PATH: variable \"PATH\" is given twice"},
+        Refusal{R"({"services": {"aic78xx": {"imagePath": {"string": "a", "dword": 1}}}})",
+                "/services/aic78xx/imagePath: give exactly one of \"string\", \"expandString\", \"dword\", \"hex\""},
+        Refusal{R"({"files": [{"path": "C:\\a.txt", "text": "x", "hex": "00"}]})",
+                "/files/0: give at most one of \"hex\", \"text\", \"fileVersion\""},
+        Refusal{R"({"files": [{"path": "C:\\a.txt"}, {"path": "c:/A.TXT"}]})",
+                "/files/1/path: file \"C:\\A.TXT\" is given twice"},
+        Refusal{R"({"files": [{"path": "C:\\a?.txt"}]})", "/files/0/path: \"C:\\a?.txt\" is not a file path"},
+        Refusal{R"({"registry": [{"key": "SOFTWARE\\Nothing", "delete": true}]})",
+                "/registry/0: no key \"SOFTWARE\\Nothing\" to delete"},
+        Refusal{R"({"registry": [{"key": "SOFTWARE", "deleteValues": ["Driver"]}]})",
+                "/registry/0: no value \"Driver\" to delete in \"SOFTWARE\""},
+        Refusal{R"({"registry": [{"key": "\\HARDWARE", "values": {}}]})",
+                "/registry/0/key: \"\\HARDWARE\" is not a key path below HKEY_LOCAL_MACHINE"}));
+
+TEST(Description, MissingFileIsRefusedWithItsName) {
+    std::string error;
+    EXPECT_EQ(Machine::FromFile("/nonexistent/host.json", &error), nullptr);
+    EXPECT_EQ(error, "/nonexistent/host.json: cannot be read");
+}
+
+TEST(Description, EveryExampleLoads) {
+    size_t loaded = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(VELDRANE_EXAMPLES_DIR)) {
+        if (entry.path().extension() != ".json") continue;
+        std::string error;
+        EXPECT_NE(Machine::FromFile(entry.path().string(), &error), nullptr) << error;
+        ++loaded;
+    }
+    EXPECT_GE(loaded, 1u);
+}
+
+} // namespace
+} // namespace veldrane::sim

@@ -1,0 +1,154 @@
+// Files and folders of the simulated host.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/Host.h"
+#include "host/HostErrors.h"
+#include "sim/Machine.h"
+#include "support/LibraryFixture.h"
+
+namespace veldrane::sim {
+namespace {
+
+using testing::MachineFor;
+using testing::RequestsOf;
+
+constexpr const char* kFiles = R"({
+  "windowsDirectory": "C:\\WINNT",
+  "currentDirectory": "D:\\tools",
+  "folders": [ "E:\\empty" ],
+  "files": [
+    { "path": "C:\\WINNT\\System32\\DRIVERS\\aic78xx.sys", "fileVersion": "5.00.2195.1" },
+    { "path": "C:\\x.bin", "hex": "00 01 02" },
+    { "path": "ZQExtDef.txt", "text": "line\r\n" }
+  ]
+})";
+
+TEST(Files, OpenByDisposition) {
+    auto machine = MachineFor(kFiles);
+    ASSERT_TRUE(machine);
+    struct Row {
+        const char* path;
+        uint32_t disposition;
+        uint32_t result;
+        bool alreadyExisted;
+    } rows[] = {
+        {"C:\\x.bin", kOpenExisting, 0, false},
+        {"c:/X.BIN", kOpenExisting, 0, false},
+        {"D:\\TOOLS\\zqextdef.txt", kOpenExisting, 0, false},
+        {"ZQExtDef.txt", kOpenExisting, 0, false},                 // the current directory
+        {"..\\tools\\.\\ZQExtDef.txt", kOpenExisting, 0, false},
+        {"\\x.bin", kOpenExisting, host_error::kFileNotFound, false}, // root of the current drive: D:
+        {"C:\\missing.bin", kOpenExisting, host_error::kFileNotFound, false},
+        {"C:\\WINNT\\system32\\missing.sys", kOpenExisting, host_error::kFileNotFound, false},
+        {"C:\\nowhere\\missing.bin", kOpenExisting, host_error::kPathNotFound, false},
+        {"F:\\missing.bin", kOpenExisting, host_error::kPathNotFound, false},
+        {"C:\\WINNT", kOpenExisting, host_error::kAccessDenied, false}, // a folder
+        {"C:\\a|b", kOpenExisting, host_error::kInvalidName, false},
+        {"\\\\.\\Nothing0", kOpenExisting, host_error::kFileNotFound, false},
+        {"C:\\x.bin", kOpenAlways, 0, true},
+        {"E:\\empty\\$ZQTest.dat", kOpenAlways, 0, false},
+        {"E:\\empty\\$zqtest.DAT", kOpenAlways, 0, true}, // created by the row before
+        {"E:\\nowhere\\$ZQTest.dat", kOpenAlways, host_error::kPathNotFound, false},
+    };
+    for (const Row& row : rows) {
+        Machine::Handle handle = 0;
+        bool existed = !row.alreadyExisted;
+        EXPECT_EQ(machine->OpenPath(row.path, kGenericRead, kShareRead, row.disposition, &handle, &existed),
+                  row.result)
+            << row.path;
+        EXPECT_EQ(existed, row.alreadyExisted) << row.path;
+        EXPECT_EQ(handle != 0, row.result == 0) << row.path;
+        if (handle != 0) {
+            EXPECT_EQ(machine->ClosePath(handle), 0u);
+        }
+    }
+    EXPECT_EQ(machine->OpenHandleCount(), 0u);
+
+    std::vector<Request> opens = RequestsOf(*machine, Operation::Open);
+    ASSERT_EQ(opens.size(), std::size(rows));
+    EXPECT_EQ(opens[14].path, "E:\\empty\\$ZQTest.dat");
+    EXPECT_EQ(opens[14].access, kGenericRead);
+    EXPECT_EQ(opens[14].share, kShareRead);
+    EXPECT_EQ(opens[14].disposition, kOpenAlways);
+    EXPECT_EQ(opens[14].result, 0u);
+}
+
+TEST(Files, ReadWriteSizeAndRemove) {
+    auto machine = MachineFor(kFiles);
+    ASSERT_TRUE(machine);
+    Machine::Handle handle = 0;
+    ASSERT_EQ(machine->OpenPath("C:\\test.dat", kGenericRead | kGenericWrite, 0, kOpenAlways, &handle, nullptr), 0u);
+    const uint8_t pattern[5] = {0, 1, 2, 3, 4};
+    uint32_t done = 0;
+    EXPECT_EQ(machine->Write(handle, pattern, 5, &done), 0u);
+    EXPECT_EQ(done, 5u);
+    uint64_t size = 0;
+    EXPECT_EQ(machine->FileSize(handle, &size), 0u);
+    EXPECT_EQ(size, 5u);
+    uint8_t buffer[8] = {};
+    EXPECT_EQ(machine->Read(handle, buffer, 8, &done), 0u);
+    EXPECT_EQ(done, 0u) << "reading goes on where the write ended";
+    EXPECT_EQ(machine->RemoveFile("C:\\test.dat"), host_error::kSharingViolation) << "still open";
+    EXPECT_EQ(machine->ClosePath(handle), 0u);
+    EXPECT_EQ(machine->ClosePath(handle), host_error::kInvalidHandle);
+
+    ASSERT_EQ(machine->OpenPath("C:\\test.dat", kGenericRead, 0, kOpenExisting, &handle, nullptr), 0u);
+    EXPECT_EQ(machine->Read(handle, buffer, 8, &done), 0u);
+    EXPECT_EQ(done, 5u);
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 5), std::vector<uint8_t>(pattern, pattern + 5));
+    EXPECT_EQ(machine->Write(handle, pattern, 5, &done), host_error::kAccessDenied) << "opened for reading";
+    EXPECT_EQ(machine->ClosePath(handle), 0u);
+
+    EXPECT_EQ(machine->RemoveFile("c:/TEST.DAT"), 0u);
+    EXPECT_EQ(machine->RemoveFile("C:\\test.dat"), host_error::kFileNotFound);
+    EXPECT_EQ(machine->RemoveFile("C:\\nowhere\\test.dat"), host_error::kPathNotFound);
+
+    std::vector<Request> writes = RequestsOf(*machine, Operation::Write);
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0].path, "C:\\test.dat");
+    EXPECT_EQ(writes[0].input, std::vector<uint8_t>(pattern, pattern + 5));
+    EXPECT_EQ(writes[0].returned, 5u);
+}
+
+TEST(Files, FindFile) {
+    auto machine = MachineFor(kFiles);
+    ASSERT_TRUE(machine);
+    EXPECT_EQ(machine->FindFile("C:\\WINNT\\SYSTEM32\\drivers\\AIC78XX.SYS"), 0u);
+    EXPECT_EQ(machine->FindFile("C:\\WINNT\\system32\\AfaAppSe.dll"), host_error::kFileNotFound);
+    EXPECT_EQ(machine->FindFile("C:\\nowhere\\AfaAppSe.dll"), host_error::kPathNotFound);
+}
+
+TEST(Files, ContentForms) {
+    auto machine = MachineFor(kFiles);
+    ASSERT_TRUE(machine);
+    std::vector<uint8_t> content;
+    ASSERT_TRUE(machine->FileContent("C:\\x.bin", &content));
+    EXPECT_EQ(content, (std::vector<uint8_t>{0, 1, 2}));
+    ASSERT_TRUE(machine->FileContent("D:\\tools\\ZQExtDef.txt", &content));
+    EXPECT_EQ(content, (std::vector<uint8_t>{'l', 'i', 'n', 'e', '\r', '\n'}));
+
+    // The version text follows the wide key, its zero unit and two padding
+    // bytes, as a version resource places a string value.
+    ASSERT_TRUE(machine->FileContent("C:\\WINNT\\System32\\DRIVERS\\aic78xx.sys", &content));
+    const std::string key = "FileVersion";
+    std::vector<uint8_t> wide;
+    for (char c : key) wide.insert(wide.end(), {static_cast<uint8_t>(c), 0});
+    auto at = std::search(content.begin(), content.end(), wide.begin(), wide.end());
+    ASSERT_NE(at, content.end());
+    size_t value = static_cast<size_t>(at - content.begin()) + 2 * key.size() + 4;
+    const std::vector<uint8_t> expected = {'5', 0, '.', 0, '0', 0, '0', 0, '.', 0, '2', 0, '1', 0,
+                                           '9', 0, '5', 0, '.', 0, '1', 0, 0,   0};
+    ASSERT_LE(value + expected.size(), content.size());
+    EXPECT_EQ(std::vector<uint8_t>(content.begin() + static_cast<long>(value),
+                                   content.begin() + static_cast<long>(value + expected.size())),
+              expected);
+    EXPECT_EQ(content[value - 4], 0);
+    EXPECT_EQ(content[value - 3], 0);
+}
+
+} // namespace
+} // namespace veldrane::sim

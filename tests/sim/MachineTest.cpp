@@ -1,0 +1,225 @@
+// Clock, memory, directories, environment, libraries and bus addresses of the
+// simulated machine, and how the library chooses its host.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/HostErrors.h"
+#include "host/HostSelection.h"
+#include "host/NullHost.h"
+#include "host/SimHost.h"
+#include "sim/Machine.h"
+#include "support/LibraryFixture.h"
+
+namespace veldrane::sim {
+namespace {
+
+using testing::MachineFor;
+using testing::RequestsOf;
+
+TEST(Clock, StartsFromTheDescriptionAndMovesOnlyWhenTold) {
+    auto machine = MachineFor(R"({"clock": {"wallSeconds": 1000000, "tickMilliseconds": 4294966000}})");
+    ASSERT_TRUE(machine);
+    EXPECT_EQ(machine->TickCount(), 4294966000u);
+    EXPECT_EQ(machine->WallSeconds(), 1000000u);
+    machine->Sleep(999);
+    EXPECT_EQ(machine->TickCount(), 4294966999u);
+    EXPECT_EQ(machine->WallSeconds(), 1000000u) << "not a whole second yet";
+    machine->AdvanceMilliseconds(1);
+    EXPECT_EQ(machine->TickCount(), 4294967000u);
+    EXPECT_EQ(machine->WallSeconds(), 1000001u);
+    machine->AdvanceSeconds(120);
+    EXPECT_EQ(machine->TickCount(), 119704u) << "the tick count wraps";
+    EXPECT_EQ(machine->WallSeconds(), 1000121u);
+
+    std::vector<Request> sleeps = RequestsOf(*machine, Operation::Sleep);
+    ASSERT_EQ(sleeps.size(), 1u);
+    EXPECT_EQ(sleeps[0].milliseconds, 999u);
+}
+
+TEST(Memory, TotalAndPages) {
+    struct Row {
+        const char* json;
+        uint64_t bytes;
+        uint32_t pageSize;
+        uint32_t pages;
+    } rows[] = {
+        {"{}", 256ull << 20, 4096, 65536},
+        {R"({"memory": {"totalMB": 4096, "pageSize": 4096}})", 4096ull << 20, 4096, 1048576},
+        {R"({"memory": {"totalMB": 8192, "pageSize": 4194304}})", 8192ull << 20, 4194304, 2048},
+    };
+    for (const Row& row : rows) {
+        auto machine = MachineFor(row.json);
+        ASSERT_TRUE(machine) << row.json;
+        EXPECT_EQ(machine->PhysicalMemoryBytes(), row.bytes) << row.json;
+        uint32_t pageSize = 0;
+        uint32_t pages = 0;
+        EXPECT_EQ(machine->PageInformation(&pageSize, &pages), 0u);
+        EXPECT_EQ(pageSize, row.pageSize) << row.json;
+        EXPECT_EQ(pages, row.pages) << row.json;
+    }
+}
+
+TEST(Directories, AnsweredLikeTheHost) {
+    auto machine = MachineFor(R"({"windowsDirectory": "D:\\WINDOWS"})");
+    ASSERT_TRUE(machine);
+    char buffer[64];
+    EXPECT_EQ(machine->WindowsDirectory(buffer, sizeof buffer), 10u);
+    EXPECT_STREQ(buffer, "D:\\WINDOWS");
+    EXPECT_EQ(machine->SystemDirectory(buffer, sizeof buffer), 19u);
+    EXPECT_STREQ(buffer, "D:\\WINDOWS\\system32");
+    EXPECT_EQ(machine->SystemDirectory(buffer, 19), 20u) << "the room needed, terminator included";
+    EXPECT_EQ(machine->SystemDirectory(nullptr, 0), 20u);
+}
+
+TEST(Environment, ExpandsReferences) {
+    auto machine = MachineFor(R"({"environment": {"SystemRoot": "C:\\WINNT", "Empty": ""}})");
+    ASSERT_TRUE(machine);
+    struct Row {
+        const char* text;
+        const char* expanded;
+    } rows[] = {
+        {"\\SystemRoot\\x.sys", "\\SystemRoot\\x.sys"},
+        {"%SystemRoot%\\System32\\x.sys", "C:\\WINNT\\System32\\x.sys"},
+        {"%SYSTEMROOT%%systemroot%", "C:\\WINNTC:\\WINNT"},
+        {"%Unknown%\\x", "%Unknown%\\x"},
+        {"a%Empty%b", "ab"},
+        {"50%", "50%"},
+        {"%%", "%%"},
+        {"", ""},
+    };
+    for (const Row& row : rows) {
+        char buffer[260];
+        uint32_t needed = machine->ExpandEnvironment(row.text, buffer, sizeof buffer);
+        EXPECT_EQ(needed, std::string(row.expanded).size() + 1) << row.text;
+        EXPECT_STREQ(buffer, row.expanded) << row.text;
+    }
+    char small[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(machine->ExpandEnvironment("%SystemRoot%", small, sizeof small), 9u);
+    EXPECT_EQ(small[0], 'x') << "nothing written without room for all";
+    EXPECT_EQ(machine->ExpandEnvironment(nullptr, small, sizeof small), 0u);
+}
+
+TEST(Environment, DefaultsToTheWindowsDirectory) {
+    auto machine = MachineFor(R"({"windowsDirectory": "E:\\W"})");
+    ASSERT_TRUE(machine);
+    char buffer[64];
+    machine->ExpandEnvironment("%SystemRoot%|%windir%", buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "E:\\W|E:\\W");
+}
+
+TEST(Libraries, NoneCanBeLoaded) {
+    auto machine = MachineFor("{}");
+    ASSERT_TRUE(machine);
+    Machine::Handle library = 1;
+    EXPECT_EQ(machine->OpenLibrary("AfaApi.dll", &library), host_error::kModNotFound);
+    EXPECT_EQ(library, 0u);
+    std::vector<Request> loads = RequestsOf(*machine, Operation::LibraryLoad);
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0].path, "AfaApi.dll");
+}
+
+TEST(BusAddresses, RoundTripWithoutTruncation) {
+    auto machine = MachineFor("{}");
+    ASSERT_TRUE(machine);
+    std::vector<uint8_t> first(256);
+    std::vector<uint8_t> second(256);
+    uint32_t a = machine->ToBusAddress(first.data());
+    uint32_t b = machine->ToBusAddress(second.data());
+    EXPECT_NE(a, 0u);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(machine->ToBusAddress(first.data()), a) << "stable";
+    EXPECT_EQ(machine->FromBusAddress(a), first.data());
+    EXPECT_EQ(machine->FromBusAddress(b), second.data());
+    EXPECT_EQ(machine->FromBusAddress(a + 96), first.data() + 96) << "an address inside the buffer";
+    if (sizeof(void*) == 4) {
+        EXPECT_EQ(a, static_cast<uint32_t>(reinterpret_cast<std::uintptr_t>(first.data())));
+    } else {
+        EXPECT_EQ(machine->FromBusAddress(0x00001000), nullptr) << "never handed out";
+    }
+    EXPECT_EQ(machine->ToBusAddress(nullptr), 0u);
+}
+
+TEST(Log, KeepsEveryRequestUntilCleared) {
+    auto machine = MachineFor("{}");
+    ASSERT_TRUE(machine);
+    machine->FindFile("C:\\a");
+    Machine::Key key = 0;
+    machine->RegistryOpenKey(0, "SYSTEM\\DISK", &key);
+    std::vector<Request> log = machine->Log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_STREQ(OperationName(log[0].operation), "find");
+    EXPECT_EQ(log[0].path, "C:\\a");
+    EXPECT_EQ(log[0].result, host_error::kFileNotFound);
+    EXPECT_STREQ(OperationName(log[1].operation), "registry-open");
+    EXPECT_EQ(log[1].path, "SYSTEM\\DISK");
+    machine->ClearLog();
+    EXPECT_TRUE(machine->Log().empty());
+}
+
+TEST(HostSelection, NullHostsAnswerTheirRefusal) {
+    for (uint32_t refusal : {host_error::kFileNotFound, host_error::kInvalidData}) {
+        NullHost host(refusal);
+        RegistryKey key = 1;
+        EXPECT_EQ(host.RegistryOpenKey(0, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0", &key), refusal);
+        EXPECT_EQ(key, 0u);
+        HostHandle handle = 1;
+        EXPECT_EQ(host.OpenPath("\\\\.\\SCSI0:", 0, 3, kOpenExisting, &handle, nullptr), refusal);
+        EXPECT_EQ(host.OpenPath("ZQExtDef.txt", kGenericRead, 0, kOpenExisting, &handle, nullptr), refusal);
+        EXPECT_EQ(handle, 0u);
+        EXPECT_EQ(host.LogicalDriveMask(), 0u);
+    }
+}
+
+// An empty value removes the variable.
+void SetHostVariable(const std::string& value) {
+#if defined(_WIN32)
+    _putenv_s("VELDRANE_HOST", value.c_str());
+#else
+    if (value.empty()) {
+        unsetenv("VELDRANE_HOST");
+    } else {
+        setenv("VELDRANE_HOST", value.c_str(), 1);
+    }
+#endif
+}
+
+class ChosenHost : public ::testing::Test {
+protected:
+    void TearDown() override { SetHostVariable(""); }
+};
+
+TEST_F(ChosenHost, ByTheEnvironment) {
+    std::string refusal;
+    SetHostVariable("");
+    RegistryKey key = 0;
+    EXPECT_EQ(ChooseHost(&refusal)->RegistryOpenKey(0, "HARDWARE", &key), host_error::kFileNotFound);
+    EXPECT_TRUE(refusal.empty());
+
+    std::string good = ::testing::TempDir() + "sim-host-good.json";
+    std::string bad = ::testing::TempDir() + "sim-host-bad.json";
+    std::ofstream(good) << R"({"ports": [{"driver": "aic78xx"}]})";
+    std::ofstream(bad) << R"({"ports": [{"driver": "aic78xx", "colour": "red"}]})";
+
+    SetHostVariable(good);
+    std::unique_ptr<Host> host = ChooseHost(&refusal);
+    EXPECT_TRUE(refusal.empty());
+    ASSERT_NE(dynamic_cast<SimHost*>(host.get()), nullptr);
+    EXPECT_EQ(host->RegistryOpenKey(0, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0", &key), 0u);
+    EXPECT_EQ(host->RegistryCloseKey(key), 0u);
+
+    SetHostVariable(bad);
+    host = ChooseHost(&refusal);
+    EXPECT_EQ(refusal, bad + ": /ports/0/colour: unknown field \"colour\"");
+    EXPECT_EQ(host->RegistryOpenKey(0, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0", &key), host_error::kInvalidData);
+
+    std::remove(good.c_str());
+    std::remove(bad.c_str());
+}
+
+} // namespace
+} // namespace veldrane::sim

@@ -1,0 +1,199 @@
+// The registry a description implies, and the registry calls' contracts.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/HostErrors.h"
+#include "sim/Machine.h"
+#include "support/LibraryFixture.h"
+
+namespace veldrane::sim {
+namespace {
+
+using testing::MachineFor;
+using testing::RequestsOf;
+
+constexpr const char* kLab = R"({
+  "ports": [
+    { "driver": "aic78xx", "initiatorId": [0, 7], "buses": [ {}, {} ] },
+    { "number": 1, "buses": [ {} ] },
+    { "number": 3, "driver": "atapi", "buses": [ {} ] }
+  ],
+  "services": {
+    "aic78xx": { "imagePath": "System32\\DRIVERS\\aic78xx.sys" },
+    "atapi": { "imagePath": { "string": "C:\\atapi.sys" } },
+    "bare": {}
+  },
+  "registry": [
+    { "key": "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 2", "values": { "Driver": 5 } },
+    { "key": "hardware\\devicemap\\scsi\\scsi port 3", "values": { "Driver": "symc8XX", "Raw": { "hex": "41 42", "type": 1 } } },
+    { "key": "SYSTEM\\CurrentControlSet\\Services\\bare", "delete": true },
+    { "key": "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0", "deleteValues": ["driver"] },
+    { "key": "SYSTEM\\DISK", "values": { "Information": { "hex": "01 02 03" } } }
+  ]
+})";
+
+struct Value {
+    uint32_t result;
+    std::vector<uint8_t> data;
+};
+
+Value Query(Machine& machine, const std::string& keyPath, const char* name) {
+    Machine::Key key = 0;
+    uint32_t result = machine.RegistryOpenKey(0, keyPath.c_str(), &key);
+    if (result != 0) return {result, {}};
+    std::vector<uint8_t> data(260, 0xEE);
+    auto size = static_cast<uint32_t>(data.size());
+    result = machine.RegistryQueryValue(key, name, data.data(), &size);
+    EXPECT_EQ(machine.RegistryCloseKey(key), 0u);
+    data.resize(result == 0 ? size : 0);
+    return {result, data};
+}
+
+std::vector<uint8_t> Sz(const std::string& text) {
+    std::vector<uint8_t> data(text.begin(), text.end());
+    data.push_back(0);
+    return data;
+}
+
+std::vector<std::string> Subkeys(Machine& machine, const std::string& keyPath) {
+    Machine::Key key = 0;
+    EXPECT_EQ(machine.RegistryOpenKey(0, keyPath.c_str(), &key), 0u) << keyPath;
+    std::vector<std::string> names;
+    for (uint32_t index = 0;; ++index) {
+        char name[256];
+        uint32_t size = sizeof name;
+        uint32_t result = machine.RegistryEnumKey(key, index, name, &size);
+        if (result != 0) {
+            EXPECT_EQ(result, host_error::kNoMoreItems);
+            break;
+        }
+        EXPECT_EQ(size, std::strlen(name));
+        names.emplace_back(name);
+    }
+    machine.RegistryCloseKey(key);
+    return names;
+}
+
+TEST(Registry, ValuesDerivedFromTheDescription) {
+    auto machine = MachineFor(kLab);
+    ASSERT_TRUE(machine);
+    const std::string scsi = "HARDWARE\\DEVICEMAP\\Scsi\\";
+    const std::string services = "SYSTEM\\CurrentControlSet\\Services\\";
+    struct Row {
+        std::string key;
+        const char* name;
+        uint32_t result;
+        std::vector<uint8_t> data;
+    } rows[] = {
+        {scsi + "Scsi Port 0", "Driver", host_error::kFileNotFound, {}}, // deleted by the raw section
+        {scsi + "Scsi Port 1", "Driver", host_error::kFileNotFound, {}}, // no driver given
+        {scsi + "Scsi Port 2", "Driver", 0, {5, 0, 0, 0}},
+        {scsi + "SCSI PORT 3", "DRIVER", 0, Sz("symc8XX")}, // raw value replaces the derived one
+        {scsi + "Scsi Port 3", "Raw", 0, {'A', 'B'}},
+        {scsi + "Scsi Port 4", "Driver", host_error::kFileNotFound, {}},
+        {services + "aic78xx", "ImagePath", 0, Sz("System32\\DRIVERS\\aic78xx.sys")},
+        {services + "atapi", "ImagePath", 0, Sz("C:\\atapi.sys")},
+        {services + "bare", "ImagePath", host_error::kFileNotFound, {}},
+        {"SYSTEM\\DISK", "Information", 0, {1, 2, 3}},
+    };
+    for (const Row& row : rows) {
+        Value value = Query(*machine, row.key, row.name);
+        EXPECT_EQ(value.result, row.result) << row.key << " " << row.name;
+        EXPECT_EQ(value.data, row.data) << row.key << " " << row.name;
+    }
+}
+
+TEST(Registry, SubkeysInCreationOrder) {
+    auto machine = MachineFor(kLab);
+    ASSERT_TRUE(machine);
+    EXPECT_EQ(Subkeys(*machine, "HARDWARE\\DEVICEMAP\\Scsi"),
+              (std::vector<std::string>{"Scsi Port 0", "Scsi Port 1", "Scsi Port 3", "Scsi Port 2"}));
+    EXPECT_EQ(Subkeys(*machine, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0"),
+              (std::vector<std::string>{"Scsi Bus 0", "Scsi Bus 1"}));
+    EXPECT_EQ(Subkeys(*machine, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0\\Scsi Bus 0"),
+              (std::vector<std::string>{"Initiator ID 0", "Initiator ID 7"}));
+    EXPECT_TRUE(Subkeys(*machine, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0\\Scsi Bus 1").empty());
+    EXPECT_EQ(Subkeys(*machine, "SYSTEM\\CurrentControlSet\\Services"),
+              (std::vector<std::string>{"aic78xx", "atapi"}));
+    EXPECT_EQ(machine->OpenKeyCount(), 0u);
+}
+
+TEST(Registry, QueryTooSmallAnswersMoreDataAndCopiesNothing) {
+    auto machine = MachineFor(R"({"ports": [{"driver": "0123456789"}]})");
+    ASSERT_TRUE(machine);
+    Machine::Key key = 0;
+    ASSERT_EQ(machine->RegistryOpenKey(0, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0", &key), 0u);
+    struct Row {
+        uint32_t room;
+        uint32_t result;
+        uint32_t sizeAfter;
+    } rows[] = {{10, host_error::kMoreData, 11}, {0, host_error::kMoreData, 11}, {11, 0, 11}, {80, 0, 11}};
+    for (const Row& row : rows) {
+        std::vector<char> data(80, 'Z');
+        uint32_t size = row.room;
+        EXPECT_EQ(machine->RegistryQueryValue(key, "Driver", data.data(), &size), row.result) << row.room;
+        EXPECT_EQ(size, row.sizeAfter) << row.room;
+        if (row.result == 0) {
+            EXPECT_STREQ(data.data(), "0123456789");
+            EXPECT_EQ(data[11], 'Z');
+        } else {
+            EXPECT_EQ(data[0], 'Z') << "nothing is copied";
+        }
+    }
+    uint32_t size = 0;
+    EXPECT_EQ(machine->RegistryQueryValue(key, "Driver", nullptr, &size), 0u) << "a size query";
+    EXPECT_EQ(size, 11u);
+    EXPECT_EQ(machine->RegistryCloseKey(key), 0u);
+}
+
+TEST(Registry, EnumerationBounds) {
+    auto machine = MachineFor(R"({"ports": [{"driver": "x", "initiatorId": 7, "buses": [{}]}]})");
+    ASSERT_TRUE(machine);
+    Machine::Key key = 0;
+    ASSERT_EQ(machine->RegistryOpenKey(0, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0\\Scsi Bus 0", &key), 0u);
+    char name[32];
+    uint32_t size = 14; // "Initiator ID 7" has 14 characters: no room for the terminator
+    EXPECT_EQ(machine->RegistryEnumKey(key, 0, name, &size), host_error::kMoreData);
+    size = 15;
+    EXPECT_EQ(machine->RegistryEnumKey(key, 0, name, &size), 0u);
+    EXPECT_STREQ(name, "Initiator ID 7");
+    EXPECT_EQ(size, 14u);
+    size = sizeof name;
+    EXPECT_EQ(machine->RegistryEnumKey(key, 1, name, &size), host_error::kNoMoreItems);
+    EXPECT_EQ(machine->RegistryCloseKey(key), 0u);
+}
+
+TEST(Registry, OpenBelowAnOpenKeyAndHandleErrors) {
+    auto machine = MachineFor(kLab);
+    ASSERT_TRUE(machine);
+    Machine::Key scsi = 0;
+    Machine::Key port = 0;
+    ASSERT_EQ(machine->RegistryOpenKey(0, "HARDWARE\\DEVICEMAP\\Scsi", &scsi), 0u);
+    EXPECT_EQ(machine->RegistryOpenKey(scsi, "Scsi Port 3", &port), 0u);
+    std::vector<uint8_t> data(80);
+    auto size = static_cast<uint32_t>(data.size());
+    EXPECT_EQ(machine->RegistryQueryValue(port, "Driver", data.data(), &size), 0u);
+    EXPECT_EQ(machine->RegistryOpenKey(scsi, "Scsi Port 9", &port), host_error::kFileNotFound);
+    EXPECT_EQ(machine->RegistryOpenKey(0, "HARDWARE\\\\DEVICEMAP", &port), host_error::kFileNotFound);
+    EXPECT_EQ(machine->RegistryCloseKey(scsi), 0u);
+    EXPECT_EQ(machine->RegistryCloseKey(scsi), host_error::kInvalidHandle) << "closed twice";
+    EXPECT_EQ(machine->RegistryOpenKey(scsi, "Scsi Port 3", &port), host_error::kInvalidHandle);
+    EXPECT_EQ(machine->OpenKeyCount(), 1u) << "Scsi Port 3 is still open";
+
+    std::vector<Request> opens = RequestsOf(*machine, Operation::RegistryOpen);
+    ASSERT_EQ(opens.size(), 5u);
+    EXPECT_EQ(opens[1].path, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 3");
+    EXPECT_EQ(opens[2].result, host_error::kFileNotFound);
+    std::vector<Request> queries = RequestsOf(*machine, Operation::RegistryQuery);
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_EQ(queries[0].path, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 3");
+    EXPECT_EQ(queries[0].name, "Driver");
+    EXPECT_EQ(queries[0].outSize, 80u);
+    EXPECT_EQ(queries[0].returned, 8u);
+}
+
+} // namespace
+} // namespace veldrane::sim
