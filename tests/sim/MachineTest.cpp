@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -159,6 +160,32 @@ TEST(Log, KeepsEveryRequestUntilCleared) {
     EXPECT_EQ(log[1].path, "SYSTEM\\DISK");
     machine->ClearLog();
     EXPECT_TRUE(machine->Log().empty());
+}
+
+TEST(Log, RequestsFromSeveralThreads) {
+    auto machine = MachineFor(R"({"ports": [{"driver": "aic78xx", "buses": [{}]}]})");
+    ASSERT_TRUE(machine);
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 100;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&machine] {
+            for (int i = 0; i < kRounds; ++i) {
+                Machine::Handle handle = 0;
+                uint8_t out[64];
+                uint32_t returned = 0;
+                if (machine->OpenPath("\\\\.\\SCSI0:", 0, 3, kOpenExisting, &handle, nullptr) != 0) continue;
+                machine->Control(handle, 0x4100C, nullptr, 0, out, sizeof out, &returned);
+                machine->ClosePath(handle);
+                machine->Sleep(1);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(machine->Log().size(), static_cast<size_t>(kThreads * kRounds * 4));
+    EXPECT_EQ(RequestsOf(*machine, Operation::Control).size(), static_cast<size_t>(kThreads * kRounds));
+    EXPECT_EQ(machine->OpenHandleCount(), 0u);
+    EXPECT_EQ(machine->TickCount(), 600000u + kThreads * kRounds);
 }
 
 TEST(HostSelection, NullHostsAnswerTheirRefusal) {
