@@ -36,6 +36,14 @@ bool StartsWithIgnoringCase(const char* text, const char* prefix)
     return true;
 }
 
+bool StartsWithIgnoringCase(const char* text, std::size_t textLength, const char* prefix)
+{
+    for (std::size_t i = 0; prefix[i]; ++i) {
+        if (i >= textLength || Lower(text[i]) != Lower(prefix[i])) return false;
+    }
+    return true;
+}
+
 bool EqualsIgnoringCase(const char* a, const char* b)
 {
     for (; *a && *b; ++a, ++b) {

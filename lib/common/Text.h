@@ -18,6 +18,9 @@ void CopyTerminated(char* field, std::size_t width, const char* text, std::size_
 
 // ASCII comparison of the first `count` characters, ignoring letter case.
 bool StartsWithIgnoringCase(const char* text, const char* prefix);
+// The same over a byte range that need not be terminated: false when the range
+// is shorter than the prefix.
+bool StartsWithIgnoringCase(const char* text, std::size_t textLength, const char* prefix);
 bool EqualsIgnoringCase(const char* a, const char* b);
 
 } // namespace veldrane
