@@ -61,4 +61,66 @@ VELDRANE_API StatusCode VELDRANE_CALL ScsiSendDeviceData(uint32_t adapter, uint3
     return loaded.Get().SendDeviceData(adapter, channel, target, cdb, cdbLength, source, sourceLength);
 }
 
+VELDRANE_API StatusCode VELDRANE_CALL ScsiCountAllUnits(uint32_t* adapterCount, uint32_t* deviceCount)
+{
+    return loaded.Get().CountAllUnits(adapterCount, deviceCount);
+}
+
+VELDRANE_API StatusCode VELDRANE_CALL ScsiGetAllDrives(DeviceRecord* records, uint32_t count)
+{
+    return loaded.Get().GetAllDrives(records, count);
+}
+
+VELDRANE_API StatusCode VELDRANE_CALL ScsiGetDriveDetails(uint32_t adapter, uint32_t channel, uint32_t target,
+                                                          DeviceRecord* record)
+{
+    return loaded.Get().GetDriveDetails(adapter, channel, target, record);
+}
+
+VELDRANE_API StatusCode VELDRANE_CALL ScsiGetAllAdapters(AdapterInfo* records, uint32_t count)
+{
+    return loaded.Get().GetAllAdapters(records, count);
+}
+
+VELDRANE_API StatusCode VELDRANE_CALL ScsiGetAdapterDetails(uint32_t adapter, AdapterInfo* info)
+{
+    return loaded.Get().GetAdapterInfo(adapter, 1, info);
+}
+
+VELDRANE_API StatusCode VELDRANE_CALL ScsiGetAdapterInfo(uint32_t adapter, uint32_t level, AdapterInfo* info)
+{
+    return loaded.Get().GetAdapterInfo(adapter, level, info);
+}
+
+VELDRANE_API StatusCode VELDRANE_CALL ScsiCountLogicalDrives(uint32_t* count)
+{
+    return loaded.Get().CountLogicalDrives(count);
+}
+
+VELDRANE_API StatusCode VELDRANE_CALL ScsiGetLogDriveInfo(uint32_t index, LogicalDriveInfo* info)
+{
+    return loaded.Get().GetLogDriveInfo(index, info);
+}
+
+VELDRANE_API StatusCode VELDRANE_CALL ScsiGetRaidLevel(uint32_t adapter, uint32_t channel, uint32_t target,
+                                                       uint32_t* level)
+{
+    return loaded.Get().GetRaidLevel(adapter, channel, target, level);
+}
+
+VELDRANE_API uint32_t VELDRANE_CALL ScsiGetDrivesMask(uint32_t adapter, uint32_t channel, uint32_t target)
+{
+    return loaded.Get().GetDrivesMask(adapter, channel, target);
+}
+
+VELDRANE_API StatusCode VELDRANE_CALL ScsiDecodeDriveMask(uint32_t mask, char* text, uint32_t length)
+{
+    return veldrane::DecodeDriveMask(mask, text, length);
+}
+
+VELDRANE_API uint32_t VELDRANE_CALL ScsiEncodeDriveLabel(const char* label)
+{
+    return veldrane::EncodeDriveLabel(label);
+}
+
 } // extern "C"

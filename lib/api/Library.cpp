@@ -8,6 +8,12 @@ Library::Library(std::unique_ptr<Host> host)
       locks_(ports_, memory_),
       context_{*host_, ports_, memory_},
       registry_(context_, locks_),
+      configs_(context_, registry_, locks_),
+      configMembers_(configs_),
+      capabilities_(*host_),
+      volumes_(*host_, memory_, configMembers_),
+      devices_(DeviceListParts{*host_, memory_, ports_, registry_, locks_, capabilities_, configs_, volumes_}),
+      logicalDrives_(LogicalDriveListParts{*host_, memory_, ports_, registry_, configs_}),
       driverVersions_(*host_, memory_, ports_)
 {
     // The lock table is sized at load, which reads the port table already.
@@ -20,6 +26,7 @@ Library::~Library()
     // adapters before the objects they use.
     registry_.exerciseRunning.store(0);
     host_->Sleep(1);
+    configs_.ReleaseConfigRegistry();
     registry_.DestroyAdapters();
 }
 

@@ -7,10 +7,15 @@
 #include "adapters/AdapterContext.h"
 #include "api/AdapterLockTable.h"
 #include "api/AdapterRegistry.h"
+#include "capability/CapabilityTables.h"
 #include "common/Allocator.h"
 #include "host/Host.h"
+#include "inventory/ConfigRegistry.h"
+#include "inventory/DeviceList.h"
+#include "inventory/LogicalDriveList.h"
 #include "ports/DriverVersion.h"
 #include "ports/PortTable.h"
+#include "volumes/VolumeMap.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,6 +35,11 @@ public:
     AdapterLockTable& Locks() { return locks_; }
     AdapterRegistry& Adapters() { return registry_; }
     DriverVersionReader& DriverVersions() { return driverVersions_; }
+    ConfigRegistry& Configs() { return configs_; }
+    CapabilityTables& Capabilities() { return capabilities_; }
+    VolumeMap& Volumes() { return volumes_; }
+    DeviceList& Devices() { return devices_; }
+    LogicalDriveList& LogicalDrives() { return logicalDrives_; }
     const AdapterContext& Context() const { return context_; }
 
     // Exported operations; the arguments are those of the C interface.
@@ -40,14 +50,43 @@ public:
                             uint32_t cdbLength, uint8_t* destination, uint32_t destinationLength);
     uint32_t SendDeviceData(uint32_t adapter, uint32_t channel, uint32_t target, const uint8_t* cdb,
                             uint32_t cdbLength, const uint8_t* source, uint32_t sourceLength);
+    uint32_t GetAdapterInfo(uint32_t adapter, uint32_t level, AdapterInfo* info);
+    uint32_t GetAllAdapters(AdapterInfo* records, uint32_t count);
+    uint32_t CountAllUnits(uint32_t* adapterCount, uint32_t* deviceCount);
+    uint32_t GetAllDrives(DeviceRecord* records, uint32_t count);
+    uint32_t GetDriveDetails(uint32_t adapter, uint32_t channel, uint32_t target, DeviceRecord* record);
+    uint32_t CountLogicalDrives(uint32_t* count);
+    uint32_t GetLogDriveInfo(uint32_t index, LogicalDriveInfo* info);
+    uint32_t GetRaidLevel(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t* level);
+    uint32_t GetDrivesMask(uint32_t adapter, uint32_t channel, uint32_t target);
 
 private:
+    // The volume map learns logical drive members from the configurations.
+    class ConfigMembers : public LogicalDriveMemberSource {
+    public:
+        explicit ConfigMembers(ConfigRegistry& configs) : configs_(configs) {}
+        uint32_t GetLogicalDriveMembers(const MemberAddress& address, uint32_t* count, MemberAddress* members) override
+        {
+            return configs_.GetLogicalDriveMembers(address, count, members);
+        }
+
+    private:
+        ConfigRegistry& configs_;
+    };
+
+    // Set up in this order at load, torn down in reverse at unload.
     std::unique_ptr<Host> host_;
     Allocator memory_;
     PortTable ports_;
     AdapterLockTable locks_;
     AdapterContext context_;
     AdapterRegistry registry_;
+    ConfigRegistry configs_;
+    ConfigMembers configMembers_;
+    CapabilityTables capabilities_;
+    VolumeMap volumes_;
+    DeviceList devices_;
+    LogicalDriveList logicalDrives_;
     DriverVersionReader driverVersions_;
 };
 

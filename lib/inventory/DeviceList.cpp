@@ -1,0 +1,175 @@
+#include "inventory/DeviceList.h"
+
+#include "adapters/Adapter.h"
+#include "api/AdapterLockTable.h"
+#include "api/AdapterRegistry.h"
+#include "capability/CapabilityTables.h"
+#include "common/Allocator.h"
+#include "common/Bytes.h"
+#include "common/Status.h"
+#include "host/Host.h"
+#include "inventory/ConfigRegistry.h"
+#include "inventory/DeviceAddress.h"
+#include "ports/PortTable.h"
+#include "volumes/VolumeMap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+namespace veldrane {
+
+namespace {
+
+constexpr uint32_t kSerialStart = 36;
+constexpr uint32_t kMaxInquiry = 240;
+constexpr uint8_t kTypeDisk = 0;
+constexpr uint8_t kTypeCdrom = 5;
+
+// Serial-number length by vendor code; codes beyond the table use row 0.
+constexpr uint32_t kSerialLength[] = {12, 12, 8, 10, 12, 12};
+
+uint32_t SerialLength(uint32_t vendorCode)
+{
+    return vendorCode < std::size(kSerialLength) ? kSerialLength[vendorCode] : kSerialLength[0];
+}
+
+// Copies count source bytes with every zero byte replaced by a blank, then a
+// terminator.
+void CopyBlanked(char* field, const uint8_t* source, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i) field[i] = source[i] ? static_cast<char>(source[i]) : ' ';
+    field[count] = 0;
+}
+
+bool SameDevice(const DeviceRecord& record, const MemberAddress& address)
+{
+    return record.target == address.target && record.channel == address.channel && record.adapter == address.adapter;
+}
+
+} // namespace
+
+uint32_t DeviceList::UpdateDeviceList()
+{
+    ScopedEnter<ReentrantLock> hold(list_.lock);
+    const uint32_t now = parts_.host.WallSeconds();
+    if (list_.updated && now - list_.lastUpdate < 30) return status::kOk;
+    uint32_t result = parts_.adapters.BuildAdapters();
+    if (result != status::kOk) return result;
+    list_.Clear();
+
+    for (uint32_t a = 0; a < parts_.ports.Count(); ++a) {
+        Adapter* adapter = parts_.adapters.FindAdapter(0, a);
+        if (adapter == nullptr) continue;
+        for (uint32_t b = 0; b < adapter->BusCount(); ++b) {
+            BusTargetMap* map = adapter->BusMap(b);
+            if (map == nullptr) break;
+            uint16_t mask = 0;
+            {
+                AdapterLock lock(parts_.locks, a);
+                mask = map->Query(0);
+            }
+            for (uint32_t t = 0; t < adapter->MaxTargets() && t < 16; ++t) {
+                if (mask & (1u << t)) {
+                    AddDevice(MemberAddress{static_cast<uint8_t>(t), static_cast<uint8_t>(b), static_cast<uint8_t>(a)});
+                }
+            }
+        }
+    }
+    list_.lastUpdate = parts_.host.WallSeconds();
+    list_.updated = true;
+    return status::kOk;
+}
+
+uint32_t DeviceList::AddDevice(const MemberAddress& address)
+{
+    if (!parts_.memory.MayAllocate()) return 0;
+    std::unique_ptr<Node> node = list_.NewNode();
+    if (!node) return 0;
+    node->record.target = address.target;
+    node->record.channel = address.channel;
+    node->record.adapter = address.adapter;
+    if (RefreshRecord(node.get()) != status::kOk) return 0;
+    list_.Keep(std::move(node));
+    return 1;
+}
+
+uint32_t DeviceList::RefreshRecord(Node* node)
+{
+    const uint32_t now = parts_.host.WallSeconds();
+    if (node == nullptr || !RecordDue(node->read, node->recordTime, now)) return status::kOk;
+    DeviceRecord& record = node->record;
+    Adapter* adapter = parts_.adapters.FindAdapter(0, record.adapter);
+    if (adapter == nullptr) return status::kBadDevice;
+    const MemberAddress address{record.target, record.channel, record.adapter};
+    // The volume map may read other adapters' configurations under their own
+    // locks, so it is asked before this adapter's lock is taken.
+    const uint32_t volumeMask = parts_.volumes.VolumeMaskOf(address);
+
+    AdapterLock lock(parts_.locks, record.adapter);
+    CapabilityRecord capability{};
+    uint32_t result = parts_.capabilities.InquireCapabilities(*adapter, record.channel, record.target, &capability);
+    if (result != status::kOk && result != status::kNoCapability) return result;
+    const uint8_t* inquiry = adapter->GetBuffer(0);
+    if (inquiry == nullptr) return status::kNotEnoughMemory;
+    // The device tells how much standard data it has; bytes beyond it are
+    // not taken as a serial number.
+    const uint32_t available = std::min<uint32_t>(kMaxInquiry, inquiry[4] + 5u);
+
+    std::memset(reinterpret_cast<uint8_t*>(&record) + 3, 0, sizeof record - 3);
+    record.deviceType = inquiry[0] & 0x1F;
+    record.vendorCode = capability.vendorCode;
+    CopyBlanked(record.revision, reinterpret_cast<const uint8_t*>(capability.key), 4);
+    CopyBlanked(record.inquiryId, inquiry + 8, 24);
+    record.raidLevel = SCSI_RAID_LEVEL_NONE;
+
+    if (record.deviceType == kTypeDisk) {
+        const uint32_t serial = SerialLength(record.vendorCode);
+        const uint32_t present = available > kSerialStart ? std::min(serial, available - kSerialStart) : 0;
+        CopyBlanked(record.serialNumber, inquiry + kSerialStart, present);
+        record.volumeMask = volumeMask;
+        record.sizeMB = ReadCapacityMB(*adapter, record.channel, record.target);
+        const uint32_t device = PackDeviceAddress(record.adapter, record.channel, record.target);
+        uint32_t level = SCSI_RAID_LEVEL_NONE;
+        record.raidLevel = parts_.configs.GetDeviceRaidLevel(device, &level) == status::kOk ? level
+                                                                                            : SCSI_RAID_LEVEL_NONE;
+        uint32_t state = 0;
+        record.memberState = parts_.configs.GetDeviceArrayState(device, &state) == status::kOk ? state : 0;
+    } else if (record.deviceType == kTypeCdrom) {
+        record.volumeMask = volumeMask;
+    }
+    node->recordTime = now;
+    node->read = true;
+    return status::kOk;
+}
+
+uint32_t DeviceList::ReadCapacityMB(Adapter& adapter, uint8_t channel, uint8_t target)
+{
+    const uint8_t readCapacity[10] = {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    uint8_t* data = adapter.GetBuffer(1);
+    if (data == nullptr) return 0;
+    // A reply shorter than 8 bytes must not leave the INQUIRY bytes behind.
+    std::memset(data, 0, 8);
+    if (adapter.CommandIn(channel, target, readCapacity, sizeof readCapacity) != status::kOk) return 0;
+    return ReadBe(data, 4) >> 11;
+}
+
+const DeviceRecord* DeviceList::GetDeviceAt(uint32_t position)
+{
+    ScopedEnter<ReentrantLock> hold(list_.lock);
+    Node* node = list_.At(position);
+    if (node == nullptr) return nullptr;
+    RefreshRecord(node);
+    return &node->record;
+}
+
+const DeviceRecord* DeviceList::FindDeviceRecord(const MemberAddress& address)
+{
+    ScopedEnter<ReentrantLock> hold(list_.lock);
+    Node* node = list_.FindNewest([&](const DeviceRecord& record) { return SameDevice(record, address); });
+    if (node == nullptr) return nullptr;
+    RefreshRecord(node);
+    return &node->record;
+}
+
+} // namespace veldrane

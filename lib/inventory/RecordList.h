@@ -1,0 +1,59 @@
+// The container of the device list and the logical drive list: records in
+// insertion order, each at a fixed place until the list is cleared, with the
+// time of the last rebuild and the list's own lock.
+#pragma once
+
+#include "api/ReentrantLock.h"
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace veldrane {
+
+template <typename Record>
+struct RecordNode {
+    uint32_t recordTime = 0; // wall-clock seconds of the last successful read; 0: never
+    bool read = false;       // whether it was ever read (a clock near 0 must not pass for fresh)
+    Record record{};
+};
+
+template <typename Record>
+class RecordList {
+public:
+    using Node = RecordNode<Record>;
+
+    uint32_t Count() const { return static_cast<uint32_t>(nodes_.size()); }
+    uint32_t lastUpdate = 0;
+    bool updated = false;
+    ReentrantLock lock;
+
+    // A new node for the record, or none without memory. It is not listed
+    // until Keep.
+    std::unique_ptr<Node> NewNode() { return std::unique_ptr<Node>(new (std::nothrow) Node); }
+    void Keep(std::unique_ptr<Node> node) { nodes_.push_back(std::move(node)); }
+
+    // The node at position (insertion order), or none.
+    Node* At(uint32_t position) const { return position < nodes_.size() ? nodes_[position].get() : nullptr; }
+
+    // The most recently inserted node that satisfies match, or none.
+    template <typename Match>
+    Node* FindNewest(Match match) const
+    {
+        for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) {
+            if (match((*it)->record)) return it->get();
+        }
+        return nullptr;
+    }
+
+    void Clear() { nodes_.clear(); }
+
+private:
+    std::vector<std::unique_ptr<Node>> nodes_;
+};
+
+// Whether a record read at `recordTime` is due again at `now` (30 seconds).
+inline bool RecordDue(bool read, uint32_t recordTime, uint32_t now) { return !read || now - recordTime >= 30; }
+
+} // namespace veldrane
