@@ -5,13 +5,22 @@
 #include "host/HostErrors.h"
 #include "host/NullHost.h"
 #include "host/SimHost.h"
+#if defined(_WIN32)
+#include "host/Win32Host.h"
+#endif
 
 namespace veldrane {
 
 std::unique_ptr<Host> ChooseHost(std::string* refusal)
 {
     const char* description = std::getenv("VELDRANE_HOST");
-    if (description == nullptr || *description == 0) return std::make_unique<NullHost>();
+    if (description == nullptr || *description == 0) {
+#if defined(_WIN32)
+        return std::make_unique<Win32Host>();
+#else
+        return std::make_unique<NullHost>();
+#endif
+    }
     std::string error;
     std::shared_ptr<sim::Machine> machine = sim::Machine::FromFile(description, &error);
     if (!machine) {

@@ -12,7 +12,8 @@ namespace veldrane {
 // With VELDRANE_HOST set and not empty: a simulated host over that description,
 // or, when the description is refused, *refusal = why (file, place, what) and a
 // host that answers 13 (invalid data) to every registry and file call. Without
-// it: the platform host (no SCSI ports: registry opens answer 2).
+// it: the platform host (on Windows the real API; elsewhere a host without SCSI
+// ports, whose registry opens answer 2).
 std::unique_ptr<Host> ChooseHost(std::string* refusal);
 
 } // namespace veldrane
