@@ -6,19 +6,15 @@
 
 #include "common/Bytes.h"
 #include "sim/Files.h"
-#include "sim/Inquiry.h"
+#include "sim/DeviceReader.h"
 #include "sim/JsonReader.h"
 #include "sim/Text.h"
 #include "sim/VersionBlob.h"
+#include "sim/VolumeReader.h"
 
 namespace veldrane::sim {
 
 namespace {
-
-constexpr std::pair<const char*, uint8_t> kDeviceTypes[] = {
-    {"disk", 0},    {"tape", 1},    {"printer", 2}, {"processor", 3}, {"worm", 4},
-    {"cdrom", 5},   {"scanner", 6}, {"optical", 7}, {"changer", 8},
-};
 
 Bytes StringData(const std::string& text) {
     Bytes data(text.begin(), text.end());
@@ -108,61 +104,14 @@ void ReadMachine(const JsonNode& root, Description& d) {
     }
 }
 
-uint8_t ReadDeviceType(const JsonNode& node) {
-    if (node.IsInteger()) return static_cast<uint8_t>(node.Unsigned(0, 31));
-    std::string name = node.String();
-    for (const auto& [typeName, code] : kDeviceTypes) {
-        if (name == typeName) return code;
-    }
-    node.Fail("unknown value \"" + name + "\" (disk, tape, printer, processor, worm, cdrom, scanner, optical, "
-              "changer or a number 0..31)");
-}
-
-DeviceSpec ReadDevice(const JsonNode& node) {
-    node.ExpectObject({"target", "lun", "type", "removable", "version", "vendor", "product", "revision", "serial",
-                       "inquiryLength", "inquiryHex", "cached", "claimed"});
-    DeviceSpec device;
-    device.target = node.Required("target").Unsigned(0, 255);
-    if (auto lun = node.Optional("lun")) device.lun = lun->Unsigned(0, 255);
-    if (auto cached = node.Optional("cached")) device.cached = cached->Bool();
-    if (auto claimed = node.Optional("claimed")) device.claimed = claimed->Bool();
-
-    if (auto hex = node.Optional("inquiryHex")) {
-        for (const char* field : {"type", "removable", "version", "vendor", "product", "revision", "serial",
-                                  "inquiryLength"}) {
-            if (node.Has(field)) node.Required(field).Fail("\"inquiryHex\" already gives the whole INQUIRY data");
-        }
-        device.inquiry = hex->Hex();
-        if (device.inquiry.size() > 4096) hex->Fail("INQUIRY data longer than 4096 bytes");
-        return device;
-    }
-
-    InquiryIdentity identity;
-    identity.peripheralType = ReadDeviceType(node.Required("type"));
-    if (auto field = node.Optional("removable")) identity.removable = field->Bool();
-    if (auto field = node.Optional("version")) identity.version = static_cast<uint8_t>(field->Unsigned(0, 255));
-    if (auto field = node.Optional("vendor")) identity.vendor = field->String(8);
-    if (auto field = node.Optional("product")) identity.product = field->String(16);
-    if (auto field = node.Optional("revision")) identity.revision = field->String(4);
-    if (auto field = node.Optional("serial")) identity.serial = field->String(kInquirySerialWidth);
-    if (auto field = node.Optional("inquiryLength")) {
-        identity.length = field->Unsigned(36, 240);
-        if (identity.length < kInquirySerialOffset + identity.serial.size()) {
-            field->Fail("the serial number does not fit in " + std::to_string(identity.length) + " bytes");
-        }
-    }
-    device.inquiry = BuildInquiry(identity);
-    return device;
-}
-
-BusSpec ReadBus(const JsonNode& node) {
+BusSpec ReadBus(const JsonNode& node, bool ideDriver) {
     node.ExpectObject({"devices"});
     BusSpec bus;
     std::optional<JsonNode> devices = node.Optional("devices");
     if (!devices) return bus;
     std::set<std::pair<uint32_t, uint32_t>> addresses;
     for (const JsonNode& item : devices->Items()) {
-        DeviceSpec device = ReadDevice(item);
+        DeviceSpec device = ReadDevice(item, ideDriver);
         if (!addresses.insert({device.target, device.lun}).second) {
             item.Fail("target " + std::to_string(device.target) + " LUN " + std::to_string(device.lun) +
                       " is already on this bus");
@@ -187,7 +136,8 @@ PortSpec ReadPort(const JsonNode& node, uint32_t position) {
         }
     }
     if (auto buses = node.Optional("buses")) {
-        for (const JsonNode& bus : buses->Items()) port.buses.push_back(ReadBus(bus));
+        bool ide = port.driver && IsIdeDriver(*port.driver);
+        for (const JsonNode& bus : buses->Items()) port.buses.push_back(ReadBus(bus, ide));
         if (port.buses.size() > 255) buses->Fail("more than 255 buses");
     }
     if (!port.initiatorIds.empty() && port.buses.empty()) {
@@ -296,12 +246,14 @@ Description ReadDescription(const std::string& text) {
     Json document = ParseDocument(text);
     JsonNode root(document, "");
     root.ExpectObject({"windowsDirectory", "systemDirectory", "currentDirectory", "environment", "memory", "clock",
-                       "ports", "services", "folders", "files", "registry"});
+                       "ports", "services", "folders", "files", "registry", "volumes", "diskRegistry"});
     Description d;
     ReadDirectories(root, d);
     ReadEnvironment(root, d);
     ReadMachine(root, d);
     ReadPorts(root, d);
+    ReadVolumes(root, d);
+    ReadDiskRegistry(root, d);
     ReadServices(root, d);
     ReadFiles(root, d);
     ReadRegistry(root, d);

@@ -2,8 +2,12 @@
 
 #include "host/Host.h"
 #include "host/HostErrors.h"
+#include "sim/DiskControls.h"
 #include "sim/PortDevice.h"
+#include "sim/ScsiPassThrough.h"
+#include "sim/SmartDevice.h"
 #include "sim/Text.h"
+#include "sim/Volumes.h"
 
 namespace veldrane::sim {
 
@@ -18,6 +22,9 @@ struct PathPattern {
 
 constexpr PathPattern kPatterns[] = {
     {"SCSI", ":", DeviceKind::ScsiPort},
+    {"PhysicalDrive", "", DeviceKind::PhysicalDrive},
+    {"TAPE", "", DeviceKind::Tape},
+    {"Scanner", "", DeviceKind::Scanner},
 };
 
 using ControlHandler = uint32_t (*)(MachineState&, const DeviceName&, ControlCall&);
@@ -30,6 +37,21 @@ struct ControlRoute {
 
 constexpr ControlRoute kRoutes[] = {
     {DeviceKind::ScsiPort, kIoctlScsiGetInquiryData, &PortInquiryData},
+    {DeviceKind::ScsiPort, kIoctlScsiPassThrough, &PassThrough},
+    {DeviceKind::PhysicalDrive, kIoctlScsiPassThrough, &PassThrough},
+    {DeviceKind::PhysicalDrive, kIoctlScsiGetAddress, &ScsiAddress},
+    {DeviceKind::PhysicalDrive, kIoctlDiskGetDriveGeometry, &DriveGeometry},
+    {DeviceKind::PhysicalDrive, kSmartGetVersion, &SmartVersion},
+    {DeviceKind::PhysicalDrive, kSmartSendDriveCommand, &SmartCommand},
+    {DeviceKind::PhysicalDrive, kSmartRcvDriveData, &SmartCommand},
+    {DeviceKind::Tape, kIoctlScsiPassThrough, &PassThrough},
+    {DeviceKind::Tape, kIoctlScsiGetAddress, &ScsiAddress},
+    {DeviceKind::Tape, kIoctlDiskGetDriveGeometry, &DriveGeometry},
+    {DeviceKind::Scanner, kIoctlScsiPassThrough, &PassThrough},
+    {DeviceKind::Scanner, kIoctlScsiGetAddress, &ScsiAddress},
+    {DeviceKind::Volume, kIoctlScsiPassThrough, &PassThrough},
+    {DeviceKind::Volume, kIoctlScsiGetAddress, &ScsiAddress},
+    {DeviceKind::Volume, kIoctlVolumeGetDiskExtents, &VolumeDiskExtents},
 };
 
 // The number in text: decimal digits without a leading zero, below 1000.
@@ -49,6 +71,11 @@ std::optional<DeviceName> ParseDevicePath(std::string_view path) {
     constexpr std::string_view kDevicePrefix = "\\\\.\\";
     if (path.substr(0, kDevicePrefix.size()) != kDevicePrefix) return std::nullopt;
     std::string_view name = path.substr(kDevicePrefix.size());
+    if (name.size() == 2 && name[1] == ':') {
+        char letter = UpperAscii(name.substr(0, 1))[0];
+        if (letter >= 'A' && letter <= 'Z') return DeviceName{DeviceKind::Volume, static_cast<uint32_t>(letter)};
+        return std::nullopt;
+    }
     for (const PathPattern& pattern : kPatterns) {
         if (name.size() < pattern.prefix.size() + pattern.suffix.size()) continue;
         std::string_view head = name.substr(0, pattern.prefix.size());
@@ -59,13 +86,6 @@ std::optional<DeviceName> ParseDevicePath(std::string_view path) {
         if (number) return DeviceName{pattern.kind, *number};
     }
     return std::nullopt;
-}
-
-bool DeviceExists(const MachineState& state, const DeviceName& device) {
-    switch (device.kind) {
-    case DeviceKind::ScsiPort: return state.Port(device.number) != nullptr;
-    }
-    return false;
 }
 
 uint32_t DeviceControl(MachineState& state, const DeviceName& device, ControlCall& call) {

@@ -13,10 +13,9 @@ namespace veldrane::sim {
 
 constexpr uint32_t kIoctlScsiGetInquiryData = 0x4100C;
 
-// "\\.\SCSI3:" and the like; nullopt for any other path.
+// "\\.\SCSI3:", "\\.\PhysicalDrive0", "\\.\TAPE1", "\\.\Scanner0", "\\.\D:" and
+// the like, names compared without regard to case; nullopt for any other path.
 std::optional<DeviceName> ParseDevicePath(std::string_view path);
-
-bool DeviceExists(const MachineState& state, const DeviceName& device);
 
 // One device control call. in and out may be the same buffer: handlers read
 // all input before they write output. request is the log entry being made.

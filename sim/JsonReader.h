@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -51,6 +52,20 @@ public:
     bool Bool() const;
     uint32_t Unsigned(uint32_t min, uint32_t max) const;
     Bytes Hex() const;
+
+    // A string that names a row of table; otherwise the refusal lists the
+    // names, followed by " or " and alternative when given.
+    template <typename T, size_t N>
+    T Named(const std::pair<const char*, T> (&table)[N], const char* alternative = nullptr) const {
+        std::string name = String();
+        std::string names;
+        for (const auto& [rowName, value] : table) {
+            if (name == rowName) return value;
+            names += (names.empty() ? "" : ", ") + std::string(rowName);
+        }
+        if (alternative != nullptr) names += std::string(" or ") + alternative;
+        Fail("unknown value \"" + name + "\" (" + names + ")");
+    }
 
 private:
     [[noreturn]] void WrongType(const char* expected) const;

@@ -9,14 +9,17 @@
 #include "host/HostErrors.h"
 #include "sim/DescriptionReader.h"
 #include "sim/Environment.h"
+#include "sim/HostDevices.h"
 #include "sim/MachineState.h"
 #include "sim/RegistryLayout.h"
+#include "sim/Volumes.h"
 
 namespace veldrane::sim {
 
 Machine::Machine(Description description) : state_(std::make_unique<MachineState>(std::move(description))) {
     MachineState& s = *state_;
     BuildRegistry(s.description, &s.registry);
+    s.units = BuildUnits(s.description);
     for (const std::string& folder : {s.description.windowsDirectory, s.description.systemDirectory,
                                       s.description.currentDirectory}) {
         s.files.AddFolder(folder);
@@ -87,16 +90,19 @@ bool Machine::FileContent(const std::string& path, std::vector<uint8_t>* content
 
 uint32_t Machine::LogicalDriveMask() {
     std::lock_guard<std::mutex> lock(mutex_);
-    Record(Request{Operation::DriveMask});
-    return 0;
+    Request request{Operation::DriveMask};
+    request.returned = DriveMaskOf(*state_);
+    Record(request);
+    return request.returned;
 }
 
 uint32_t Machine::DriveType(const char* root) {
     std::lock_guard<std::mutex> lock(mutex_);
     Request request{Operation::DriveType};
     request.path = root != nullptr ? root : "";
+    request.returned = DriveTypeOf(*state_, root);
     Record(request);
-    return kDriveNoRootDir;
+    return request.returned;
 }
 
 uint64_t Machine::PhysicalMemoryBytes() {

@@ -5,6 +5,7 @@
 #include "host/Host.h"
 #include "host/HostErrors.h"
 #include "sim/Devices.h"
+#include "sim/HostDevices.h"
 #include "sim/Machine.h"
 #include "sim/MachineState.h"
 
@@ -129,7 +130,9 @@ uint32_t Machine::Control(Handle handle, uint32_t code, const void* in, uint32_t
         ControlCall call{code, static_cast<const uint8_t*>(in), inSize, static_cast<uint8_t*>(out), outSize,
                          it->second.access, &request};
         request.result = DeviceControl(s, it->second.deviceName, call);
-        request.returned = request.result == 0 ? call.returned : 0;
+        // A reply that does not fit still reports the bytes it filled.
+        bool filled = request.result == 0 || request.result == host_error::kMoreData;
+        request.returned = filled ? std::min(call.returned, outSize) : 0;
     }
     if (returned != nullptr) *returned = request.returned;
     return Record(request);

@@ -9,6 +9,7 @@
 
 #include "sim/Description.h"
 #include "sim/DeviceName.h"
+#include "sim/DeviceUnit.h"
 #include "sim/Files.h"
 #include "sim/Registry.h"
 #include "sim/Request.h"
@@ -38,6 +39,7 @@ struct MachineState {
     FileStore files;
     uint64_t elapsedMilliseconds = 0; // moved by sleeps and by tests
     std::vector<Request> log;
+    std::vector<DeviceUnit> units; // in port, bus, target, lun order
     std::map<std::uintptr_t, HandleEntry> handles;
     std::map<std::uintptr_t, KeyEntry> keys; // 0 is HKEY_LOCAL_MACHINE, never in here
     std::uintptr_t nextHandle = 0x100;
@@ -48,6 +50,12 @@ struct MachineState {
     }
     uint32_t WallSeconds() const {
         return static_cast<uint32_t>((description.wallSeconds + elapsedMilliseconds / 1000) & 0xFFFFFFFFu);
+    }
+    const VolumeSpec* Volume(char letter) const {
+        for (const VolumeSpec& volume : description.volumes) {
+            if (volume.letter == letter) return &volume;
+        }
+        return nullptr;
     }
     const PortSpec* Port(uint32_t number) const {
         for (const PortSpec& port : description.ports) {

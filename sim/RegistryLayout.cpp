@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "sim/DiskRegistry.h"
+
 namespace veldrane::sim {
 
 namespace {
@@ -47,6 +49,10 @@ void BuildRegistry(const Description& description, Registry* registry) {
         if (service.imagePath) {
             Registry::SetValue(node, *service.imagePath);
         }
+    }
+    if (description.diskRegistry) {
+        RegistryNode* disk = registry->Create(kDiskKey);
+        Registry::SetValue(disk, {kDiskValue, kRegBinary, DiskConfigurationRecord(*description.diskRegistry)});
     }
     for (const RegistryEditSpec& edit : description.registry) ApplyEdit(edit, registry);
 }

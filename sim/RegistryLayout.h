@@ -1,5 +1,6 @@
 // The registry a description implies: the SCSI device map of its ports, the
-// service keys of its drivers, then the raw edits in the order given.
+// service keys of its drivers, the disk configuration record, then the raw
+// edits in the order given.
 #pragma once
 
 #include "sim/Description.h"

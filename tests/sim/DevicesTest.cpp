@@ -139,7 +139,7 @@ TEST(Devices, PathsAndCodes) {
         {"\\\\.\\SCSI1:", host_error::kFileNotFound}, // no port 1
         {"\\\\.\\SCSI00:", host_error::kFileNotFound},
         {"\\\\.\\SCSI0", host_error::kFileNotFound},
-        {"\\\\.\\PhysicalDrive0", host_error::kFileNotFound},
+        {"\\\\.\\PhysicalDrive2", host_error::kFileNotFound}, // two disks: 0 and 1
     };
     for (const Row& row : opens) {
         Machine::Handle handle = 0;
