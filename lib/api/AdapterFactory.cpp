@@ -1,6 +1,8 @@
 #include "api/AdapterFactory.h"
 
+#include "adapters/GenericAdapter.h"
 #include "common/Allocator.h"
+#include "veldrane.h"
 
 #include <iterator>
 #include <new>
@@ -23,12 +25,18 @@ struct FamilyRow {
 };
 
 // One row per family with a class of its own; every other class gets the
-// generic row. Until a family's class exists its ports get the base object,
-// which lists the port and refuses device commands.
+// generic row. Class UNKNOWN is the base object, which lists the port and
+// refuses device commands; so are the families whose class does not exist yet.
 constexpr FamilyRow kFamilies[] = {
-    {0, Make<Adapter>},
+    {ADAPTER_CLASS_UNKNOWN, Make<Adapter>},
+    {ADAPTER_CLASS_AMI, Make<Adapter>},
+    {ADAPTER_CLASS_MYLEX, Make<Adapter>},
+    {ADAPTER_CLASS_FIBER, Make<Adapter>},
+    {ADAPTER_CLASS_SCSI, Make<GenericAdapter>},
+    {ADAPTER_CLASS_IDE, Make<GenericAdapter>},
+    {ADAPTER_CLASS_IDAC, Make<Adapter>},
 };
-constexpr Maker kGeneric = Make<Adapter>;
+constexpr Maker kGeneric = Make<GenericAdapter>;
 
 } // namespace
 

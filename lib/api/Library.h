@@ -5,6 +5,7 @@
 #pragma once
 
 #include "adapters/AdapterContext.h"
+#include "adapters/HostDeviceMap.h"
 #include "api/AdapterLockTable.h"
 #include "api/AdapterRegistry.h"
 #include "capability/CapabilityTables.h"
@@ -33,6 +34,7 @@ public:
     Allocator& Memory() { return memory_; }
     PortTable& Ports() { return ports_; }
     AdapterLockTable& Locks() { return locks_; }
+    HostDeviceMap& DeviceMap() { return deviceMap_; }
     AdapterRegistry& Adapters() { return registry_; }
     DriverVersionReader& DriverVersions() { return driverVersions_; }
     ConfigRegistry& Configs() { return configs_; }
@@ -79,6 +81,7 @@ private:
     Allocator memory_;
     PortTable ports_;
     AdapterLockTable locks_;
+    HostDeviceMap deviceMap_;
     AdapterContext context_;
     AdapterRegistry registry_;
     ConfigRegistry configs_;

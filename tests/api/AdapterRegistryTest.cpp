@@ -158,9 +158,9 @@ TEST(DeviceCommands, UnknownAdapterAndUnknownFamily)
     std::memset(data, 0xEE, sizeof data);
     EXPECT_EQ(library->IssueDeviceCmd(5, 0, 0, inquiry, 6, data, sizeof data), 1200u);
     EXPECT_EQ(library->Locks().LockFor(5).Depth(), 0u);
-    // Only the low byte of the adapter number counts: 256 is adapter 0, whose
-    // object of unknown family refuses the command.
-    EXPECT_EQ(library->IssueDeviceCmd(256, 0, 0, inquiry, 6, data, sizeof data), 1200u);
+    // Only the low byte of the adapter number counts: 256 is adapter 0, a plain
+    // SCSI port without a target 0, whose pass-through the host refuses (130).
+    EXPECT_EQ(library->IssueDeviceCmd(256, 0, 0, inquiry, 6, data, sizeof data), 130u);
     EXPECT_EQ(data[0], 0xEE);
     EXPECT_EQ(library->Locks().LockFor(0).Depth(), 0u);
 }

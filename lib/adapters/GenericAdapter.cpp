@@ -1,0 +1,151 @@
+#include "adapters/GenericAdapter.h"
+
+#include "adapters/CommandBlocks.h"
+#include "adapters/HostDeviceMap.h"
+#include "adapters/PassThrough.h"
+#include "adapters/SmartCommand.h"
+#include "common/Status.h"
+#include "host/HostErrors.h"
+#include "ports/PortTable.h"
+
+namespace veldrane {
+
+namespace {
+constexpr uint32_t kPathRoom = 32;
+} // namespace
+
+GenericAdapter::GenericAdapter(const AdapterContext& context, uint32_t port, uint32_t transferSize)
+    : Adapter(context, port, transferSize)
+{
+    maxTargets_ = kTargetsPerBus;
+    context_.deviceMap.UpdateDeviceMap();
+}
+
+GenericAdapter::~GenericAdapter() { GenericAdapter::Close(); }
+
+uint32_t GenericAdapter::Open()
+{
+    if (opened_) return status::kOk;
+    if (portNumber_ >= context_.ports.Count()) return status::kBadDevice;
+    if (busCount_ >= 1 && BusMap(0) != nullptr) ScanBuses(nullptr);
+    opened_ = 1;
+    return status::kOk;
+}
+
+uint32_t GenericAdapter::Close()
+{
+    opened_ = 0;
+    return handle_.Close();
+}
+
+uint32_t GenericAdapter::ProbeTarget(uint8_t channel, uint8_t target)
+{
+    const auto port = static_cast<uint8_t>(portNumber_);
+    HostDeviceMap& map = context_.deviceMap;
+    if (map.IsRemovableDevice(port, channel, target)) return status::kNotMapped;
+    char path[kPathRoom];
+    map.DevicePathFor(port, channel, target, path, sizeof path);
+    uint32_t result = handle_.Open(path, kAccessRead | kAccessWrite);
+    return result == host_error::kFileNotFound ? status::kDirectAccessHandle : result;
+}
+
+uint32_t GenericAdapter::ReleaseTarget() { return handle_.IsOpen() ? handle_.Close() : status::kOk; }
+
+uint32_t GenericAdapter::GetControllerData(uint8_t** data, uint32_t* length)
+{
+    uint8_t* raw = RawBuffer();
+    if (raw == nullptr) return 0;
+    if (data) *data = raw + kPassThroughSenseOffset;
+    if (length) *length = PassThroughSenseLength(raw);
+    return 1;
+}
+
+uint32_t GenericAdapter::CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength)
+{
+    return Command(channel, target, cdb, cdbLength, true);
+}
+
+uint32_t GenericAdapter::CommandOut(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength)
+{
+    return Command(channel, target, cdb, cdbLength, false);
+}
+
+uint32_t GenericAdapter::Command(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength, bool dataIn)
+{
+    const bool wasOpen = handle_.IsOpen();
+    const uint32_t length = DataPhaseLength(cdb, cdbLength);
+    // A command out sends what the caller already put into the data area.
+    if (GetBuffer(dataIn ? 1 : 0) == nullptr) return status::kNotEnoughMemory;
+    if (cdb == nullptr || cdbLength == 0 || cdbLength > kPassThroughMaxCdb) return status::kBadArgument;
+    if (length > bufferCapacity_) return status::kDataTooLong;
+
+    uint32_t result = wasOpen ? status::kOk : ProbeTarget(channel, target);
+    if (result == status::kOk) {
+        uint8_t* raw = RawBuffer();
+        PassThroughRequest request;
+        request.pathId = channel;
+        request.targetId = target;
+        request.cdbLength = static_cast<uint8_t>(cdbLength);
+        request.cdb = cdb;
+        request.cdbBytes = cdbLength;
+        request.dataIn = dataIn;
+        request.transferLength = length;
+        BuildPassThrough(raw, request);
+        uint32_t inSize = 0;
+        uint32_t outSize = 0;
+        PassThroughSizes(dataIn, length, &inSize, &outSize);
+        uint32_t returned = 0;
+        result = handle_.Control(kIoctlScsiPassThrough, raw, inSize, outSize, &returned);
+        BoundPassThroughSense(raw, returned, result == 0);
+        if (result == 0) result = PassThroughStatus(raw);
+    }
+    if (result == status::kInvalidParameter) {
+        const bool known = context_.deviceMap.FindDevice(static_cast<uint8_t>(portNumber_), channel, target);
+        result = known ? status::kPassThroughRefused : status::kDirectAccessHandle;
+    }
+    if (!wasOpen) ReleaseTarget();
+    return result;
+}
+
+uint32_t GenericAdapter::QuerySmart(uint8_t channel, uint8_t target, uint32_t* state)
+{
+    const bool wasOpen = handle_.IsOpen();
+    if (state) *state = kSmartNoAnswer;
+    if (GetBuffer(1) == nullptr) return status::kNotEnoughMemory;
+    uint32_t result = wasOpen ? status::kOk : ProbeTarget(channel, target);
+    if (result == status::kOk) {
+        uint8_t version[kSmartVersionLength] = {};
+        uint32_t returned = 0;
+        // A host without the version call has no SMART path: not an error.
+        uint32_t capabilities = 0;
+        if (handle_.Control(kSmartGetVersion, version, 0, sizeof version, &returned) == 0) {
+            capabilities = SmartCapabilities(version, returned);
+        }
+        if (capabilities & kCapSmartCmd) {
+            result = SmartCommand(channel, target, kSmartEnableOperations);
+            if (result == status::kOk) result = SmartCommand(channel, target, kSmartReadData, &returned);
+            if (result == status::kOk && state) *state = SmartStateOf(RawBuffer(), returned);
+        }
+    }
+    if (!wasOpen) ReleaseTarget();
+    return result;
+}
+
+uint32_t GenericAdapter::SmartCommand(uint8_t channel, uint8_t target, uint8_t feature, uint32_t* returned)
+{
+    if (returned) *returned = 0;
+    const uint32_t code = SmartControlCode(feature);
+    if (code == 0) return 1;
+    if (GetBuffer(1) == nullptr) return status::kNotEnoughMemory;
+    const bool wasOpen = handle_.IsOpen();
+    uint32_t result = wasOpen ? status::kOk : ProbeTarget(channel, target);
+    if (result == status::kOk) {
+        uint8_t* raw = RawBuffer();
+        BuildSmartCommand(raw, feature);
+        result = handle_.Control(code, raw, kSmartCommandInLength, kSmartCommandOutLength, returned);
+    }
+    if (!wasOpen) ReleaseTarget();
+    return result;
+}
+
+} // namespace veldrane

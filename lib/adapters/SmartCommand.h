@@ -1,0 +1,43 @@
+// The host's IDE SMART requests as plain functions over bytes: the version
+// record (GETVERSIONINPARAMS) and the drive command input record
+// (SENDCMDINPARAMS) with its reply (SENDCMDOUTPARAMS).
+#pragma once
+
+#include <cstdint>
+
+namespace veldrane {
+
+constexpr uint32_t kSmartGetVersion = 0x74080;
+constexpr uint32_t kSmartSendDriveCommand = 0x7C084;
+constexpr uint32_t kSmartRcvDriveData = 0x7C088;
+
+constexpr uint32_t kSmartVersionLength = 24;
+constexpr uint32_t kSmartCommandInLength = 32;
+constexpr uint32_t kSmartCommandOutLength = 544;
+constexpr uint32_t kCapSmartCmd = 4;
+
+constexpr uint8_t kSmartEnableOperations = 0xD8;
+constexpr uint8_t kSmartReturnStatus = 0xDA;
+constexpr uint8_t kSmartReadThresholds = 0xD1;
+constexpr uint8_t kSmartReadData = 0xD0;
+
+constexpr uint32_t kSmartNoAnswer = 0;
+constexpr uint32_t kSmartNoFailure = 1;
+constexpr uint32_t kSmartFailurePredicted = 2;
+
+// The control code of a SMART feature; 0 for a feature the table lacks.
+uint32_t SmartControlCode(uint8_t feature);
+
+// Zeroes the first 32 bytes of block and fills the drive command input
+// record: buffer size 512, the feature, cylinder 4Fh/C2h, drive/head A0h,
+// command B0h, drive number 0.
+void BuildSmartCommand(uint8_t* block, uint8_t feature);
+
+// The capability word of a version record; 0 when the reply is too short.
+uint32_t SmartCapabilities(const uint8_t* reply, uint32_t returned);
+
+// The state after a successful read-data command: 2 when byte 7 of the reply
+// is C2h and byte 8 is 4Fh, else 1 (also when the reply is too short).
+uint32_t SmartStateOf(const uint8_t* reply, uint32_t returned);
+
+} // namespace veldrane

@@ -1,0 +1,153 @@
+#include "adapters/GenericAdapter.h"
+
+#include "sim/Bytes.h"
+#include "support/LibraryFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace veldrane {
+namespace {
+
+using testing::LibraryOver;
+using testing::MachineFor;
+using testing::PathsOf;
+using testing::RequestsOf;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint32_t kGetVersion = 0x74080;
+constexpr uint32_t kSend = 0x7C084;
+constexpr uint32_t kReceive = 0x7C088;
+
+// IDE port 0: bus 0 a disk with SMART, one predicting a failure in the
+// standard way (F4h/2Ch), one whose registers read C2h/4Fh, a removable disk;
+// bus 1 a disk without SMART. SCSI port 1: a disk.
+constexpr char kMachine[] = R"({"ports": [
+  {"driver": "atapi", "buses": [
+    {"devices": [
+      {"target": 0, "type": "disk", "smart": true},
+      {"target": 1, "type": "disk", "smart": {"failurePredicted": true}},
+      {"target": 2, "type": "disk", "smart": {"cylinderLow": 194, "cylinderHigh": 79}},
+      {"target": 3, "type": "disk", "removable": true, "smart": true}]},
+    {"devices": [{"target": 0, "type": "disk"}]}]},
+  {"driver": "aic78xx", "buses": [{"devices": [{"target": 0, "type": "disk"}]}]}]})";
+
+Bytes Hex(const char* text)
+{
+    Bytes bytes;
+    std::string why;
+    EXPECT_TRUE(sim::ParseHex(text, &bytes, &why)) << why;
+    return bytes;
+}
+
+// The drive command input records the library sends: buffer size 512, the
+// feature, cylinder 4Fh/C2h, drive/head A0h, command B0h.
+const char* const kEnable = "00 02 00 00 D8 00 00 4F C2 A0 B0 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
+const char* const kReadData = "00 02 00 00 D0 00 00 4F C2 A0 B0 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
+
+TEST(GenericAdapterSmart, QueryByCapabilityAndAnswer)
+{
+    struct Row {
+        const char* what;
+        uint32_t port;
+        uint8_t channel;
+        uint8_t target;
+        uint32_t status;
+        uint32_t state;
+        std::vector<uint32_t> codes;
+    } rows[] = {
+        {"SMART drive", 0, 0, 0, 0, 1, {kGetVersion, kSend, kReceive}},
+        // The state is 2 only when byte 7 of the reply is C2h and byte 8 is 4Fh;
+        // the standard failure answer F4h/2Ch does not read as 2.
+        {"failure predicted (F4h/2Ch)", 0, 0, 1, 0, 1, {kGetVersion, kSend, kReceive}},
+        {"registers C2h/4Fh", 0, 0, 2, 0, 2, {kGetVersion, kSend, kReceive}},
+        {"IDE drive without SMART", 0, 1, 0, 0, 0, {kGetVersion}},
+        {"SCSI drive: the version call fails", 1, 0, 0, 0, 0, {kGetVersion}},
+        {"removable drive", 0, 0, 3, 0x100703, 0, {}},
+    };
+    for (const Row& row : rows) {
+        auto machine = MachineFor(kMachine);
+        auto library = LibraryOver(machine);
+        GenericAdapter adapter(library->Context(), row.port, 0xC000);
+        machine->ClearLog();
+        uint32_t state = 9;
+        EXPECT_EQ(adapter.QuerySmart(row.channel, row.target, &state), row.status) << row.what;
+        EXPECT_EQ(state, row.state) << row.what;
+
+        std::vector<sim::Request> controls = RequestsOf(*machine, sim::Operation::Control);
+        std::vector<uint32_t> codes;
+        for (const sim::Request& control : controls) codes.push_back(control.code);
+        EXPECT_EQ(codes, row.codes) << row.what;
+        if (codes.size() == 3) {
+            EXPECT_EQ(controls[0].inSize, 0u);
+            EXPECT_EQ(controls[0].outSize, 24u);
+            for (size_t i = 1; i < 3; ++i) {
+                EXPECT_EQ(controls[i].inSize, 32u) << row.what;
+                EXPECT_EQ(controls[i].outSize, 544u) << row.what;
+            }
+            EXPECT_EQ(controls[1].input, Hex(kEnable)) << row.what;
+            EXPECT_EQ(controls[2].input, Hex(kReadData)) << row.what;
+        }
+        EXPECT_EQ(RequestsOf(*machine, sim::Operation::Open).size(), row.codes.empty() ? 0u : 1u) << row.what;
+        EXPECT_EQ(machine->OpenHandleCount(), 0u) << row.what;
+    }
+}
+
+TEST(GenericAdapterSmart, InsideAMaintenanceSequenceTheHandleIsShared)
+{
+    auto machine = MachineFor(kMachine);
+    auto library = LibraryOver(machine);
+    GenericAdapter adapter(library->Context(), 0, 0xC000);
+    ASSERT_EQ(adapter.ProbeTarget(0, 0), 0u);
+    machine->ClearLog();
+    uint32_t state = 0;
+    EXPECT_EQ(adapter.QuerySmart(0, 0, &state), 0u);
+    EXPECT_EQ(state, 1u);
+    EXPECT_TRUE(RequestsOf(*machine, sim::Operation::Open).empty());
+    EXPECT_TRUE(RequestsOf(*machine, sim::Operation::Close).empty());
+    EXPECT_EQ(RequestsOf(*machine, sim::Operation::Control).size(), 3u);
+    EXPECT_EQ(adapter.ReleaseTarget(), 0u);
+    EXPECT_EQ(PathsOf(*machine, sim::Operation::Close), std::vector<std::string>{"\\\\.\\PhysicalDrive0"});
+}
+
+// Exposes the single SMART command.
+class SmartCommandProbe : public GenericAdapter {
+public:
+    using GenericAdapter::GenericAdapter;
+    using GenericAdapter::SmartCommand;
+};
+
+TEST(GenericAdapterSmart, SingleCommandsByFeature)
+{
+    auto machine = MachineFor(kMachine);
+    auto library = LibraryOver(machine);
+    SmartCommandProbe adapter(library->Context(), 0, 0xC000);
+    machine->ClearLog();
+    EXPECT_EQ(adapter.SmartCommand(0, 0, 0xB0), 1u) << "a feature the table lacks";
+    EXPECT_TRUE(machine->Log().empty());
+
+    struct Row {
+        uint8_t feature;
+        uint32_t code;
+        uint32_t returned;
+    } rows[] = {{0xD8, kSend, 16}, {0xDA, kSend, 24}, {0xD1, kReceive, 528}, {0xD0, kReceive, 528}};
+    for (const Row& row : rows) {
+        machine->ClearLog();
+        uint32_t returned = 0;
+        EXPECT_EQ(adapter.SmartCommand(0, 1, row.feature, &returned), 0u) << int(row.feature);
+        EXPECT_EQ(returned, row.returned) << int(row.feature);
+        std::vector<sim::Request> controls = RequestsOf(*machine, sim::Operation::Control);
+        ASSERT_EQ(controls.size(), 1u);
+        EXPECT_EQ(controls[0].code, row.code) << int(row.feature);
+        EXPECT_EQ(controls[0].input.at(4), row.feature);
+        EXPECT_EQ(PathsOf(*machine, sim::Operation::Close), std::vector<std::string>{"\\\\.\\PhysicalDrive1"});
+    }
+    // The reply overwrote the start of the transfer buffer.
+    const uint8_t* raw = adapter.GetBuffer(0) - 160;
+    EXPECT_EQ(Bytes(raw + 4, raw + 12), Hex("00 00 00 F4 2C A0 50 00"));
+}
+
+} // namespace
+} // namespace veldrane

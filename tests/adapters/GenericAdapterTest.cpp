@@ -1,0 +1,372 @@
+#include "adapters/GenericAdapter.h"
+
+#include "adapters/PassThrough.h"
+#include "api/AdapterFactory.h"
+#include "sim/Bytes.h"
+#include "support/LibraryFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace veldrane {
+namespace {
+
+using testing::LibraryOver;
+using testing::MachineFor;
+using testing::PathsOf;
+using testing::RequestsOf;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint32_t kPassThroughCode = 0x4D004;
+constexpr uint32_t kNotMapped = 0x100703;
+
+// Port 0, bus 0: a fixed disk (PhysicalDrive0), a removable disk
+// (PhysicalDrive1), a disk without a medium (PhysicalDrive2), a disk without a
+// host path, a CD-ROM as volume D. Bus 1: a disk whose pass-through the host
+// refuses as an invalid parameter (PhysicalDrive3) and one without a host
+// path.
+constexpr char kMachine[] = R"({"clock": {"wallSeconds": 5000},
+  "ports": [{"driver": "aic78xx", "initiatorId": 7, "buses": [
+    {"devices": [
+      {"target": 0, "type": "disk", "vendor": "SEAGATE", "capacityBlocks": 2097152},
+      {"target": 1, "type": "disk", "removable": true, "capacityBlocks": 100},
+      {"target": 2, "type": "disk", "notReady": true, "capacityBlocks": 100},
+      {"target": 3, "type": "disk", "hostPath": false, "capacityBlocks": 100},
+      {"target": 5, "type": "cdrom", "removable": true, "volume": "D"}]},
+    {"devices": [
+      {"target": 4, "type": "disk", "faults": [{"hostError": 87}]},
+      {"target": 6, "type": "disk", "hostPath": false}]}]}]})";
+
+Bytes Hex(const char* text)
+{
+    Bytes bytes;
+    std::string why;
+    EXPECT_TRUE(sim::ParseHex(text, &bytes, &why)) << why;
+    return bytes;
+}
+
+struct Bench {
+    std::shared_ptr<sim::Machine> machine = MachineFor(kMachine);
+    std::unique_ptr<Library> library = LibraryOver(machine);
+    GenericAdapter adapter{library->Context(), 0, 0xC000};
+    Bench() { machine->ClearLog(); }
+};
+
+TEST(GenericAdapter, RequestBlockOnTheWire)
+{
+    struct Row {
+        const char* what;
+        bool in;
+        uint8_t channel;
+        uint8_t target;
+        Bytes cdb;
+        const char* path;
+        const char* block; // the 44 bytes that reached the host
+        uint32_t inSize;
+        uint32_t outSize;
+        uint32_t status;
+    } rows[] = {
+        {"INQUIRY of 36 bytes from a disk", true, 0, 0, Hex("12 00 00 00 24 00"), "\\\\.\\PhysicalDrive0",
+         "2C 00 00 00 00 00 06 20 01 00 00 00 24 00 00 00 88 13 00 00 A0 00 00 00 2C 00 00 00"
+         "12 00 00 00 24 00 00 00 00 00 00 00 00 00 00 00",
+         44, 196, 0},
+        {"READ CAPACITY through the port", true, 0, 3, Hex("25 00 00 00 00 00 00 00 00 00"), "\\\\.\\SCSI0:",
+         "2C 00 00 00 03 00 0A 20 01 00 00 00 08 00 00 00 88 13 00 00 A0 00 00 00 2C 00 00 00"
+         "25 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+         44, 168, 0},
+        {"a 12-byte command without data on bus 1", true, 1, 6, Hex("A8 00 00 00 00 00 00 00 00 00 00 00"),
+         "\\\\.\\SCSI0:",
+         "2C 00 00 01 06 00 0C 20 01 00 00 00 00 00 00 00 88 13 00 00 A0 00 00 00 2C 00 00 00"
+         "A8 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+         44, 160, 2},
+        {"WRITE BUFFER of 512 bytes", false, 1, 6, Hex("3B 05 00 00 00 00 00 02 00 00"), "\\\\.\\SCSI0:",
+         "2C 00 00 01 06 00 0A 20 00 00 00 00 00 02 00 00 88 13 00 00 A0 00 00 00 2C 00 00 00"
+         "3B 05 00 00 00 00 00 02 00 00 00 00 00 00 00 00",
+         672, 160, 2},
+        {"TEST UNIT READY sent out", false, 0, 0, Hex("00 00 00 00 00 00"), "\\\\.\\PhysicalDrive0",
+         "2C 00 00 00 00 00 06 20 00 00 00 00 00 00 00 00 88 13 00 00 A0 00 00 00 2C 00 00 00"
+         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+         160, 160, 0},
+    };
+    for (const Row& row : rows) {
+        Bench s;
+        uint8_t* data = s.adapter.GetBuffer(1);
+        ASSERT_NE(data, nullptr);
+        for (uint32_t i = 0; i < 512; ++i) data[i] = static_cast<uint8_t>(i * 7);
+        const uint32_t cdbLength = static_cast<uint32_t>(row.cdb.size());
+        uint32_t status = row.in ? s.adapter.CommandIn(row.channel, row.target, row.cdb.data(), cdbLength)
+                                 : s.adapter.CommandOut(row.channel, row.target, row.cdb.data(), cdbLength);
+        EXPECT_EQ(status, row.status) << row.what;
+
+        std::vector<sim::Request> opens = RequestsOf(*s.machine, sim::Operation::Open);
+        ASSERT_EQ(opens.size(), 1u) << row.what;
+        EXPECT_EQ(opens[0].path, row.path) << row.what;
+        EXPECT_EQ(opens[0].access, kGenericRead | kGenericWrite) << row.what;
+        std::vector<sim::Request> controls = RequestsOf(*s.machine, sim::Operation::Control);
+        ASSERT_EQ(controls.size(), 1u) << row.what;
+        EXPECT_EQ(controls[0].code, kPassThroughCode);
+        EXPECT_EQ(controls[0].inSize, row.inSize) << row.what;
+        EXPECT_EQ(controls[0].outSize, row.outSize) << row.what;
+        ASSERT_GE(controls[0].input.size(), 44u);
+        EXPECT_EQ(Bytes(controls[0].input.begin(), controls[0].input.begin() + 44), Hex(row.block)) << row.what;
+        if (!row.in && row.inSize > 160) {
+            for (uint32_t i = 0; i < 512; ++i) {
+                ASSERT_EQ(controls[0].input[160 + i], static_cast<uint8_t>(i * 7)) << "data byte " << i;
+            }
+        }
+        EXPECT_EQ(PathsOf(*s.machine, sim::Operation::Close), std::vector<std::string>{row.path}) << row.what;
+        EXPECT_EQ(s.machine->OpenHandleCount(), 0u);
+    }
+}
+
+TEST(GenericAdapter, DataOfACommandInLandsInTheDataArea)
+{
+    Bench s;
+    const uint8_t readCapacity[10] = {0x25};
+    ASSERT_EQ(s.adapter.CommandIn(0, 3, readCapacity, sizeof readCapacity), 0u);
+    const uint8_t* data = s.adapter.GetBuffer(0);
+    EXPECT_EQ(Bytes(data, data + 8), Hex("00 00 00 63 00 00 02 00")) << "100 blocks of 512 bytes";
+}
+
+TEST(GenericAdapter, RefusedPassThroughIsMappedByTheDeviceMap)
+{
+    struct Row {
+        uint8_t channel;
+        uint8_t target;
+        uint32_t status;
+        const char* path;
+    } rows[] = {
+        {1, 4, 4, "\\\\.\\PhysicalDrive3"}, // the map knows the target
+        {0, 9, 130, "\\\\.\\SCSI0:"},       // no such target behind the port
+        {1, 7, 130, "\\\\.\\SCSI0:"},
+    };
+    for (const Row& row : rows) {
+        Bench s;
+        const uint8_t testUnitReady[6] = {};
+        EXPECT_EQ(s.adapter.CommandIn(row.channel, row.target, testUnitReady, 6), row.status) << int(row.target);
+        std::vector<sim::Request> controls = RequestsOf(*s.machine, sim::Operation::Control);
+        ASSERT_EQ(controls.size(), 1u);
+        EXPECT_EQ(controls[0].path, row.path);
+        EXPECT_EQ(controls[0].result, 87u);
+    }
+}
+
+TEST(GenericAdapter, RemovableAndNotReadyTargetsAreNotMapped)
+{
+    Bench s;
+    const uint8_t inquiry[6] = {0x12, 0, 0, 0, 36, 0};
+    for (uint8_t target : {uint8_t{1}, uint8_t{2}, uint8_t{5}}) {
+        EXPECT_EQ(s.adapter.CommandIn(0, target, inquiry, 6), kNotMapped) << int(target);
+        EXPECT_EQ(s.adapter.CommandOut(0, target, inquiry, 6), kNotMapped) << int(target);
+        EXPECT_EQ(s.adapter.ProbeTarget(0, target), kNotMapped) << int(target);
+    }
+    EXPECT_TRUE(RequestsOf(*s.machine, sim::Operation::Open).empty());
+    EXPECT_TRUE(RequestsOf(*s.machine, sim::Operation::Control).empty());
+    // The inquiry probe answers them from the port's cache instead.
+    EXPECT_EQ(s.adapter.InquiryProbe(0, 5), 0u);
+    EXPECT_EQ(s.adapter.GetBuffer(0)[0], 0x05);
+    EXPECT_EQ(PathsOf(*s.machine, sim::Operation::Open), std::vector<std::string>{"\\\\.\\SCSI0:"});
+}
+
+TEST(GenericAdapter, RefusedBeforeTheHost)
+{
+    struct Row {
+        const char* what;
+        bool in;
+        Bytes cdb;
+        uint32_t status;
+    } rows[] = {
+        {"WRITE BUFFER of 32769 bytes", false, Hex("3B 05 00 00 00 00 00 80 01 00"), 0x100012},
+        {"READ(10) of 65 blocks", true, Hex("28 00 00 00 00 00 00 00 41 00"), 0x100012},
+        {"a CDB of 17 bytes", true, Bytes(17, 0), 0x100016},
+        {"an empty CDB", true, Bytes{}, 0x100016},
+    };
+    for (const Row& row : rows) {
+        Bench s;
+        ASSERT_NE(s.adapter.GetBuffer(1), nullptr);
+        const uint32_t length = static_cast<uint32_t>(row.cdb.size());
+        uint32_t status = row.in ? s.adapter.CommandIn(0, 0, row.cdb.data(), length)
+                                 : s.adapter.CommandOut(0, 0, row.cdb.data(), length);
+        EXPECT_EQ(status, row.status) << row.what;
+        EXPECT_TRUE(s.machine->Log().empty()) << row.what;
+    }
+    // The whole data area is fine.
+    Bench s;
+    const uint8_t readBuffer[10] = {0x3C, 0x02, 0, 0, 0, 0, 0x00, 0x80, 0x00, 0};
+    EXPECT_EQ(s.adapter.CommandIn(0, 0, readBuffer, 10), 2u);
+    std::vector<sim::Request> controls = RequestsOf(*s.machine, sim::Operation::Control);
+    ASSERT_EQ(controls.size(), 1u);
+    EXPECT_EQ(controls[0].outSize, 32768u + 160);
+}
+
+TEST(GenericAdapter, WithoutTransferBufferStatus8)
+{
+    Bench s;
+    const uint8_t testUnitReady[6] = {};
+    EXPECT_EQ(s.adapter.CommandOut(0, 0, testUnitReady, 6), 8u) << "a command out never allocates";
+    s.library->Memory().RefuseAfter(0);
+    EXPECT_EQ(s.adapter.CommandIn(0, 0, testUnitReady, 6), 8u);
+    uint32_t state = 7;
+    EXPECT_EQ(s.adapter.QuerySmart(0, 0, &state), 8u);
+    EXPECT_EQ(state, 0u);
+    EXPECT_TRUE(s.machine->Log().empty());
+}
+
+TEST(GenericAdapter, PathThatDoesNotExistIs130)
+{
+    Bench s;
+    GenericAdapter beyond(s.library->Context(), 7, 0xC000);
+    const uint8_t testUnitReady[6] = {};
+    EXPECT_EQ(beyond.ProbeTarget(0, 0), 130u);
+    EXPECT_EQ(beyond.CommandIn(0, 0, testUnitReady, 6), 130u);
+    EXPECT_EQ(PathsOf(*s.machine, sim::Operation::Open).back(), "\\\\.\\SCSI7:");
+}
+
+TEST(GenericAdapter, MaintenanceSequenceSharesOneHandle)
+{
+    Bench s;
+    const uint8_t testUnitReady[6] = {};
+    const uint8_t readCapacity[10] = {0x25};
+    ASSERT_EQ(s.adapter.ProbeTarget(0, 0), 0u);
+    EXPECT_EQ(s.adapter.CommandIn(0, 0, testUnitReady, 6), 0u);
+    EXPECT_EQ(s.adapter.CommandIn(0, 0, readCapacity, 10), 0u);
+    EXPECT_EQ(s.adapter.CommandOut(0, 0, testUnitReady, 6), 0u);
+    EXPECT_EQ(PathsOf(*s.machine, sim::Operation::Open), std::vector<std::string>{"\\\\.\\PhysicalDrive0"});
+    EXPECT_TRUE(RequestsOf(*s.machine, sim::Operation::Close).empty());
+    EXPECT_EQ(RequestsOf(*s.machine, sim::Operation::Control).size(), 3u);
+    EXPECT_EQ(s.adapter.ReleaseTarget(), 0u);
+    EXPECT_EQ(RequestsOf(*s.machine, sim::Operation::Close).size(), 1u);
+    EXPECT_EQ(s.adapter.ReleaseTarget(), 0u) << "nothing left to close";
+    EXPECT_EQ(RequestsOf(*s.machine, sim::Operation::Close).size(), 1u);
+}
+
+TEST(GenericAdapter, SenseDataOfTheLastCommand)
+{
+    Bench s;
+    uint8_t* sense = nullptr;
+    uint32_t length = 99;
+    EXPECT_EQ(s.adapter.GetControllerData(&sense, &length), 0u) << "no buffer yet";
+    EXPECT_EQ(length, 99u);
+
+    const uint8_t vendor[6] = {0xC1};
+    ASSERT_EQ(s.adapter.CommandIn(0, 0, vendor, 6), 2u);
+    ASSERT_EQ(s.adapter.GetControllerData(&sense, &length), 1u);
+    EXPECT_EQ(sense, s.adapter.GetBuffer(0) - 160 + 44);
+    EXPECT_EQ(Bytes(sense, sense + length), Hex("70 00 05 00 00 00 00 0A 00 00 00 00 20 00 00 00 00 00"));
+
+    const uint8_t testUnitReady[6] = {};
+    ASSERT_EQ(s.adapter.CommandIn(0, 0, testUnitReady, 6), 0u);
+    ASSERT_EQ(s.adapter.GetControllerData(&sense, &length), 1u);
+    EXPECT_EQ(length, 0u);
+
+    // A host failure leaves no sense behind.
+    ASSERT_EQ(s.adapter.CommandIn(0, 0, vendor, 6), 2u);
+    ASSERT_EQ(s.adapter.CommandIn(1, 4, testUnitReady, 6), 4u);
+    ASSERT_EQ(s.adapter.GetControllerData(&sense, &length), 1u);
+    EXPECT_EQ(length, 0u);
+}
+
+TEST(GenericAdapter, SenseLengthIsBoundedByTheReply)
+{
+    struct Row {
+        uint8_t claimed;
+        uint32_t returned;
+        bool answered;
+        uint8_t kept;
+    } rows[] = {
+        {18, 62, true, 18}, {18, 50, true, 6}, {18, 44, true, 0}, {200, 1000, true, 32},
+        {32, 0, true, 0},   {18, 62, false, 0},
+    };
+    for (const Row& row : rows) {
+        uint8_t block[160] = {};
+        block[7] = row.claimed;
+        BoundPassThroughSense(block, row.returned, row.answered);
+        EXPECT_EQ(block[7], row.kept) << int(row.claimed) << " " << row.returned;
+    }
+}
+
+TEST(GenericAdapter, OpenScansTheBusesOnceAndCloseReleases)
+{
+    Bench s;
+    ASSERT_EQ(s.adapter.BusCount(), 2u);
+    ASSERT_EQ(s.adapter.Open(), 0u);
+    // Present: the answering disks and, through the port's cache, the targets
+    // the map refuses (removable, not ready, CD-ROM).
+    EXPECT_EQ(s.adapter.BusMap(0)->presentMask, 0x2F);
+    EXPECT_EQ(s.adapter.BusMap(0)->diskMask, 0x0F);
+    EXPECT_EQ(s.adapter.BusMap(1)->presentMask, 0x40) << "target 4 answers only 87";
+    const size_t requests = s.machine->Log().size();
+    EXPECT_EQ(s.adapter.Open(), 0u);
+    EXPECT_EQ(s.machine->Log().size(), requests) << "already open";
+    EXPECT_EQ(s.machine->OpenHandleCount(), 0u) << "Open keeps no handle";
+
+    ASSERT_EQ(s.adapter.ProbeTarget(0, 0), 0u);
+    EXPECT_EQ(s.machine->OpenHandleCount(), 1u);
+    EXPECT_EQ(s.adapter.Close(), 0u);
+    EXPECT_EQ(s.machine->OpenHandleCount(), 0u);
+
+    GenericAdapter beyond(s.library->Context(), 7, 0xC000);
+    EXPECT_EQ(beyond.Open(), 1200u) << "port beyond the port table";
+    {
+        GenericAdapter other(s.library->Context(), 0, 0xC000);
+        ASSERT_EQ(other.ProbeTarget(0, 0), 0u);
+        EXPECT_EQ(s.machine->OpenHandleCount(), 1u);
+    }
+    EXPECT_EQ(s.machine->OpenHandleCount(), 0u) << "destruction closes as Close does";
+}
+
+TEST(GenericAdapter, FactoryRows)
+{
+    Bench s;
+    struct Row {
+        uint32_t adapterClass;
+        bool generic;
+    } rows[] = {{0, false}, {1, false}, {2, false}, {3, false}, {4, true},
+                {5, true},  {6, false}, {7, true},  {0x10000004, true}};
+    for (const Row& row : rows) {
+        std::unique_ptr<Adapter> adapter = CreateAdapter(row.adapterClass, s.library->Context(), 0, 0xC000);
+        ASSERT_NE(adapter, nullptr);
+        EXPECT_EQ(dynamic_cast<GenericAdapter*>(adapter.get()) != nullptr, row.generic) << row.adapterClass;
+    }
+}
+
+} // namespace
+} // namespace veldrane
+
+namespace veldrane {
+namespace {
+
+TEST(GenericAdapter, LabMachineThroughTheLibrary)
+{
+    std::string error;
+    auto machine = sim::Machine::FromFile(std::string(VELDRANE_EXAMPLES_DIR) + "/lab.json", &error);
+    ASSERT_TRUE(machine) << error;
+    auto library = LibraryOver(machine);
+    ASSERT_EQ(library->Ports().Build(), 0u);
+    GenericAdapter scsi(library->Context(), 0, 0xC000);
+    GenericAdapter ide(library->Context(), 1, 0xC000);
+    ASSERT_EQ(scsi.Open(), 0u);
+    ASSERT_EQ(ide.Open(), 0u);
+    ASSERT_NE(scsi.BusMap(0), nullptr);
+    ASSERT_NE(ide.BusMap(0), nullptr);
+    EXPECT_EQ(scsi.BusMap(0)->presentMask, 0x33) << "disks 0 and 1, the CD-ROM and the tape";
+    EXPECT_EQ(scsi.BusMap(0)->diskMask, 0x03);
+    EXPECT_EQ(ide.BusMap(0)->presentMask, 0x01);
+
+    uint32_t state = 0;
+    EXPECT_EQ(ide.QuerySmart(0, 0, &state), 0u);
+    EXPECT_EQ(state, 1u);
+    EXPECT_EQ(scsi.QuerySmart(0, 0, &state), 0u);
+    EXPECT_EQ(state, 0u);
+
+    EXPECT_EQ(library->Volumes().VolumeMaskOf(MemberAddress{0, 0, 0}), 1u << 2) << "C: on disk 0";
+    EXPECT_EQ(library->Volumes().VolumeMaskOf(MemberAddress{4, 0, 0}), 1u << 3) << "D: the CD-ROM";
+    EXPECT_EQ(library->Volumes().VolumeMaskOf(MemberAddress{0, 0, 1}), 1u << 4) << "E: on the IDE disk";
+    EXPECT_EQ(library->Volumes().VolumeMaskOf(MemberAddress{1, 0, 0}), 0u);
+}
+
+} // namespace
+} // namespace veldrane
