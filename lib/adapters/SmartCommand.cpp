@@ -56,7 +56,9 @@ uint32_t SmartCapabilities(const uint8_t* reply, uint32_t returned)
 
 uint32_t SmartStateOf(const uint8_t* reply, uint32_t returned)
 {
-    if (returned > 8 && reply[7] == 0xC2 && reply[8] == 0x4F) return kSmartFailurePredicted;
+    // The drive's output registers follow the buffer size; a drive whose
+    // failure threshold is exceeded answers cylinder low F4h, high 2Ch.
+    if (returned > 8 && reply[7] == 0xF4 && reply[8] == 0x2C) return kSmartFailurePredicted;
     return kSmartNoFailure;
 }
 

@@ -36,8 +36,9 @@ void BuildSmartCommand(uint8_t* block, uint8_t feature);
 // The capability word of a version record; 0 when the reply is too short.
 uint32_t SmartCapabilities(const uint8_t* reply, uint32_t returned);
 
-// The state after a successful read-data command: 2 when byte 7 of the reply
-// is C2h and byte 8 is 4Fh, else 1 (also when the reply is too short).
+// The state after a successful read-data command: 2 when the drive's output
+// registers (cylinder low at byte 7, high at byte 8 of the reply) carry the
+// threshold-exceeded answer F4h/2Ch, else 1 (also when the reply is too short).
 uint32_t SmartStateOf(const uint8_t* reply, uint32_t returned);
 
 } // namespace veldrane

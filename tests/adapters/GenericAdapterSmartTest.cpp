@@ -59,10 +59,11 @@ TEST(GenericAdapterSmart, QueryByCapabilityAndAnswer)
         std::vector<uint32_t> codes;
     } rows[] = {
         {"SMART drive", 0, 0, 0, 0, 1, {kGetVersion, kSend, kReceive}},
-        // The state is 2 only when byte 7 of the reply is C2h and byte 8 is 4Fh;
-        // the standard failure answer F4h/2Ch does not read as 2.
-        {"failure predicted (F4h/2Ch)", 0, 0, 1, 0, 1, {kGetVersion, kSend, kReceive}},
-        {"registers C2h/4Fh", 0, 0, 2, 0, 2, {kGetVersion, kSend, kReceive}},
+        // A drive whose threshold is exceeded answers cylinder low/high F4h/2Ch;
+        // any other register pair, the swapped no-failure pair C2h/4Fh too, is
+        // no predicted failure.
+        {"failure predicted (F4h/2Ch)", 0, 0, 1, 0, 2, {kGetVersion, kSend, kReceive}},
+        {"registers C2h/4Fh", 0, 0, 2, 0, 1, {kGetVersion, kSend, kReceive}},
         {"IDE drive without SMART", 0, 1, 0, 0, 0, {kGetVersion}},
         {"SCSI drive: the version call fails", 1, 0, 0, 0, 0, {kGetVersion}},
         {"removable drive", 0, 0, 3, 0x100703, 0, {}},

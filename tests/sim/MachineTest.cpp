@@ -13,6 +13,9 @@
 #include "host/HostSelection.h"
 #include "host/NullHost.h"
 #include "host/SimHost.h"
+#if defined(_WIN32)
+#include "host/Win32Host.h"
+#endif
 #include "sim/Machine.h"
 #include "support/LibraryFixture.h"
 
@@ -224,7 +227,12 @@ TEST_F(ChosenHost, ByTheEnvironment) {
     std::string refusal;
     SetHostVariable("");
     RegistryKey key = 0;
+#if defined(_WIN32)
+    // On Windows the platform host is the real one.
+    EXPECT_NE(dynamic_cast<Win32Host*>(ChooseHost(&refusal).get()), nullptr);
+#else
     EXPECT_EQ(ChooseHost(&refusal)->RegistryOpenKey(0, "HARDWARE", &key), host_error::kFileNotFound);
+#endif
     EXPECT_TRUE(refusal.empty());
 
     std::string good = ::testing::TempDir() + "sim-host-good.json";
