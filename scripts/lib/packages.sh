@@ -4,8 +4,10 @@
 # ensure_packages PKG...   installs the packages that are not installed yet; a
 #                          machine that has them all does not touch the network.
 # can_run_32bit            whether this kernel executes 32-bit x86 programs
-#                          (some virtual machines switch that off), which
-#                          32-bit Wine needs.
+#                          itself (some virtual machines switch that off), which
+#                          32-bit Wine needs; running them through a user-mode
+#                          emulator registered with binfmt_misc does not count,
+#                          as Wine does not start under one.
 
 package_installed() {
   dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -qx 'install ok installed'
@@ -35,8 +37,21 @@ ensure_packages() {
   apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
 }
 
+i386_programs_emulated() {
+  local entry
+  for entry in /proc/sys/fs/binfmt_misc/*; do
+    [[ -f $entry && $(basename "$entry") != register && $(basename "$entry") != status ]] || continue
+    if grep -qx enabled "$entry" 2>/dev/null &&
+       grep -q '^magic 7f454c4601.*0300$' "$entry" 2>/dev/null; then
+      return 0
+    fi
+  done
+  return 1
+}
+
 can_run_32bit() {
   local tmp ok=1
+  i386_programs_emulated && return 1
   tmp=$(mktemp -d)
   # shellcheck disable=SC2016 # assembler text, not shell
   printf '.globl _start\n_start:\n movl $1, %%eax\n xorl %%ebx, %%ebx\n int $0x80\n' >"$tmp/probe.s"
