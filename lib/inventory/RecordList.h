@@ -16,7 +16,7 @@ template <typename Record>
 struct RecordNode {
     uint32_t recordTime = 0; // wall-clock seconds of the last successful read; 0: never
     bool read = false;       // whether it was ever read (a clock near 0 must not pass for fresh)
-    Record record{};
+    alignas(8) Record record{}; // aligned, so its 32-bit fields are too
 };
 
 template <typename Record>

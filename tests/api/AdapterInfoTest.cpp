@@ -26,7 +26,7 @@ constexpr char kMachine[] = R"json({
 })json";
 
 struct Guarded {
-    uint8_t bytes[200];
+    alignas(8) uint8_t bytes[200];
     Guarded() { std::memset(bytes, 0xA5, sizeof bytes); }
     AdapterInfo* Info() { return reinterpret_cast<AdapterInfo*>(bytes); }
     bool UntouchedFrom(size_t offset) const

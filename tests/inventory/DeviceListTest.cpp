@@ -79,14 +79,14 @@ TEST(DeviceList, RecordsOfAWholeMachine)
         EXPECT_EQ(r.channel, e.channel);
         EXPECT_EQ(r.adapter, e.adapter);
         EXPECT_EQ(r.deviceType, e.type);
-        EXPECT_EQ(r.vendorCode, e.vendorCode);
+        EXPECT_EQ(+r.vendorCode, e.vendorCode);
         EXPECT_EQ(Text(r.revision, 10), e.revision);
         EXPECT_EQ(Text(r.serialNumber, 20), e.serial);
         EXPECT_EQ(Text(r.inquiryId, 40), e.inquiryId);
-        EXPECT_EQ(r.sizeMB, e.sizeMB);
-        EXPECT_EQ(r.volumeMask, 0u);
-        EXPECT_EQ(r.raidLevel, e.raidLevel);
-        EXPECT_EQ(r.memberState, e.memberState);
+        EXPECT_EQ(+r.sizeMB, e.sizeMB);
+        EXPECT_EQ(+r.volumeMask, 0u);
+        EXPECT_EQ(+r.raidLevel, e.raidLevel);
+        EXPECT_EQ(+r.memberState, e.memberState);
         // Everything behind the texts is zero.
         for (size_t k = 13; k < 18; ++k) EXPECT_EQ(r.revision[k - 8], 0);
     }
