@@ -53,7 +53,7 @@ uint32_t DeviceList::UpdateDeviceList()
 {
     ScopedEnter<ReentrantLock> hold(list_.lock);
     const uint32_t now = parts_.host.WallSeconds();
-    if (list_.updated && now - list_.lastUpdate < 30) return status::kOk;
+    if (!list_.RebuildDue(now)) return status::kOk;
     uint32_t result = parts_.adapters.BuildAdapters();
     if (result != status::kOk) return result;
     list_.Clear();
@@ -76,8 +76,7 @@ uint32_t DeviceList::UpdateDeviceList()
             }
         }
     }
-    list_.lastUpdate = parts_.host.WallSeconds();
-    list_.updated = true;
+    list_.Rebuilt(parts_.host.WallSeconds());
     return status::kOk;
 }
 

@@ -30,7 +30,7 @@ uint32_t LogicalDriveList::UpdateLogicalDriveList()
 {
     ScopedEnter<ReentrantLock> hold(list_.lock);
     const uint32_t now = parts_.host.WallSeconds();
-    if (list_.updated && now - list_.lastUpdate < 30) return status::kOk;
+    if (!list_.RebuildDue(now)) return status::kOk;
     uint32_t result = parts_.adapters.BuildAdapters();
     if (result != status::kOk) return result;
     list_.Clear();
@@ -44,8 +44,7 @@ uint32_t LogicalDriveList::UpdateLogicalDriveList()
             AddLogicalDrive(address);
         }
     }
-    list_.lastUpdate = parts_.host.WallSeconds();
-    list_.updated = true;
+    list_.Rebuilt(parts_.host.WallSeconds());
     return status::kOk;
 }
 

@@ -12,6 +12,14 @@
 
 namespace veldrane {
 
+constexpr uint32_t kRecordRefreshSeconds = 30;
+
+// Whether something read at `readTime` is due again at `now`.
+inline bool RecordDue(bool read, uint32_t readTime, uint32_t now)
+{
+    return !read || now - readTime >= kRecordRefreshSeconds;
+}
+
 template <typename Record>
 struct RecordNode {
     uint32_t recordTime = 0; // wall-clock seconds of the last successful read; 0: never
@@ -25,9 +33,15 @@ public:
     using Node = RecordNode<Record>;
 
     uint32_t Count() const { return static_cast<uint32_t>(nodes_.size()); }
-    uint32_t lastUpdate = 0;
-    bool updated = false;
     ReentrantLock lock;
+
+    // Whether the list is due for a rebuild at `now` (wall-clock seconds).
+    bool RebuildDue(uint32_t now) const { return RecordDue(updated_, lastUpdate_, now); }
+    void Rebuilt(uint32_t now)
+    {
+        lastUpdate_ = now;
+        updated_ = true;
+    }
 
     // A new node for the record, or none without memory. It is not listed
     // until Keep.
@@ -51,9 +65,8 @@ public:
 
 private:
     std::vector<std::unique_ptr<Node>> nodes_;
+    uint32_t lastUpdate_ = 0;
+    bool updated_ = false;
 };
-
-// Whether a record read at `recordTime` is due again at `now` (30 seconds).
-inline bool RecordDue(bool read, uint32_t recordTime, uint32_t now) { return !read || now - recordTime >= 30; }
 
 } // namespace veldrane
