@@ -68,13 +68,13 @@ LONG SetImagePath(const Key& key, const ServiceEntry& entry, const std::string& 
     case ImagePathForm::TooLong:
         return SetText(key, "ImagePath", REG_SZ, "C:\\" + std::string(kTooLongImagePath - 3, 'x'));
     case ImagePathForm::BuiltDriver: {
-        const std::string path = folder + "\\wine_driver.dll";
+        std::string path = folder + "\\wine_driver.dll";
         if (path.size() > kMaxDriverPath) {
-            std::fprintf(stderr,
-                         "wine_setup: %s is longer than a driver path may be (%zu characters); "
-                         "configure the build in a shorter directory\n",
-                         path.c_str(), kMaxDriverPath);
-            return ERROR_FILENAME_EXCED_RANGE;
+            // A build folder too deep for a driver path: the file is taken
+            // from a short absolute place instead.
+            const std::string shortPath = "C:\\wine_driver.dll";
+            if (!CopyFileA(path.c_str(), shortPath.c_str(), FALSE)) return static_cast<LONG>(GetLastError());
+            path = shortPath;
         }
         return SetText(key, "ImagePath", REG_SZ, path);
     }
