@@ -14,16 +14,16 @@
 namespace veldrane::sim {
 
 struct DeviceUnit {
-    const DeviceSpec* spec = nullptr;
+    const DeviceSpec* described = nullptr; // the device as the description gives it
     uint32_t port = 0;
     uint32_t bus = 0;
     std::optional<DeviceName> path; // its own host path, if it has one
 
     uint32_t commands = 0;            // commands received
-    std::vector<uint32_t> faultsUsed; // per fault of the spec: times it applied
+    std::vector<uint32_t> faultsUsed; // per fault of the described device: times it applied
     Bytes sense;                      // fixed-format sense of the last CHECK CONDITION
 
-    bool Vanished() const { return spec->vanishAfter && commands >= *spec->vanishAfter; }
+    bool Vanished() const { return described->vanishAfter && commands >= *described->vanishAfter; }
 };
 
 } // namespace veldrane::sim

@@ -28,7 +28,7 @@ uint32_t ScsiAddress(MachineState& state, const DeviceName& device, ControlCall&
         address = VolumeAddress(state, static_cast<char>(device.number));
     } else if (const DeviceUnit* unit = UnitAt(state, device)) {
         address = ScsiAddressSpec{static_cast<uint8_t>(unit->port), static_cast<uint8_t>(unit->bus),
-                                  static_cast<uint8_t>(unit->spec->target), static_cast<uint8_t>(unit->spec->lun)};
+                                  static_cast<uint8_t>(unit->described->target), static_cast<uint8_t>(unit->described->lun)};
     }
     if (!address) return host_error::kInvalidFunction;
     if (call.outSize < kAddressLength) return host_error::kInsufficientBuffer;
@@ -45,12 +45,12 @@ uint32_t DriveGeometry(MachineState& state, const DeviceName& device, ControlCal
     const DeviceUnit* unit = UnitAt(state, device);
     if (unit == nullptr) return host_error::kInvalidFunction;
     if (unit->Vanished()) return kSemaphoreTimeout;
-    if (unit->spec->notReady) return host_error::kNotReady;
+    if (unit->described->notReady) return host_error::kNotReady;
     if (call.outSize < kGeometryLength) return host_error::kInsufficientBuffer;
-    const uint32_t blocks = unit->spec->capacityBlocks.value_or(0);
+    const uint32_t blocks = unit->described->capacityBlocks.value_or(0);
     std::fill_n(call.out, kGeometryLength, uint8_t{0});
     WriteLe32(call.out, blocks / (kTracksPerCylinder * kSectorsPerTrack)); // cylinders, low half
-    WriteLe32(call.out + 8, unit->spec->Removable() ? kMediaRemovable : kMediaFixed);
+    WriteLe32(call.out + 8, unit->described->Removable() ? kMediaRemovable : kMediaFixed);
     WriteLe32(call.out + 12, kTracksPerCylinder);
     WriteLe32(call.out + 16, kSectorsPerTrack);
     WriteLe32(call.out + 20, kBytesPerSector);

@@ -26,16 +26,16 @@ std::optional<DeviceKind> NumberedKind(const DeviceSpec& device) {
 void NumberKind(std::vector<DeviceUnit>& units, DeviceKind kind) {
     std::set<uint32_t> taken;
     for (DeviceUnit& unit : units) {
-        if (!unit.spec->hostPath || NumberedKind(*unit.spec) != kind || !unit.spec->number) continue;
-        if (!taken.insert(*unit.spec->number).second) {
-            throw DescriptionError(unit.spec->place + "/number",
-                                   "number " + std::to_string(*unit.spec->number) + " is already taken");
+        if (!unit.described->hostPath || NumberedKind(*unit.described) != kind || !unit.described->number) continue;
+        if (!taken.insert(*unit.described->number).second) {
+            throw DescriptionError(unit.described->place + "/number",
+                                   "number " + std::to_string(*unit.described->number) + " is already taken");
         }
-        unit.path = DeviceName{kind, *unit.spec->number};
+        unit.path = DeviceName{kind, *unit.described->number};
     }
     uint32_t next = 0;
     for (DeviceUnit& unit : units) {
-        if (!unit.spec->hostPath || NumberedKind(*unit.spec) != kind || unit.spec->number) continue;
+        if (!unit.described->hostPath || NumberedKind(*unit.described) != kind || unit.described->number) continue;
         while (taken.count(next) != 0) ++next;
         taken.insert(next);
         unit.path = DeviceName{kind, next};
@@ -54,7 +54,7 @@ std::vector<DeviceUnit> BuildUnits(const Description& description) {
                                            "only disks, tapes and scanners have numbered host paths");
                 }
                 DeviceUnit unit;
-                unit.spec = &device;
+                unit.described = &device;
                 unit.port = port.number;
                 unit.bus = bus;
                 unit.faultsUsed.assign(device.faults.size(), 0);
@@ -66,8 +66,8 @@ std::vector<DeviceUnit> BuildUnits(const Description& description) {
     std::stable_sort(units.begin(), units.end(), [](const DeviceUnit& a, const DeviceUnit& b) {
         if (a.port != b.port) return a.port < b.port;
         if (a.bus != b.bus) return a.bus < b.bus;
-        if (a.spec->target != b.spec->target) return a.spec->target < b.spec->target;
-        return a.spec->lun < b.spec->lun;
+        if (a.described->target != b.described->target) return a.described->target < b.described->target;
+        return a.described->lun < b.described->lun;
     });
     for (DeviceKind kind : {DeviceKind::PhysicalDrive, DeviceKind::Tape, DeviceKind::Scanner}) NumberKind(units, kind);
     return units;
@@ -82,7 +82,7 @@ DeviceUnit* UnitAt(MachineState& state, const DeviceName& device) {
 
 DeviceUnit* UnitOnPort(MachineState& state, uint32_t port, uint8_t path, uint8_t target, uint8_t lun) {
     for (DeviceUnit& unit : state.units) {
-        if (unit.port == port && unit.bus == path && unit.spec->target == target && unit.spec->lun == lun) return &unit;
+        if (unit.port == port && unit.bus == path && unit.described->target == target && unit.described->lun == lun) return &unit;
     }
     return nullptr;
 }

@@ -36,20 +36,20 @@ CommandOutcome DataIn(const Bytes& data, size_t allocation, uint32_t room) {
 }
 
 CommandOutcome TestUnitReady(const Command& c) {
-    if (c.unit.spec->notReady) return CheckCondition(kSenseNotReady, kAscMediumNotPresent);
+    if (c.unit.described->notReady) return CheckCondition(kSenseNotReady, kAscMediumNotPresent);
     return {};
 }
 
 CommandOutcome Inquiry(const Command& c) {
     if ((c.cdb[1] & 1) != 0) return CheckCondition(kSenseIllegalRequest, kAscInvalidField);
-    return DataIn(c.unit.spec->inquiry, ReadBe(&c.cdb[3], 2), c.room);
+    return DataIn(c.unit.described->inquiry, ReadBe(&c.cdb[3], 2), c.room);
 }
 
 CommandOutcome ReadCapacity(const Command& c) {
-    if (!c.unit.spec->capacityBlocks) return CheckCondition(kSenseIllegalRequest, kAscInvalidOpcode);
-    if (c.unit.spec->notReady) return CheckCondition(kSenseNotReady, kAscMediumNotPresent);
+    if (!c.unit.described->capacityBlocks) return CheckCondition(kSenseIllegalRequest, kAscInvalidOpcode);
+    if (c.unit.described->notReady) return CheckCondition(kSenseNotReady, kAscMediumNotPresent);
     Bytes reply(8, 0);
-    WriteBe(&reply[0], 4, *c.unit.spec->capacityBlocks - 1);
+    WriteBe(&reply[0], 4, *c.unit.described->capacityBlocks - 1);
     WriteBe(&reply[4], 4, kBlockLength);
     return DataIn(reply, reply.size(), c.room);
 }
@@ -70,7 +70,7 @@ constexpr CommandRow kCommands[] = {
 
 // The first fault that matches the command and has times left, counted as used.
 const FaultSpec* TakeFault(DeviceUnit& unit, uint8_t opcode) {
-    const std::vector<FaultSpec>& faults = unit.spec->faults;
+    const std::vector<FaultSpec>& faults = unit.described->faults;
     for (size_t i = 0; i < faults.size(); ++i) {
         const FaultSpec& fault = faults[i];
         if (fault.opcode && *fault.opcode != opcode) continue;

@@ -40,7 +40,7 @@ constexpr Feature kFeatures[] = {
 
 const DeviceUnit* AtaUnit(MachineState& state, const DeviceName& device) {
     const DeviceUnit* unit = UnitAt(state, device);
-    return unit != nullptr && unit->spec->ata ? unit : nullptr;
+    return unit != nullptr && unit->described->ata ? unit : nullptr;
 }
 
 void WriteRegisters(uint8_t* at, const SmartSpec& smart) {
@@ -68,16 +68,16 @@ uint32_t SmartVersion(MachineState& state, const DeviceName& device, ControlCall
     std::fill_n(call.out, kVersionLength, uint8_t{0});
     call.out[0] = 1;
     call.out[1] = 1;
-    const uint32_t position = unit->bus * 2 + unit->spec->target;
+    const uint32_t position = unit->bus * 2 + unit->described->target;
     call.out[3] = position < 8 ? static_cast<uint8_t>(1u << position) : uint8_t{0};
-    WriteLe32(call.out + 4, unit->spec->smart ? kCapAtaIdentify | kCapSmart : kCapAtaIdentify);
+    WriteLe32(call.out + 4, unit->described->smart ? kCapAtaIdentify | kCapSmart : kCapAtaIdentify);
     call.returned = kVersionLength;
     return 0;
 }
 
 uint32_t SmartCommand(MachineState& state, const DeviceName& device, ControlCall& call) {
     const DeviceUnit* unit = AtaUnit(state, device);
-    if (unit == nullptr || !unit->spec->smart) return host_error::kInvalidFunction;
+    if (unit == nullptr || !unit->described->smart) return host_error::kInvalidFunction;
     if (call.inSize < kCommandInLength) return host_error::kInvalidParameter;
     const uint8_t* in = call.in;
     const Feature* feature = std::find_if(std::begin(kFeatures), std::end(kFeatures), [&](const Feature& f) {
@@ -92,8 +92,8 @@ uint32_t SmartCommand(MachineState& state, const DeviceName& device, ControlCall
     // The input is fully read: the reply may overwrite it.
     std::fill_n(call.out, kReplyHeader, uint8_t{0});
     WriteLe32(call.out, feature->dataLength);
-    WriteRegisters(call.out + 4, *unit->spec->smart);
-    if (feature->dataLength == kRegistersLength) WriteRegisters(call.out + kReplyHeader, *unit->spec->smart);
+    WriteRegisters(call.out + 4, *unit->described->smart);
+    if (feature->dataLength == kRegistersLength) WriteRegisters(call.out + kReplyHeader, *unit->described->smart);
     if (feature->dataLength == kSectorLength) WriteDataSector(call.out + kReplyHeader);
     call.returned = kReplyHeader + feature->dataLength;
     return 0;

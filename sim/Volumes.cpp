@@ -58,7 +58,7 @@ std::optional<ScsiAddressSpec> VolumeAddress(MachineState& state, char letter) {
     }
     if (unit == nullptr) return std::nullopt;
     return ScsiAddressSpec{static_cast<uint8_t>(unit->port), static_cast<uint8_t>(unit->bus),
-                           static_cast<uint8_t>(unit->spec->target), static_cast<uint8_t>(unit->spec->lun)};
+                           static_cast<uint8_t>(unit->described->target), static_cast<uint8_t>(unit->described->lun)};
 }
 
 uint32_t VolumeDiskExtents(MachineState& state, const DeviceName& device, ControlCall& call) {
