@@ -1,6 +1,4 @@
-// Raw commands to a device, in the frame every device-level export shares:
-// build the registry, find and open the adapter, hold its lock around the
-// operation.
+// Raw commands to a device, in the frame every device-level export shares.
 #include "adapters/CommandBlocks.h"
 #include "api/Library.h"
 #include "common/Status.h"
@@ -16,41 +14,34 @@ constexpr uint32_t kMaxDataLength = 0xC000;
 uint32_t Library::IssueDeviceCmd(uint32_t adapter, uint32_t channel, uint32_t target, const uint8_t* cdb,
                                  uint32_t cdbLength, uint8_t* destination, uint32_t destinationLength)
 {
-    const uint32_t number = adapter & 0xFF;
-    uint32_t result = registry_.BuildAdapters();
-    if (result != status::kOk) return result;
-    Adapter* found = registry_.FindAdapter(0, number);
-    if (found == nullptr) return status::kBadDevice;
-    AdapterLock lock(locks_, number);
-    result = found->CommandIn(static_cast<uint8_t>(channel), static_cast<uint8_t>(target), cdb, cdbLength);
-    if (result != status::kOk) return result;
-    uint32_t n = DataPhaseLength(cdb, cdbLength);
-    if (n > destinationLength) n = destinationLength;
-    if (n > kMaxDataLength) n = kMaxDataLength;
-    if (n > found->BufferCapacity()) n = found->BufferCapacity();
-    const uint8_t* data = found->GetBuffer(0);
-    if (n && data && destination) std::memcpy(destination, data, n);
-    return result;
+    return InDeviceFrame(adapter, [&](Adapter& found) {
+        uint32_t result =
+            found.CommandIn(static_cast<uint8_t>(channel), static_cast<uint8_t>(target), cdb, cdbLength);
+        if (result != status::kOk) return result;
+        uint32_t n = DataPhaseLength(cdb, cdbLength);
+        if (n > destinationLength) n = destinationLength;
+        if (n > kMaxDataLength) n = kMaxDataLength;
+        if (n > found.BufferCapacity()) n = found.BufferCapacity();
+        const uint8_t* data = found.GetBuffer(0);
+        if (n && data && destination) std::memcpy(destination, data, n);
+        return result;
+    });
 }
 
 uint32_t Library::SendDeviceData(uint32_t adapter, uint32_t channel, uint32_t target, const uint8_t* cdb,
                                  uint32_t cdbLength, const uint8_t* source, uint32_t sourceLength)
 {
-    const uint32_t number = adapter & 0xFF;
-    uint32_t result = registry_.BuildAdapters();
-    if (result != status::kOk) return result;
-    Adapter* found = registry_.FindAdapter(0, number);
-    if (found == nullptr) return status::kBadDevice;
-    AdapterLock lock(locks_, number);
-    uint32_t n = DataPhaseLength(cdb, cdbLength);
-    if (sourceLength < n) n = sourceLength;
-    // Data beyond the adapter's data area is refused like data beyond the
-    // interface's limit.
-    if (n > kMaxDataLength || n > found->BufferCapacity()) return status::kDataTooLong;
-    uint8_t* data = found->GetBuffer(1);
-    if (data == nullptr) return status::kNotEnoughMemory;
-    if (n && source) std::memcpy(data, source, n);
-    return found->CommandOut(static_cast<uint8_t>(channel), static_cast<uint8_t>(target), cdb, cdbLength);
+    return InDeviceFrame(adapter, [&](Adapter& found) {
+        uint32_t n = DataPhaseLength(cdb, cdbLength);
+        if (sourceLength < n) n = sourceLength;
+        // Data beyond the adapter's data area is refused like data beyond the
+        // interface's limit.
+        if (n > kMaxDataLength || n > found.BufferCapacity()) return status::kDataTooLong;
+        uint8_t* data = found.GetBuffer(1);
+        if (data == nullptr) return status::kNotEnoughMemory;
+        if (n && source) std::memcpy(data, source, n);
+        return found.CommandOut(static_cast<uint8_t>(channel), static_cast<uint8_t>(target), cdb, cdbLength);
+    });
 }
 
 } // namespace veldrane

@@ -63,6 +63,21 @@ public:
     uint32_t GetDrivesMask(uint32_t adapter, uint32_t channel, uint32_t target);
 
 private:
+    // The frame every device-level export shares: build the registry, find
+    // and open the adapter (by the low byte of its number), and hold its lock
+    // around the operation.
+    template <typename Operation>
+    uint32_t InDeviceFrame(uint32_t adapter, Operation operation)
+    {
+        const uint32_t number = adapter & 0xFF;
+        uint32_t result = registry_.BuildAdapters();
+        if (result != 0) return result;
+        Adapter* found = registry_.FindAdapter(0, number);
+        if (found == nullptr) return ERROR_BAD_DEVICE;
+        AdapterLock lock(locks_, number);
+        return operation(*found);
+    }
+
     // The volume map learns logical drive members from the configurations.
     class ConfigMembers : public LogicalDriveMemberSource {
     public:
