@@ -1,7 +1,7 @@
 #include "sim/Devices.h"
 
 #include "host/Host.h"
-#include "host/HostErrors.h"
+#include "windows/HostErrors.h"
 #include "sim/DiskControls.h"
 #include "sim/PortDevice.h"
 #include "sim/ScsiPassThrough.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/Bytes.h"
-#include "host/HostErrors.h"
+#include "windows/HostErrors.h"
 #include "sim/HostDevices.h"
 #include "sim/ScsiDevice.h"
 #include "sim/Volumes.h"

@@ -6,7 +6,7 @@
 
 #include "common/Text.h"
 #include "host/Host.h"
-#include "host/HostErrors.h"
+#include "windows/HostErrors.h"
 #include "sim/DescriptionReader.h"
 #include "sim/Environment.h"
 #include "sim/HostDevices.h"

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/BusAddresses.h"
+#include "host/BusAddresses.h"
+#include "host/Host.h"
 #include "sim/Request.h"
 
 namespace veldrane::sim {
@@ -21,10 +22,10 @@ struct MachineState;
 struct Description;
 struct HandleEntry;
 
-class Machine {
+class Machine : public Host {
 public:
-    using Handle = std::uintptr_t;
-    using Key = std::uintptr_t; // 0 stands for HKEY_LOCAL_MACHINE
+    using Handle = HostHandle;
+    using Key = RegistryKey; // 0 stands for HKEY_LOCAL_MACHINE
 
     // A machine, or null with *error naming the source, the place (a JSON
     // pointer, or line:column) and what is wrong.
@@ -32,46 +33,46 @@ public:
                                              std::string* error);
     static std::shared_ptr<Machine> FromFile(const std::string& path, std::string* error);
 
-    ~Machine();
+    ~Machine() override;
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
     // Host calls.
-    uint32_t RegistryOpenKey(Key parent, const char* subkey, Key* key);
-    uint32_t RegistryQueryValue(Key key, const char* name, void* data, uint32_t* size);
-    uint32_t RegistryEnumKey(Key key, uint32_t index, char* name, uint32_t* size);
-    uint32_t RegistryCloseKey(Key key);
+    uint32_t RegistryOpenKey(Key parent, const char* subkey, Key* key) override;
+    uint32_t RegistryQueryValue(Key key, const char* name, void* data, uint32_t* size) override;
+    uint32_t RegistryEnumKey(Key key, uint32_t index, char* name, uint32_t* size) override;
+    uint32_t RegistryCloseKey(Key key) override;
 
     uint32_t OpenPath(const char* path, uint32_t access, uint32_t share, uint32_t disposition, Handle* handle,
-                      bool* alreadyExisted);
+                      bool* alreadyExisted) override;
     uint32_t Control(Handle handle, uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
-                     uint32_t* returned);
-    uint32_t Read(Handle handle, void* data, uint32_t size, uint32_t* done);
-    uint32_t Write(Handle handle, const void* data, uint32_t size, uint32_t* done);
-    uint32_t FileSize(Handle handle, uint64_t* size);
-    uint32_t ClosePath(Handle handle);
-    uint32_t RemoveFile(const char* path);
-    uint32_t FindFile(const char* path);
+                     uint32_t* returned) override;
+    uint32_t Read(Handle handle, void* data, uint32_t size, uint32_t* done) override;
+    uint32_t Write(Handle handle, const void* data, uint32_t size, uint32_t* done) override;
+    uint32_t FileSize(Handle handle, uint64_t* size) override;
+    uint32_t ClosePath(Handle handle) override;
+    uint32_t RemoveFile(const char* path) override;
+    uint32_t FindFile(const char* path) override;
 
-    uint32_t LogicalDriveMask();
-    uint32_t DriveType(const char* root);
+    uint32_t LogicalDriveMask() override;
+    uint32_t DriveType(const char* root) override;
 
-    uint64_t PhysicalMemoryBytes();
-    uint32_t PageInformation(uint32_t* pageSize, uint32_t* physicalPages);
-    uint32_t SystemDirectory(char* buffer, uint32_t size);
-    uint32_t WindowsDirectory(char* buffer, uint32_t size);
-    uint32_t ExpandEnvironment(const char* text, char* buffer, uint32_t size);
+    uint64_t PhysicalMemoryBytes() override;
+    uint32_t PageInformation(uint32_t* pageSize, uint32_t* physicalPages) override;
+    uint32_t SystemDirectory(char* buffer, uint32_t size) override;
+    uint32_t WindowsDirectory(char* buffer, uint32_t size) override;
+    uint32_t ExpandEnvironment(const char* text, char* buffer, uint32_t size) override;
 
-    uint32_t OpenLibrary(const char* name, Handle* library);
-    uint32_t LibraryFunction(Handle library, const char* name, void** function);
-    uint32_t CloseLibrary(Handle library);
+    uint32_t OpenLibrary(const char* name, Handle* library) override;
+    uint32_t LibraryFunction(Handle library, const char* name, void** function) override;
+    uint32_t CloseLibrary(Handle library) override;
 
-    uint32_t TickCount();
-    uint32_t WallSeconds();
-    void Sleep(uint32_t milliseconds); // moves the virtual clock
+    uint32_t TickCount() override;
+    uint32_t WallSeconds() override;
+    void Sleep(uint32_t milliseconds) override; // moves the virtual clock
 
-    uint32_t ToBusAddress(void* pointer);
-    void* FromBusAddress(uint32_t address);
+    uint32_t ToBusAddress(void* pointer) override;
+    void* FromBusAddress(uint32_t address) override;
 
     // For tests.
     void AdvanceMilliseconds(uint64_t milliseconds);

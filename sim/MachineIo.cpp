@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "host/Host.h"
-#include "host/HostErrors.h"
+#include "windows/HostErrors.h"
 #include "sim/Devices.h"
 #include "sim/HostDevices.h"
 #include "sim/Machine.h"

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "common/Text.h"
-#include "host/HostErrors.h"
+#include "windows/HostErrors.h"
 #include "sim/Machine.h"
 #include "sim/MachineState.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/HostErrors.h"
+#include "windows/HostErrors.h"
 #include "sim/Inquiry.h"
 
 namespace veldrane::sim {

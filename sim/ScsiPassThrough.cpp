@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/Bytes.h"
-#include "host/HostErrors.h"
+#include "windows/HostErrors.h"
 #include "sim/HostDevices.h"
 #include "sim/ScsiDevice.h"
 

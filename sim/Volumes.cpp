@@ -5,7 +5,7 @@
 
 #include "common/Bytes.h"
 #include "host/Host.h"
-#include "host/HostErrors.h"
+#include "windows/HostErrors.h"
 #include "sim/HostDevices.h"
 
 namespace veldrane::sim {

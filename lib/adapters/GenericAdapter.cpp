@@ -5,7 +5,7 @@
 #include "adapters/PassThrough.h"
 #include "adapters/SmartCommand.h"
 #include "common/Status.h"
-#include "host/HostErrors.h"
+#include "windows/HostErrors.h"
 #include "ports/PortTable.h"
 
 namespace veldrane {

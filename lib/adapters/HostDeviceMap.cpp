@@ -3,7 +3,7 @@
 #include "adapters/DeviceHandle.h"
 #include "common/Bytes.h"
 #include "host/Host.h"
-#include "host/HostErrors.h"
+#include "windows/HostErrors.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #include "adapters/ScsiAddress.h"
 
 #include "common/Bytes.h"
-#include "host/HostErrors.h"
+#include "windows/HostErrors.h"
 
 namespace veldrane {
 

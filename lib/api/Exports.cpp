@@ -1,7 +1,7 @@
 // The exported C functions. Each forwards to the library instance that is set
 // up when the library is loaded and torn down when it is unloaded.
 #include "api/Library.h"
-#include "host/HostSelection.h"
+#include "api/HostSelection.h"
 #include "veldrane.h"
 
 #include <cstdio>
@@ -15,7 +15,7 @@ public:
     LoadedLibrary()
     {
         std::string refusal;
-        std::unique_ptr<veldrane::Host> host = veldrane::ChooseHost(&refusal);
+        std::shared_ptr<veldrane::Host> host = veldrane::ChooseHost(&refusal);
         if (!refusal.empty()) std::fprintf(stderr, "veldrane: %s\n", refusal.c_str());
         library_ = std::make_unique<veldrane::Library>(std::move(host));
     }

@@ -2,7 +2,7 @@
 
 namespace veldrane {
 
-Library::Library(std::unique_ptr<Host> host)
+Library::Library(std::shared_ptr<Host> host)
     : host_(std::move(host)),
       ports_(*host_, memory_),
       locks_(ports_, memory_),

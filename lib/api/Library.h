@@ -25,7 +25,7 @@ namespace veldrane {
 
 class Library {
 public:
-    explicit Library(std::unique_ptr<Host> host);
+    explicit Library(std::shared_ptr<Host> host);
     ~Library();
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
@@ -92,7 +92,7 @@ private:
     };
 
     // Set up in this order at load, torn down in reverse at unload.
-    std::unique_ptr<Host> host_;
+    std::shared_ptr<Host> host_;
     Allocator memory_;
     PortTable ports_;
     AdapterLockTable locks_;

@@ -2,8 +2,11 @@
 // request blocks are little-endian; multi-byte fields of a CDB are big-endian.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 namespace veldrane {
 
@@ -33,6 +36,39 @@ inline uint32_t ReadBe(const uint8_t* p, std::size_t count)
 inline void WriteBe(uint8_t* p, std::size_t count, uint32_t v)
 {
     for (std::size_t i = 0; i < count; ++i) p[count - 1 - i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Records laid out as the host lays them out (windows/Records.h) are copied
+// in and out of byte buffers whole; every platform the library builds for is
+// little-endian like the host.
+static_assert(std::endian::native == std::endian::little);
+
+template <typename Record>
+Record LoadRecord(const uint8_t* p)
+{
+    static_assert(std::is_trivially_copyable_v<Record>);
+    Record record;
+    std::memcpy(&record, p, sizeof record);
+    return record;
+}
+
+// The record from the first `available` bytes at p; bytes it has beyond them
+// read as zero. True when the whole record was there.
+template <typename Record>
+bool LoadRecord(const uint8_t* p, std::size_t available, Record* record)
+{
+    static_assert(std::is_trivially_copyable_v<Record>);
+    std::memset(record, 0, sizeof *record);
+    const std::size_t n = available < sizeof *record ? available : sizeof *record;
+    if (n != 0) std::memcpy(record, p, n);
+    return n == sizeof *record;
+}
+
+template <typename Record>
+void StoreRecord(uint8_t* p, const Record& record)
+{
+    static_assert(std::is_trivially_copyable_v<Record>);
+    std::memcpy(p, &record, sizeof record);
 }
 
 } // namespace veldrane

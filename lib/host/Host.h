@@ -1,33 +1,17 @@
 // The one door between the library and the machine it runs on. Everything the
 // library needs of its host goes through this interface; nothing above lib/host
 // calls an operating-system function. Results are the host's own error numbers
-// (see HostErrors.h), 0 for success.
+// (see windows/HostErrors.h), 0 for success.
 #pragma once
 
 #include <cstdint>
+
+#include "windows/Access.h"
 
 namespace veldrane {
 
 using HostHandle = std::uintptr_t;  // 0 is never a valid handle
 using RegistryKey = std::uintptr_t; // 0 stands for HKEY_LOCAL_MACHINE
-
-// Access and sharing bits, values as the Windows API defines them.
-constexpr uint32_t kGenericRead = 0x80000000u;
-constexpr uint32_t kGenericWrite = 0x40000000u;
-constexpr uint32_t kShareRead = 1;
-constexpr uint32_t kShareWrite = 2;
-// Dispositions.
-constexpr uint32_t kOpenExisting = 3;
-constexpr uint32_t kOpenAlways = 4;
-
-// Drive types answered by DriveType.
-constexpr uint32_t kDriveUnknown = 0;
-constexpr uint32_t kDriveNoRootDir = 1;
-constexpr uint32_t kDriveRemovable = 2;
-constexpr uint32_t kDriveFixed = 3;
-constexpr uint32_t kDriveRemote = 4;
-constexpr uint32_t kDriveCdrom = 5;
-constexpr uint32_t kDriveRamdisk = 6;
 
 class Host {
 public:

@@ -7,8 +7,8 @@
 #include <mutex>
 
 #include "host/Host.h"
-#include "host/HostErrors.h"
-#include "sim/BusAddresses.h"
+#include "windows/HostErrors.h"
+#include "host/BusAddresses.h"
 
 namespace veldrane {
 
@@ -56,7 +56,7 @@ private:
 
     uint32_t refusal_;
     std::mutex mutex_;
-    sim::BusAddresses busAddresses_;
+    BusAddresses busAddresses_;
 };
 
 } // namespace veldrane

@@ -1,7 +1,7 @@
 #include "host/Win32Host.h"
 
-#include "host/HostErrors.h"
-#include "sim/BusAddresses.h"
+#include "windows/HostErrors.h"
+#include "host/BusAddresses.h"
 
 #include <windows.h>
 
@@ -40,7 +40,7 @@ using QuerySystemInformation = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
 // table, as the simulated host does.
 struct Win32Host::Wide {
     std::mutex lock;
-    sim::BusAddresses addresses;
+    BusAddresses addresses;
 };
 
 Win32Host::Win32Host()

@@ -5,7 +5,7 @@
 #include "common/Bytes.h"
 #include "common/Status.h"
 #include "host/Host.h"
-#include "host/HostErrors.h"
+#include "windows/HostErrors.h"
 #include "host/ScopedKey.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "adapters/DeviceHandle.h"
 
-#include "host/SimHost.h"
+#include "sim/Machine.h"
 #include "support/LibraryFixture.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ constexpr char kTwoBusPort[] = R"({"ports": [{"driver": "aic78xx", "initiatorId"
 TEST(DeviceHandle, ControlOnAClosedHandleNeverReachesTheHost)
 {
     auto machine = MachineFor(kTwoBusPort);
-    SimHost host(machine);
+    Host& host = *machine;
     DeviceHandle handle(host);
     uint8_t buffer[8];
     EXPECT_EQ(handle.Control(0x41018, buffer, 0, sizeof buffer), 55u);
@@ -32,7 +32,7 @@ TEST(DeviceHandle, ControlOnAClosedHandleNeverReachesTheHost)
 TEST(DeviceHandle, FailedOpenLeavesItClosed)
 {
     auto machine = MachineFor(kTwoBusPort);
-    SimHost host(machine);
+    Host& host = *machine;
     DeviceHandle handle(host);
     EXPECT_EQ(handle.Open("\\\\.\\PhysicalDrive9", kAccessRead | kAccessWrite), 2u);
     EXPECT_FALSE(handle.IsOpen());
@@ -42,7 +42,7 @@ TEST(DeviceHandle, FailedOpenLeavesItClosed)
 TEST(DeviceHandle, OpenAsksForTheAccessOfTheFlagsAndCloseReleases)
 {
     auto machine = MachineFor(kTwoBusPort);
-    SimHost host(machine);
+    Host& host = *machine;
     {
         DeviceHandle handle(host);
         ASSERT_EQ(handle.Open("\\\\.\\SCSI0:", 0), 0u);
@@ -63,7 +63,7 @@ TEST(DeviceHandle, OpenAsksForTheAccessOfTheFlagsAndCloseReleases)
 TEST(ReadCachedInquiry, AsksThePortAndCopiesTheTargetsData)
 {
     auto machine = MachineFor(kTwoBusPort);
-    SimHost host(machine);
+    Host& host = *machine;
     Allocator memory;
     std::vector<uint8_t> data(240, 0xEE);
     ASSERT_EQ(ReadCachedInquiry(host, memory, 0, 0, 0, data.data(), 36), 0u);
@@ -86,7 +86,7 @@ TEST(ReadCachedInquiry, AsksThePortAndCopiesTheTargetsData)
 TEST(ReadCachedInquiry, Outcomes)
 {
     auto machine = MachineFor(kTwoBusPort);
-    SimHost host(machine);
+    Host& host = *machine;
     Allocator memory;
     struct Row {
         uint32_t port, bus, target, length;
@@ -113,7 +113,7 @@ TEST(ReadCachedInquiry, Outcomes)
 TEST(ReadCachedInquiry, WithoutMemoryNothingIsOpened)
 {
     auto machine = MachineFor(kTwoBusPort);
-    SimHost host(machine);
+    Host& host = *machine;
     Allocator memory;
     memory.RefuseAfter(0);
     uint8_t data[36];
@@ -126,7 +126,7 @@ TEST(ReadCachedInquiry, MalformedCacheFromThePort)
     // One bus whose first entry offset points far outside the reply.
     auto machine = MachineFor(R"({"ports": [{"driver": "aic78xx", "inquiryCache": {"hex":
         "01 00 00 00  03 07 00 00  00 10 00 00"}}]})");
-    SimHost host(machine);
+    Host& host = *machine;
     Allocator memory;
     uint8_t data[36];
     EXPECT_EQ(ReadCachedInquiry(host, memory, 0, 0, 0, data, sizeof data), 55u);

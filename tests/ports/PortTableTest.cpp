@@ -1,6 +1,6 @@
 #include "ports/PortTable.h"
 
-#include "host/SimHost.h"
+#include "sim/Machine.h"
 #include "support/LibraryFixture.h"
 #include "veldrane.h"
 
@@ -119,7 +119,7 @@ TEST(PortTable, NameCopyWithoutMemoryStandsAsQuestionMarks)
     auto machine = MachineFor(R"({"ports": [{"driver": "mystery"}]})");
     Allocator memory;
     memory.RefuseAfter(0);
-    SimHost host(machine);
+    Host& host = *machine;
     PortTable ports(host, memory);
     ASSERT_EQ(ports.Build(), 0u);
     EXPECT_STREQ(ports.DriverName(0), "???");

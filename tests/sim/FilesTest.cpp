@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "host/Host.h"
-#include "host/HostErrors.h"
+#include "windows/HostErrors.h"
 #include "sim/Machine.h"
 #include "support/LibraryFixture.h"
 

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "host/HostErrors.h"
-#include "host/HostSelection.h"
+#include "windows/HostErrors.h"
+#include "api/HostSelection.h"
 #include "host/NullHost.h"
-#include "host/SimHost.h"
+#include "sim/Machine.h"
 #if defined(_WIN32)
 #include "host/Win32Host.h"
 #endif
@@ -241,9 +241,9 @@ TEST_F(ChosenHost, ByTheEnvironment) {
     std::ofstream(bad) << R"({"ports": [{"driver": "aic78xx", "colour": "red"}]})";
 
     SetHostVariable(good);
-    std::unique_ptr<Host> host = ChooseHost(&refusal);
+    std::shared_ptr<Host> host = ChooseHost(&refusal);
     EXPECT_TRUE(refusal.empty());
-    ASSERT_NE(dynamic_cast<SimHost*>(host.get()), nullptr);
+    ASSERT_NE(dynamic_cast<sim::Machine*>(host.get()), nullptr);
     EXPECT_EQ(host->RegistryOpenKey(0, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0", &key), 0u);
     EXPECT_EQ(host->RegistryCloseKey(key), 0u);
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/HostErrors.h"
+#include "windows/HostErrors.h"
 #include "sim/DeviceTestCalls.h"
 #include "support/LibraryFixture.h"
 

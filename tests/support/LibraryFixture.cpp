@@ -1,6 +1,6 @@
 #include "support/LibraryFixture.h"
 
-#include "host/SimHost.h"
+#include "sim/Machine.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ std::shared_ptr<sim::Machine> MachineFor(const std::string& json)
 
 std::unique_ptr<Library> LibraryOver(const std::shared_ptr<sim::Machine>& machine)
 {
-    return std::make_unique<Library>(std::make_unique<SimHost>(machine));
+    return std::make_unique<Library>(machine);
 }
 
 std::vector<sim::Request> RequestsOf(const sim::Machine& machine, sim::Operation operation)

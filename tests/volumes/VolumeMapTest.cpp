@@ -1,7 +1,7 @@
 #include "volumes/VolumeMap.h"
 
 #include "api/Library.h"
-#include "host/SimHost.h"
+#include "sim/Machine.h"
 #include "support/LibraryFixture.h"
 
 #include <gtest/gtest.h>
@@ -150,7 +150,7 @@ public:
 TEST(VolumeMap, VolumeOnALogicalDriveMarksEveryMember)
 {
     auto machine = MachineFor(Machine(R"([{"letter": "C", "type": "fixed", "extents": [{"disk": 0}]}])"));
-    SimHost host(machine);
+    Host& host = *machine;
     Allocator memory;
     ThreeMemberDrive drive;
     VolumeMap map(host, memory, drive);
@@ -167,7 +167,7 @@ TEST(VolumeMap, FullTableEndsTheRefreshStep)
     auto machine = MachineFor(Machine(R"([{"letter": "C", "type": "fixed", "extents": [{"disk": 0}]},
         {"letter": "E", "type": "fixed", "extents": [{"disk": 0}]},
         {"letter": "F", "type": "fixed", "extents": [{"disk": 0}]}])"));
-    SimHost host(machine);
+    Host& host = *machine;
     Allocator memory;
     ThreeMemberDrive drive;
     drive.memberCount = 40;
@@ -181,7 +181,7 @@ TEST(VolumeMap, FullTableEndsTheRefreshStep)
 TEST(VolumeMap, WithoutMemoryForTheDiskRecordTheRefreshFails)
 {
     auto machine = MachineFor(Machine(R"([{"letter": "C", "type": "fixed"}])"));
-    SimHost host(machine);
+    Host& host = *machine;
     Allocator memory;
     memory.RefuseAfter(0);
     ThreeMemberDrive drive;

@@ -1,17 +1,17 @@
-#include "host/HostSelection.h"
+#include "api/HostSelection.h"
 
 #include <cstdlib>
 
-#include "host/HostErrors.h"
+#include "windows/HostErrors.h"
 #include "host/NullHost.h"
-#include "host/SimHost.h"
+#include "host/DescribedHost.h"
 #if defined(_WIN32)
 #include "host/Win32Host.h"
 #endif
 
 namespace veldrane {
 
-std::unique_ptr<Host> ChooseHost(std::string* refusal)
+std::shared_ptr<Host> ChooseHost(std::string* refusal)
 {
     const char* description = std::getenv("VELDRANE_HOST");
     if (description == nullptr || *description == 0) {
@@ -22,12 +22,12 @@ std::unique_ptr<Host> ChooseHost(std::string* refusal)
 #endif
     }
     std::string error;
-    std::shared_ptr<sim::Machine> machine = sim::Machine::FromFile(description, &error);
-    if (!machine) {
+    std::shared_ptr<Host> described = HostFromDescription(description, &error);
+    if (!described) {
         if (refusal != nullptr) *refusal = error;
         return std::make_unique<NullHost>(host_error::kInvalidData);
     }
-    return std::make_unique<SimHost>(std::move(machine));
+    return described;
 }
 
 } // namespace veldrane

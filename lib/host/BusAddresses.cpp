@@ -1,8 +1,8 @@
-#include "sim/BusAddresses.h"
+#include "host/BusAddresses.h"
 
 #include <cstddef>
 
-namespace veldrane::sim {
+namespace veldrane {
 
 uint32_t BusAddresses::ToBus(void* pointer) {
     if (pointer == nullptr) return 0;
@@ -30,4 +30,4 @@ void* BusAddresses::FromBus(uint32_t address) const {
     }
 }
 
-} // namespace veldrane::sim
+} // namespace veldrane

@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-namespace veldrane::sim {
+namespace veldrane {
 
 class BusAddresses {
 public:
@@ -25,4 +25,4 @@ private:
     std::vector<void*> pointers_; // by window
 };
 
-} // namespace veldrane::sim
+} // namespace veldrane

@@ -14,6 +14,6 @@ namespace veldrane {
 // host that answers 13 (invalid data) to every registry and file call. Without
 // it: the platform host (on Windows the real API; elsewhere a host without SCSI
 // ports, whose registry opens answer 2).
-std::unique_ptr<Host> ChooseHost(std::string* refusal);
+std::shared_ptr<Host> ChooseHost(std::string* refusal);
 
 } // namespace veldrane

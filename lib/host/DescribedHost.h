@@ -1,0 +1,17 @@
+// The simulated machine as a host: a backend built from a host description
+// (docs/host-description.md). It is provided by the simulated machine (sim/),
+// which the library links; nothing in the library reaches into sim/ itself.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/Host.h"
+
+namespace veldrane {
+
+// The host the description at path describes, or null with *error naming the
+// file, the place and what is wrong.
+std::shared_ptr<Host> HostFromDescription(const std::string& path, std::string* error);
+
+} // namespace veldrane
