@@ -6,8 +6,8 @@
 
 #include "adapters/AdapterContext.h"
 #include "adapters/HostDeviceMap.h"
-#include "api/AdapterLockTable.h"
-#include "api/AdapterRegistry.h"
+#include "registry/AdapterLockTable.h"
+#include "registry/AdapterRegistry.h"
 #include "capability/CapabilityTables.h"
 #include "common/Allocator.h"
 #include "host/Host.h"

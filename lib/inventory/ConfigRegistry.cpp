@@ -2,13 +2,14 @@
 
 #include "adapters/Adapter.h"
 #include "adapters/ScsiAddress.h"
-#include "api/AdapterLockTable.h"
-#include "api/AdapterRegistry.h"
+#include "registry/AdapterLockTable.h"
+#include "registry/AdapterFactory.h"
+#include "registry/AdapterRegistry.h"
 #include "common/Allocator.h"
 #include "common/Status.h"
 #include "common/Text.h"
 #include "inventory/DeviceAddress.h"
-#include "inventory/PlainArrayConfig.h"
+#include "adapters/PlainArrayConfig.h"
 
 #include <new>
 
@@ -16,32 +17,7 @@ namespace veldrane {
 
 namespace {
 
-constexpr uint32_t kClassMask = 0x0FFFFFFF;
 constexpr uint32_t kMaxInfoMembers = 64;
-
-template <typename Config>
-ArrayConfig* Make(const AdapterContext& context)
-{
-    return new (std::nothrow) Config(context);
-}
-
-using Maker = ArrayConfig* (*)(const AdapterContext&);
-
-struct FamilyRow {
-    uint32_t adapterClass;
-    Maker make;
-};
-
-// One row per RAID family that reads its controller's configuration; every
-// other class (unknown, Mylex, SCSI, IDE and any higher code) has the plain
-// configuration. A family whose reader class is not part of the library gets
-// the plain configuration in its row.
-constexpr FamilyRow kFamilies[] = {
-    {ADAPTER_CLASS_AMI, Make<PlainArrayConfig>},
-    {ADAPTER_CLASS_FIBER, Make<PlainArrayConfig>},
-    {ADAPTER_CLASS_IDAC, Make<PlainArrayConfig>},
-};
-constexpr Maker kPlain = Make<PlainArrayConfig>;
 
 // Header and members of an entry as last read.
 uint32_t ReadEntry(const ArrayConfig& config, uint32_t index, EntryHeader* header, const MemberAddress** members,
@@ -79,17 +55,6 @@ void FillInfo(const EntryHeader& header, const MemberAddress* members, uint32_t 
 }
 
 } // namespace
-
-std::unique_ptr<ArrayConfig> CreateArrayConfig(uint32_t adapterClass, const AdapterContext& context)
-{
-    if (!context.memory.MayAllocate()) return nullptr;
-    const uint32_t family = adapterClass & kClassMask;
-    Maker make = kPlain;
-    for (const FamilyRow& row : kFamilies) {
-        if (row.adapterClass == family) make = row.make;
-    }
-    return std::unique_ptr<ArrayConfig>(make(context));
-}
 
 std::unique_ptr<ArrayConfig> ConfigRegistry::MakeConfig(uint32_t, uint32_t adapterClass)
 {

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "adapters/AdapterContext.h"
-#include "inventory/ArrayConfig.h"
+#include "adapters/ArrayConfig.h"
 #include "ports/PortTable.h"
 #include "veldrane.h"
 
@@ -20,10 +20,6 @@ namespace veldrane {
 class Adapter;
 class AdapterRegistry;
 class AdapterLockTable;
-
-// The configuration object for a port's class (low 28 bits compared), or none
-// when it cannot be allocated.
-std::unique_ptr<ArrayConfig> CreateArrayConfig(uint32_t adapterClass, const AdapterContext& context);
 
 class ConfigRegistry {
 public:

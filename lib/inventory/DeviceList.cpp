@@ -1,8 +1,8 @@
 #include "inventory/DeviceList.h"
 
 #include "adapters/Adapter.h"
-#include "api/AdapterLockTable.h"
-#include "api/AdapterRegistry.h"
+#include "registry/AdapterLockTable.h"
+#include "registry/AdapterRegistry.h"
 #include "capability/CapabilityTables.h"
 #include "common/Allocator.h"
 #include "common/Bytes.h"

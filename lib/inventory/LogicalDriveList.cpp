@@ -1,6 +1,7 @@
 #include "inventory/LogicalDriveList.h"
 
-#include "api/AdapterRegistry.h"
+#include "registry/AdapterRegistry.h"
+#include "registry/Families.h"
 #include "common/Allocator.h"
 #include "common/Status.h"
 #include "host/Host.h"
@@ -10,14 +11,6 @@
 namespace veldrane {
 
 namespace {
-
-constexpr uint32_t kClassMask = 0x0FFFFFFF;
-
-bool HasLogicalDrives(uint32_t adapterClass)
-{
-    const uint32_t family = adapterClass & kClassMask;
-    return family != ADAPTER_CLASS_UNKNOWN && family != ADAPTER_CLASS_SCSI && family != ADAPTER_CLASS_IDE;
-}
 
 bool SameDrive(const LogicalDriveInfo& info, const MemberAddress& address)
 {
@@ -37,7 +30,7 @@ uint32_t LogicalDriveList::UpdateLogicalDriveList()
 
     for (uint32_t a = 0; a < parts_.ports.Count(); ++a) {
         PortRecord port;
-        if (!parts_.ports.GetPortRecord(a, &port) || !HasLogicalDrives(port.adapterClass)) continue;
+        if (!parts_.ports.GetPortRecord(a, &port) || !FamilyOf(port.adapterClass).hasLogicalDrives) continue;
         for (uint32_t k = 0;; ++k) {
             MemberAddress address{};
             if (parts_.configs.GetLogicalDriveAt(a, k, &address, nullptr) != status::kOk) break;

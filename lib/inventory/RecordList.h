@@ -3,7 +3,7 @@
 // time of the last rebuild and the list's own lock.
 #pragma once
 
-#include "api/ReentrantLock.h"
+#include "registry/ReentrantLock.h"
 
 #include <cstdint>
 #include <memory>

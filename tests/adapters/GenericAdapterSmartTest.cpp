@@ -1,4 +1,4 @@
-#include "adapters/GenericAdapter.h"
+#include "adapters/generic/GenericAdapter.h"
 
 #include "sim/Bytes.h"
 #include "support/LibraryFixture.h"

@@ -1,7 +1,7 @@
-#include "adapters/GenericAdapter.h"
+#include "adapters/generic/GenericAdapter.h"
 
-#include "adapters/PassThrough.h"
-#include "api/AdapterFactory.h"
+#include "adapters/generic/PassThrough.h"
+#include "registry/AdapterFactory.h"
 #include "sim/Bytes.h"
 #include "support/LibraryFixture.h"
 

@@ -1,9 +1,10 @@
 #include "inventory/ConfigRegistry.h"
+#include "registry/AdapterFactory.h"
 
 #include "adapters/Adapter.h"
 #include "common/Text.h"
 #include "inventory/DeviceAddress.h"
-#include "inventory/PlainArrayConfig.h"
+#include "adapters/PlainArrayConfig.h"
 #include "support/LibraryFixture.h"
 #include "support/ScriptedConfig.h"
 

@@ -1,4 +1,4 @@
-#include "api/AdapterRegistry.h"
+#include "registry/AdapterRegistry.h"
 
 #include "support/LibraryFixture.h"
 

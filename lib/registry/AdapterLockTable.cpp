@@ -1,4 +1,4 @@
-#include "api/AdapterLockTable.h"
+#include "registry/AdapterLockTable.h"
 
 #include "common/Allocator.h"
 #include "ports/PortTable.h"

@@ -1,4 +1,4 @@
-#include "adapters/PassThrough.h"
+#include "adapters/generic/PassThrough.h"
 
 #include "common/Bytes.h"
 

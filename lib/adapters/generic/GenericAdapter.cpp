@@ -1,9 +1,9 @@
-#include "adapters/GenericAdapter.h"
+#include "adapters/generic/GenericAdapter.h"
 
 #include "adapters/CommandBlocks.h"
 #include "adapters/HostDeviceMap.h"
-#include "adapters/PassThrough.h"
-#include "adapters/SmartCommand.h"
+#include "adapters/generic/PassThrough.h"
+#include "adapters/generic/SmartCommand.h"
 #include "common/Status.h"
 #include "windows/HostErrors.h"
 #include "ports/PortTable.h"

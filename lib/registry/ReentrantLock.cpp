@@ -1,4 +1,4 @@
-#include "api/ReentrantLock.h"
+#include "registry/ReentrantLock.h"
 
 namespace veldrane {
 

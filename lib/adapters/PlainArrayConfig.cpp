@@ -1,4 +1,4 @@
-#include "inventory/PlainArrayConfig.h"
+#include "adapters/PlainArrayConfig.h"
 
 #include "common/Status.h"
 

@@ -1,4 +1,4 @@
-#include "adapters/SmartCommand.h"
+#include "adapters/generic/SmartCommand.h"
 
 #include "common/Bytes.h"
 

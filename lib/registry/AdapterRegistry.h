@@ -3,7 +3,7 @@
 #pragma once
 
 #include "adapters/Adapter.h"
-#include "api/AdapterLockTable.h"
+#include "registry/AdapterLockTable.h"
 #include "ports/PortTable.h"
 
 #include <atomic>

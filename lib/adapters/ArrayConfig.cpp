@@ -1,4 +1,4 @@
-#include "inventory/ArrayConfig.h"
+#include "adapters/ArrayConfig.h"
 
 #include "adapters/ScsiAddress.h"
 #include "common/Allocator.h"

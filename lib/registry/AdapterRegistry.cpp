@@ -1,22 +1,11 @@
-#include "api/AdapterRegistry.h"
+#include "registry/AdapterRegistry.h"
 
-#include "api/AdapterFactory.h"
+#include "registry/AdapterFactory.h"
+#include "registry/Families.h"
 #include "common/Status.h"
 #include "veldrane.h"
 
 namespace veldrane {
-
-namespace {
-
-constexpr uint32_t kClassMask = 0x0FFFFFFF;
-
-// Plain SCSI, IDE and unknown adapters are numbered among all adapters.
-bool NumberedAmongAll(uint32_t family)
-{
-    return family == ADAPTER_CLASS_UNKNOWN || family == ADAPTER_CLASS_SCSI || family == ADAPTER_CLASS_IDE;
-}
-
-} // namespace
 
 uint32_t AdapterRegistry::BuildAdapters()
 {
@@ -61,14 +50,14 @@ uint32_t AdapterRegistry::PortClass(uint32_t port) const
 
 bool AdapterRegistry::ClassOrdinalToIndex(uint32_t adapterClass, uint32_t n, uint32_t* index) const
 {
-    const uint32_t family = adapterClass & kClassMask;
+    const uint32_t family = FamilyOfClass(adapterClass);
     uint32_t result = n;
-    if (!NumberedAmongAll(family)) {
+    if (!FamilyOf(family).numberedAmongAll) {
         const uint32_t ports = context_.ports.Count();
         uint32_t seen = 0;
         result = ports;
         for (uint32_t port = 0; port < ports; ++port) {
-            if ((PortClass(port) & kClassMask) == family && ++seen == n + 1) {
+            if (FamilyOfClass(PortClass(port)) == family && ++seen == n + 1) {
                 result = port;
                 break;
             }
@@ -82,14 +71,14 @@ bool AdapterRegistry::ClassOrdinalToIndex(uint32_t adapterClass, uint32_t n, uin
 bool AdapterRegistry::IndexToClassOrdinal(uint32_t adapterClass, uint32_t index, uint32_t* n) const
 {
     if (index >= AdapterCount() || PortClass(index) != adapterClass) return false;
-    const uint32_t family = adapterClass & kClassMask;
-    if (NumberedAmongAll(family)) {
+    const uint32_t family = FamilyOfClass(adapterClass);
+    if (FamilyOf(family).numberedAmongAll) {
         *n = index;
         return true;
     }
     uint32_t seen = 0;
     for (uint32_t port = 0; port <= index; ++port) {
-        if ((PortClass(port) & kClassMask) == family) ++seen;
+        if (FamilyOfClass(PortClass(port)) == family) ++seen;
     }
     *n = seen - 1;
     return true;

@@ -2,7 +2,7 @@
 // numbers without a lock of their own share the fallback lock.
 #pragma once
 
-#include "api/ReentrantLock.h"
+#include "registry/ReentrantLock.h"
 
 #include <atomic>
 #include <cstdint>

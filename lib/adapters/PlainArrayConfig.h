@@ -3,7 +3,7 @@
 // address 0:0:0, which every address finds.
 #pragma once
 
-#include "inventory/ArrayConfig.h"
+#include "adapters/ArrayConfig.h"
 
 namespace veldrane {
 

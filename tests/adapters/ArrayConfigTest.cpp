@@ -1,8 +1,8 @@
-#include "inventory/ArrayConfig.h"
+#include "adapters/ArrayConfig.h"
 
 #include "adapters/Adapter.h"
 #include "common/Status.h"
-#include "inventory/PlainArrayConfig.h"
+#include "adapters/PlainArrayConfig.h"
 #include "support/LibraryFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,53 @@
+#include "registry/Families.h"
+
+#include "adapters/PlainArrayConfig.h"
+#include "adapters/generic/GenericAdapter.h"
+#include "veldrane.h"
+
+#include <new>
+
+namespace veldrane {
+
+namespace {
+
+template <typename Object>
+Adapter* MakeAdapter(const AdapterContext& context, uint32_t port, uint32_t transferSize)
+{
+    return new (std::nothrow) Object(context, port, transferSize);
+}
+
+template <typename Config>
+ArrayConfig* MakeConfig(const AdapterContext& context)
+{
+    return new (std::nothrow) Config(context);
+}
+
+// Class UNKNOWN gets the base adapter, which lists the port and refuses device
+// commands; so do the RAID families whose adapter is not part of the library
+// yet. A family whose configuration reader is not part of the library yet
+// reads as the plain configuration.
+constexpr Family kFamilies[] = {
+    // class                 adapter                         configuration                 all    drives
+    {ADAPTER_CLASS_UNKNOWN, MakeAdapter<Adapter>, MakeConfig<PlainArrayConfig>, true, false},
+    {ADAPTER_CLASS_AMI, MakeAdapter<Adapter>, MakeConfig<PlainArrayConfig>, false, true},
+    {ADAPTER_CLASS_MYLEX, MakeAdapter<Adapter>, MakeConfig<PlainArrayConfig>, false, true},
+    {ADAPTER_CLASS_FIBER, MakeAdapter<Adapter>, MakeConfig<PlainArrayConfig>, false, true},
+    {ADAPTER_CLASS_SCSI, MakeAdapter<GenericAdapter>, MakeConfig<PlainArrayConfig>, true, false},
+    {ADAPTER_CLASS_IDE, MakeAdapter<GenericAdapter>, MakeConfig<PlainArrayConfig>, true, false},
+    {ADAPTER_CLASS_IDAC, MakeAdapter<Adapter>, MakeConfig<PlainArrayConfig>, false, true},
+};
+
+constexpr Family kUnlisted = {0, MakeAdapter<GenericAdapter>, MakeConfig<PlainArrayConfig>, false, true};
+
+} // namespace
+
+const Family& FamilyOf(uint32_t adapterClass)
+{
+    const uint32_t family = FamilyOfClass(adapterClass);
+    for (const Family& row : kFamilies) {
+        if (row.adapterClass == family) return row;
+    }
+    return kUnlisted;
+}
+
+} // namespace veldrane
