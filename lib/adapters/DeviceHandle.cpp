@@ -1,9 +1,11 @@
 #include "adapters/DeviceHandle.h"
 
+#include "adapters/DevicePaths.h"
 #include "adapters/InquiryCache.h"
 #include "common/Allocator.h"
 #include "common/Status.h"
 #include "common/Text.h"
+#include "windows/ControlCodes.h"
 
 #include <cstdio>
 #include <cstring>
@@ -11,7 +13,6 @@
 namespace veldrane {
 
 namespace {
-constexpr uint32_t kIoctlScsiGetInquiryData = 0x4100C;
 } // namespace
 
 uint32_t DeviceHandle::Open(const char* path, uint32_t flags)
@@ -61,12 +62,12 @@ uint32_t ReadCachedInquiry(Host& host, Allocator& memory, uint32_t port, uint32_
     uint32_t result = 0;
     {
         DeviceHandle handle(host);
-        char path[16];
-        std::snprintf(path, sizeof path, "\\\\.\\SCSI%u:", port & 0xFFu);
+        char path[kDevicePathRoom];
+        PortPath(path, sizeof path, port & 0xFFu);
         result = handle.Open(path, kAccessRead | kAccessWrite);
         if (result == 0) {
             uint32_t returned = 0;
-            result = handle.Control(kIoctlScsiGetInquiryData, block, 0, kInquiryCacheSize, &returned);
+            result = handle.Control(win::kIoctlScsiGetInquiryData, block, 0, kInquiryCacheSize, &returned);
             if (result == 0) {
                 result = FindCachedInquiry(static_cast<const uint8_t*>(block), returned, static_cast<uint8_t>(bus),
                                            static_cast<uint8_t>(target), destination, length);

@@ -1,50 +1,47 @@
 #include "adapters/HostDeviceMap.h"
 
 #include "adapters/DeviceHandle.h"
+#include "adapters/DevicePaths.h"
 #include "common/Bytes.h"
 #include "host/Host.h"
+#include "windows/ControlCodes.h"
 #include "windows/HostErrors.h"
+#include "windows/Records.h"
 
-#include <cstdio>
+#include <cstddef>
 
 namespace veldrane {
 
 namespace {
 
-constexpr uint32_t kIoctlDiskGetDriveGeometry = 0x70000;
-constexpr uint32_t kGeometryLength = 24;
-constexpr uint32_t kMediaTypeOffset = 8;
-constexpr uint32_t kFixedMedia = 12;
 constexpr int32_t kNumberedDevices = 24;
 constexpr int32_t kDriveLetters = 32;
 
-// Path patterns by kind; the empty slot ends the numbered kinds.
-constexpr const char* kPathPatterns[] = {
-    "\\\\.\\PhysicalDrive%d",
-    "\\\\.\\Scanner%d",
-    "\\\\.\\TAPE%d",
-    nullptr,
-    "\\\\.\\%c:",
-};
+using PathFormat = void (*)(char*, std::size_t, uint32_t);
 
+void CdromVolumePath(char* text, std::size_t size, uint32_t letter) { VolumePath(text, size, static_cast<char>(letter)); }
+
+// Path formats by kind; the empty slot ends the numbered kinds.
+constexpr PathFormat kPathFormats[] = {PhysicalDrivePath, ScannerPath, TapePath, nullptr, CdromVolumePath};
+
+// Numbers are never negative here: the numbered kinds count from 0 and a
+// CD-ROM volume's number is its letter.
 void FormatPath(char* text, std::size_t size, uint32_t kind, int32_t number)
 {
-    if (kind == kMapCdromVolume) {
-        std::snprintf(text, size, kPathPatterns[kMapCdromVolume], static_cast<char>(number));
-    } else {
-        std::snprintf(text, size, kPathPatterns[kind], number);
-    }
+    kPathFormats[kind](text, size, static_cast<uint32_t>(number));
 }
 
 // The media figure of a device: fixed, removable or not ready, or unknown.
 uint32_t MediaOf(DeviceHandle& handle)
 {
-    uint8_t geometry[kGeometryLength] = {};
+    uint8_t reply[sizeof(win::DiskGeometry)] = {};
     uint32_t returned = 0;
-    uint32_t error = handle.Control(kIoctlDiskGetDriveGeometry, geometry, 0, sizeof geometry, &returned);
+    uint32_t error = handle.Control(win::kIoctlDiskGetDriveGeometry, reply, 0, sizeof reply, &returned);
     if (error == host_error::kNotReady) return kMediaRemovable;
-    if (error != 0 || returned < kMediaTypeOffset + 4) return kMediaUnknown;
-    return ReadLe32(geometry + kMediaTypeOffset) == kFixedMedia ? kMediaFixed : kMediaRemovable;
+    if (error != 0 || returned < offsetof(win::DiskGeometry, mediaType) + sizeof(uint32_t)) return kMediaUnknown;
+    win::DiskGeometry geometry;
+    LoadRecord(reply, returned, &geometry);
+    return geometry.mediaType == win::kMediaFixed ? kMediaFixed : kMediaRemovable;
 }
 
 } // namespace
@@ -63,9 +60,9 @@ void HostDeviceMap::UpdateLocked()
     lastBuild_ = 0;
     for (DeviceMapEntry& entry : entries_) entry = DeviceMapEntry{};
 
-    for (uint32_t kind = 0; kPathPatterns[kind] != nullptr; ++kind) {
+    for (uint32_t kind = 0; kPathFormats[kind] != nullptr; ++kind) {
         for (int32_t n = 0; n < kNumberedDevices; ++n) {
-            char path[32];
+            char path[kDevicePathRoom];
             FormatPath(path, sizeof path, kind, n);
             if (ProbeLocked(path, kind, n, kind != kMapScanner) == Probe::Failed) break;
         }
@@ -76,7 +73,7 @@ void HostDeviceMap::UpdateLocked()
         const char letter = static_cast<char>('A' + bit);
         const char root[4] = {letter, ':', '\\', 0};
         if (host_.DriveType(root) != kDriveCdrom) continue;
-        char path[8];
+        char path[kDevicePathRoom];
         FormatPath(path, sizeof path, kMapCdromVolume, letter);
         ProbeLocked(path, kMapCdromVolume, letter, false);
     }
@@ -147,7 +144,7 @@ void HostDeviceMap::DevicePathFor(uint8_t port, uint8_t path, uint8_t target, ch
     if (text == nullptr || size == 0) return;
     uint32_t found = FindLocked(port, path, target);
     if (found == kDeviceMapEntries) {
-        std::snprintf(text, size, "\\\\.\\SCSI%d:", port);
+        PortPath(text, size, port);
     } else {
         FormatPath(text, size, entries_[found].kind, entries_[found].number);
     }
@@ -171,7 +168,7 @@ bool HostDeviceMap::LocateDevice(int32_t number, uint8_t port, MemberAddress* ad
     if (port == kAnyAddressPart) {
         found = FindNumberLocked(number);
         if (found == kDeviceMapEntries && number >= 0) {
-            char path[32];
+            char path[kDevicePathRoom];
             FormatPath(path, sizeof path, kMapPhysicalDrive, number);
             if (ProbeLocked(path, kMapPhysicalDrive, number, true) == Probe::Added) found = FindNumberLocked(number);
         }

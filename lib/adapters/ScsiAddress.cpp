@@ -1,26 +1,25 @@
 #include "adapters/ScsiAddress.h"
 
 #include "common/Bytes.h"
+#include "windows/ControlCodes.h"
 #include "windows/HostErrors.h"
+#include "windows/Records.h"
 
 namespace veldrane {
 
-namespace {
-constexpr uint32_t kAddressRecordSize = 8;
-} // namespace
-
 uint32_t AskScsiAddress(DeviceHandle& handle, HostScsiAddress* address)
 {
-    uint8_t reply[kAddressRecordSize] = {};
+    uint8_t reply[sizeof(win::ScsiAddress)] = {};
     uint32_t returned = 0;
-    uint32_t error = handle.Control(kIoctlScsiGetAddress, reply, 0, sizeof reply, &returned);
+    uint32_t error = handle.Control(win::kIoctlScsiGetAddress, reply, 0, sizeof reply, &returned);
     if (error != 0) return error;
-    if (returned < kAddressRecordSize) return host_error::kInvalidData;
-    address->length = ReadLe32(reply);
-    address->port = reply[4];
-    address->path = reply[5];
-    address->target = reply[6];
-    address->lun = reply[7];
+    win::ScsiAddress fields;
+    if (!LoadRecord(reply, returned, &fields)) return host_error::kInvalidData;
+    address->length = fields.length;
+    address->port = fields.portNumber;
+    address->path = fields.pathId;
+    address->target = fields.targetId;
+    address->lun = fields.lun;
     return 0;
 }
 

@@ -9,8 +9,6 @@
 
 namespace veldrane {
 
-constexpr uint32_t kIoctlScsiGetAddress = 0x41018;
-
 struct HostScsiAddress {
     uint32_t length = 0;
     uint8_t port = 0;

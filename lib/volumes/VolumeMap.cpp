@@ -1,35 +1,28 @@
 #include "volumes/VolumeMap.h"
 
 #include "adapters/DeviceHandle.h"
+#include "adapters/DevicePaths.h"
 #include "common/Allocator.h"
 #include "common/Bytes.h"
 #include "common/Status.h"
 #include "host/Host.h"
 #include "windows/HostErrors.h"
 #include "host/ScopedKey.h"
+#include "windows/ControlCodes.h"
+#include "windows/Records.h"
 
-#include <cstdio>
+#include <cstddef>
 
 namespace veldrane {
 
 namespace {
 
-constexpr uint32_t kIoctlVolumeGetDiskExtents = 0x560000;
 constexpr uint32_t kMaxExtents = 16;
-constexpr uint32_t kExtentsHeader = 8;
-constexpr uint32_t kExtentSize = 24;
+constexpr uint32_t kExtentsHeader = sizeof(win::VolumeDiskExtentsHeader);
+constexpr uint32_t kExtentSize = sizeof(win::DiskExtent);
 constexpr uint32_t kExtentsReplySize = kExtentsHeader + kMaxExtents * kExtentSize; // 392
 constexpr uint32_t kDiskRecordSize = 4096;
-constexpr uint32_t kPartitionSize = 52;
-constexpr uint32_t kPartitionLetterOffset = 40;
-constexpr uint32_t kNotInFaultTolerantSet = 4;
-
-void VolumePath(char (&path)[8], char letter) { std::snprintf(path, sizeof path, "\\\\.\\%c:", letter); }
-
-void PhysicalDrivePath(char (&path)[32], uint32_t disk)
-{
-    std::snprintf(path, sizeof path, "\\\\.\\PhysicalDrive%u", disk);
-}
+constexpr uint32_t kPartitionSize = sizeof(win::DiskPartition);
 
 } // namespace
 
@@ -94,8 +87,8 @@ bool VolumeMap::IsPresent(char letter, uint32_t mask, uint32_t* type)
 
 bool VolumeMap::AddPhysicalDrive(char letter, uint32_t disk)
 {
-    char path[32];
-    PhysicalDrivePath(path, disk);
+    char path[kDevicePathRoom];
+    PhysicalDrivePath(path, sizeof path, disk);
     HostScsiAddress address;
     if (AskScsiAddressOf(host_, path, &address) != 0) return true;
     return AddVolumeDevice(letter, PackedAddress(address));
@@ -108,21 +101,24 @@ uint32_t VolumeMap::DiskExtents()
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         uint32_t type = 0;
         if (!IsPresent(letter, mask, &type)) continue;
-        char path[8];
-        VolumePath(path, letter);
+        char path[kDevicePathRoom];
+        VolumePath(path, sizeof path, letter);
         uint8_t reply[kExtentsReplySize] = {};
         uint32_t returned = 0;
         DeviceHandle volume(host_);
         uint32_t error = volume.Open(path, 0);
-        if (error == 0) error = volume.Control(kIoctlVolumeGetDiskExtents, reply, 0, sizeof reply, &returned);
+        if (error == 0) error = volume.Control(win::kIoctlVolumeGetDiskExtents, reply, 0, sizeof reply, &returned);
         volume.Close();
         if (error == 0) {
             result = status::kOk;
-            uint32_t extents = returned >= 4 ? ReadLe32(reply) : 0;
+            win::VolumeDiskExtentsHeader header;
+            const uint32_t extents = LoadRecord(reply, returned, &header) ? header.numberOfDiskExtents : 0;
             for (uint32_t i = 0; i < extents && i < kMaxExtents; ++i) {
                 const uint32_t at = kExtentsHeader + i * kExtentSize;
-                if (at + 4 > returned) break;
-                if (!AddPhysicalDrive(letter, ReadLe32(reply + at))) return result;
+                if (at + sizeof(win::DiskExtent::diskNumber) > returned) break;
+                win::DiskExtent extent;
+                LoadRecord(reply + at, returned - at, &extent);
+                if (!AddPhysicalDrive(letter, extent.diskNumber)) return result;
             }
             continue;
         }
@@ -142,8 +138,8 @@ void VolumeMap::VolumeAddresses()
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         uint32_t type = 0;
         if (!IsPresent(letter, mask, &type)) continue;
-        char path[8];
-        VolumePath(path, letter);
+        char path[kDevicePathRoom];
+        VolumePath(path, sizeof path, letter);
         HostScsiAddress address;
         if (AskScsiAddressOf(host_, path, &address) != 0) continue;
         if (!AddVolumeDevice(letter, PackedAddress(address))) return;
@@ -152,20 +148,22 @@ void VolumeMap::VolumeAddresses()
 
 bool VolumeMap::AddParsedDiskRecord(const uint8_t* record, uint32_t size)
 {
-    if (size < 16) return true;
-    uint64_t at = ReadLe32(record + 12);
-    if (at + 4 > size) return true;
-    const uint32_t disks = ReadLe16(record + at);
-    at += 4;
+    win::DiskConfigHeader header;
+    LoadRecord(record, size, &header);
+    if (size < offsetof(win::DiskConfigHeader, diskInformationOffset) + sizeof header.diskInformationOffset) return true;
+    uint64_t at = header.diskInformationOffset;
+    if (at + sizeof(win::DiskRegistryHeader) > size) return true;
+    const uint32_t disks = LoadRecord<win::DiskRegistryHeader>(record + at).numberOfDisks;
+    at += sizeof(win::DiskRegistryHeader);
     for (uint32_t disk = 0; disk < disks; ++disk) {
-        if (at + 8 > size) return true;
-        const uint32_t partitions = ReadLe16(record + at);
-        at += 8;
+        if (at + sizeof(win::DiskDescriptionHeader) > size) return true;
+        const uint32_t partitions = LoadRecord<win::DiskDescriptionHeader>(record + at).numberOfPartitions;
+        at += sizeof(win::DiskDescriptionHeader);
         for (uint32_t p = 0; p < partitions; ++p, at += kPartitionSize) {
             if (at + kPartitionSize > size) return true;
-            const uint8_t* partition = record + at;
-            const auto letter = static_cast<signed char>(partition[kPartitionLetterOffset]);
-            if (letter < 'A' || ReadLe32(partition) == kNotInFaultTolerantSet) continue;
+            const auto partition = LoadRecord<win::DiskPartition>(record + at);
+            const auto letter = static_cast<signed char>(partition.driveLetter);
+            if (letter < 'A' || partition.ftType == win::kNotAnFtMember) continue;
             if (!AddPhysicalDrive(static_cast<char>(letter), disk)) return false;
         }
     }

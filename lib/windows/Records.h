@@ -48,6 +48,7 @@ struct ScsiBusData {
     uint8_t reserved[2];
     uint32_t inquiryDataOffset;
 };
+constexpr std::size_t kAdapterBusInfoNumberOfBuses = 0; // one byte
 constexpr std::size_t kAdapterBusInfoBusData = 4;
 
 struct ScsiInquiryDataHeader {

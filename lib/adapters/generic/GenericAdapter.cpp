@@ -3,6 +3,7 @@
 #include "adapters/CommandBlocks.h"
 #include "adapters/HostDeviceMap.h"
 #include "adapters/generic/PassThrough.h"
+#include "windows/ControlCodes.h"
 #include "adapters/generic/SmartCommand.h"
 #include "common/Status.h"
 #include "windows/HostErrors.h"
@@ -95,7 +96,7 @@ uint32_t GenericAdapter::Command(uint8_t channel, uint8_t target, const uint8_t*
         uint32_t outSize = 0;
         PassThroughSizes(dataIn, length, &inSize, &outSize);
         uint32_t returned = 0;
-        result = handle_.Control(kIoctlScsiPassThrough, raw, inSize, outSize, &returned);
+        result = handle_.Control(win::kIoctlScsiPassThrough, raw, inSize, outSize, &returned);
         BoundPassThroughSense(raw, returned, result == 0);
         if (result == 0) result = PassThroughStatus(raw);
     }
@@ -118,10 +119,10 @@ uint32_t GenericAdapter::QuerySmart(uint8_t channel, uint8_t target, uint32_t* s
         uint32_t returned = 0;
         // A host without the version call has no SMART path: not an error.
         uint32_t capabilities = 0;
-        if (handle_.Control(kSmartGetVersion, version, 0, sizeof version, &returned) == 0) {
+        if (handle_.Control(win::kSmartGetVersion, version, 0, sizeof version, &returned) == 0) {
             capabilities = SmartCapabilities(version, returned);
         }
-        if (capabilities & kCapSmartCmd) {
+        if (capabilities & win::kCapSmartCmd) {
             result = SmartCommand(channel, target, kSmartEnableOperations);
             if (result == status::kOk) result = SmartCommand(channel, target, kSmartReadData, &returned);
             if (result == status::kOk && state) *state = SmartStateOf(RawBuffer(), returned);

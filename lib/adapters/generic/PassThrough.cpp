@@ -8,21 +8,22 @@ namespace veldrane {
 
 void BuildPassThrough(uint8_t* block, const PassThroughRequest& request)
 {
-    std::memset(block, 0, kPassThroughLength);
-    WriteLe16(block, static_cast<uint16_t>(kPassThroughLength));
-    block[3] = request.pathId;
-    block[4] = request.targetId;
-    block[5] = request.lun;
-    block[6] = request.cdbLength;
-    block[7] = static_cast<uint8_t>(kPassThroughSenseRoom);
-    block[8] = request.dataIn ? 1 : 0;
-    WriteLe32(block + 12, request.transferLength);
-    WriteLe32(block + 16, kPassThroughTimeout);
-    WriteLe32(block + 20, kPassThroughDataOffset);
-    WriteLe32(block + 24, kPassThroughSenseOffset);
+    win::ScsiPassThrough fields{};
+    fields.length = static_cast<uint16_t>(kPassThroughLength);
+    fields.pathId = request.pathId;
+    fields.targetId = request.targetId;
+    fields.lun = request.lun;
+    fields.cdbLength = request.cdbLength;
+    fields.senseInfoLength = static_cast<uint8_t>(kPassThroughSenseRoom);
+    fields.dataIn = request.dataIn ? 1 : 0;
+    fields.dataTransferLength = request.transferLength;
+    fields.timeOutValue = kPassThroughTimeout;
+    fields.dataBufferOffset = kPassThroughDataOffset;
+    fields.senseInfoOffset = kPassThroughSenseOffset;
     if (request.cdb != nullptr) {
-        std::memcpy(block + 28, request.cdb, request.cdbBytes < kPassThroughMaxCdb ? request.cdbBytes : kPassThroughMaxCdb);
+        std::memcpy(fields.cdb, request.cdb, request.cdbBytes < kPassThroughMaxCdb ? request.cdbBytes : kPassThroughMaxCdb);
     }
+    StoreRecord(block, fields);
 }
 
 void PassThroughSizes(bool dataIn, uint32_t transferLength, uint32_t* inSize, uint32_t* outSize)
@@ -33,11 +34,21 @@ void PassThroughSizes(bool dataIn, uint32_t transferLength, uint32_t* inSize, ui
 
 void BoundPassThroughSense(uint8_t* block, uint32_t returned, bool answered)
 {
+    auto fields = LoadRecord<win::ScsiPassThrough>(block);
     uint32_t behind = answered && returned > kPassThroughSenseOffset ? returned - kPassThroughSenseOffset : 0;
-    uint32_t length = block[7];
+    uint32_t length = fields.senseInfoLength;
     if (length > behind) length = behind;
     if (length > kPassThroughSenseRoom) length = kPassThroughSenseRoom;
-    block[7] = static_cast<uint8_t>(length);
+    fields.senseInfoLength = static_cast<uint8_t>(length);
+    StoreRecord(block, fields);
+}
+
+uint8_t PassThroughStatus(const uint8_t* block) { return LoadRecord<win::ScsiPassThrough>(block).scsiStatus; }
+
+uint32_t PassThroughSenseLength(const uint8_t* block)
+{
+    const uint8_t length = LoadRecord<win::ScsiPassThrough>(block).senseInfoLength;
+    return length < kPassThroughSenseRoom ? length : kPassThroughSenseRoom;
 }
 
 } // namespace veldrane

@@ -3,18 +3,18 @@
 // start, the 32-byte sense area behind it and the data area at byte 160.
 #pragma once
 
+#include "windows/Records.h"
+
 #include <cstdint>
 
 namespace veldrane {
 
-constexpr uint32_t kIoctlScsiPassThrough = 0x4D004;
-
-constexpr uint32_t kPassThroughLength = 44;
-constexpr uint32_t kPassThroughSenseOffset = 44;
+constexpr uint32_t kPassThroughLength = sizeof(win::ScsiPassThrough);
+constexpr uint32_t kPassThroughSenseOffset = kPassThroughLength;
 constexpr uint32_t kPassThroughSenseRoom = 32;
 constexpr uint32_t kPassThroughDataOffset = 160;
 constexpr uint32_t kPassThroughTimeout = 5000; // seconds
-constexpr uint32_t kPassThroughMaxCdb = 16;
+constexpr uint32_t kPassThroughMaxCdb = sizeof(win::ScsiPassThrough::cdb);
 
 struct PassThroughRequest {
     uint8_t pathId = 0;
@@ -43,11 +43,8 @@ void PassThroughSizes(bool dataIn, uint32_t transferLength, uint32_t* inSize, ui
 void BoundPassThroughSense(uint8_t* block, uint32_t returned, bool answered);
 
 // The device's SCSI status byte of an answered request.
-inline uint8_t PassThroughStatus(const uint8_t* block) { return block[2]; }
+uint8_t PassThroughStatus(const uint8_t* block);
 // The sense bytes of the last request, at most 32.
-inline uint32_t PassThroughSenseLength(const uint8_t* block)
-{
-    return block[7] < kPassThroughSenseRoom ? block[7] : kPassThroughSenseRoom;
-}
+uint32_t PassThroughSenseLength(const uint8_t* block);
 
 } // namespace veldrane

@@ -2,7 +2,9 @@
 
 #include "common/Bytes.h"
 
-#include <cstring>
+#include "windows/ControlCodes.h"
+
+#include <cstddef>
 
 namespace veldrane {
 
@@ -15,15 +17,20 @@ struct SmartCode {
 
 // Ends with a zero feature.
 constexpr SmartCode kSmartCodes[] = {
-    {kSmartEnableOperations, kSmartSendDriveCommand},
-    {kSmartReturnStatus, kSmartSendDriveCommand},
-    {kSmartReadThresholds, kSmartRcvDriveData},
-    {kSmartReadData, kSmartRcvDriveData},
+    {kSmartEnableOperations, win::kSmartSendDriveCommand},
+    {kSmartReturnStatus, win::kSmartSendDriveCommand},
+    {kSmartReadThresholds, win::kSmartRcvDriveData},
+    {kSmartReadData, win::kSmartRcvDriveData},
     {0, 0},
 };
 
 constexpr uint32_t kSectorSize = 512;
-constexpr uint32_t kCapabilitiesOffset = 4;
+constexpr uint8_t kSignatureLow = 0x4F;
+constexpr uint8_t kSignatureHigh = 0xC2;
+constexpr uint8_t kThresholdExceededLow = 0xF4;
+constexpr uint8_t kThresholdExceededHigh = 0x2C;
+constexpr uint8_t kMasterDrive = 0xA0;
+constexpr uint8_t kSmartCommand = 0xB0;
 
 } // namespace
 
@@ -37,28 +44,36 @@ uint32_t SmartControlCode(uint8_t feature)
 
 void BuildSmartCommand(uint8_t* block, uint8_t feature)
 {
-    std::memset(block, 0, kSmartCommandInLength);
-    WriteLe32(block, kSectorSize);
-    block[4] = feature; // features register
-    block[5] = 0;       // sector count
-    block[6] = 0;       // sector number
-    block[7] = 0x4F;    // cylinder low
-    block[8] = 0xC2;    // cylinder high
-    block[9] = 0xA0;    // drive/head
-    block[10] = 0xB0;   // command: SMART
-    block[12] = 0;      // drive number
+    win::SendCmdInParams fields{};
+    fields.bufferSize = kSectorSize;
+    fields.registers.features = feature;
+    fields.registers.cylinderLow = kSignatureLow;
+    fields.registers.cylinderHigh = kSignatureHigh;
+    fields.registers.driveHead = kMasterDrive;
+    fields.registers.command = kSmartCommand;
+    fields.driveNumber = 0;
+    StoreRecord(block, fields);
 }
 
 uint32_t SmartCapabilities(const uint8_t* reply, uint32_t returned)
 {
-    return returned >= kCapabilitiesOffset + 4 ? ReadLe32(reply + kCapabilitiesOffset) : 0;
+    win::GetVersionInParams version;
+    LoadRecord(reply, returned, &version);
+    return returned >= offsetof(win::GetVersionInParams, capabilities) + sizeof version.capabilities
+               ? version.capabilities
+               : 0;
 }
 
 uint32_t SmartStateOf(const uint8_t* reply, uint32_t returned)
 {
     // The drive's output registers follow the buffer size; a drive whose
     // failure threshold is exceeded answers cylinder low F4h, high 2Ch.
-    if (returned > 8 && reply[7] == 0xF4 && reply[8] == 0x2C) return kSmartFailurePredicted;
+    win::SendCmdOutParams out;
+    LoadRecord(reply, returned, &out);
+    if (returned > offsetof(win::SendCmdOutParams, registers.cylinderHigh) &&
+        out.registers.cylinderLow == kThresholdExceededLow && out.registers.cylinderHigh == kThresholdExceededHigh) {
+        return kSmartFailurePredicted;
+    }
     return kSmartNoFailure;
 }
 

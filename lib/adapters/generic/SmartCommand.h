@@ -3,18 +3,15 @@
 // (SENDCMDINPARAMS) with its reply (SENDCMDOUTPARAMS).
 #pragma once
 
+#include "windows/Records.h"
+
 #include <cstdint>
 
 namespace veldrane {
 
-constexpr uint32_t kSmartGetVersion = 0x74080;
-constexpr uint32_t kSmartSendDriveCommand = 0x7C084;
-constexpr uint32_t kSmartRcvDriveData = 0x7C088;
-
-constexpr uint32_t kSmartVersionLength = 24;
-constexpr uint32_t kSmartCommandInLength = 32;
+constexpr uint32_t kSmartVersionLength = sizeof(win::GetVersionInParams);
+constexpr uint32_t kSmartCommandInLength = sizeof(win::SendCmdInParams);
 constexpr uint32_t kSmartCommandOutLength = 544;
-constexpr uint32_t kCapSmartCmd = 4;
 
 constexpr uint8_t kSmartEnableOperations = 0xD8;
 constexpr uint8_t kSmartReturnStatus = 0xDA;
