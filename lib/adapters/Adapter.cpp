@@ -1,10 +1,10 @@
 #include "adapters/Adapter.h"
 
-#include "adapters/CommandBlocks.h"
 #include "common/Allocator.h"
 #include "common/Status.h"
 #include "common/Text.h"
 #include "ports/PortTable.h"
+#include "scsi/CommandBlocks.h"
 
 #include <cstring>
 #include <new>

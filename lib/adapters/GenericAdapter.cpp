@@ -1,12 +1,12 @@
 #include "adapters/GenericAdapter.h"
 
-#include "adapters/CommandBlocks.h"
 #include "adapters/HostDeviceMap.h"
 #include "adapters/PassThrough.h"
 #include "adapters/SmartCommand.h"
 #include "common/Status.h"
 #include "host/HostErrors.h"
 #include "ports/PortTable.h"
+#include "scsi/CommandBlocks.h"
 
 namespace veldrane {
 

@@ -1,4 +1,4 @@
-#include "adapters/CommandBlocks.h"
+#include "scsi/CommandBlocks.h"
 
 #include "common/Bytes.h"
 
