@@ -1,10 +1,10 @@
 #include "adapters/Adapter.h"
 
-#include "adapters/CommandBlocks.h"
 #include "common/Allocator.h"
 #include "common/Status.h"
 #include "common/Text.h"
 #include "ports/PortTable.h"
+#include "scsi/CommandBlocks.h"
 
 #include <cstring>
 #include <new>
@@ -15,6 +15,8 @@ namespace {
 constexpr uint32_t kMinTransferSize = 512;
 constexpr uint32_t kControllerDataOffset = 64;
 constexpr uint32_t kControllerDataLengthByte = 20;
+// The standard INQUIRY data that InquiryProbe asks for and leaves in the data area.
+constexpr uint8_t kProbeInquiryLength = 240;
 } // namespace
 
 Adapter::Adapter(const AdapterContext& context, uint32_t port, uint32_t transferSize)
@@ -114,7 +116,8 @@ uint32_t Adapter::InquiryProbe(uint8_t channel, uint8_t target)
 {
     uint8_t* data = GetBuffer(1);
     if (data) std::memset(data, 0, kProbeInquiryLength);
-    uint32_t result = CommandIn(channel, target, kProbeInquiryCdb.data(), kProbeInquiryCdb.size());
+    const Cdb inquiry = InquiryCdb(kProbeInquiryLength);
+    uint32_t result = CommandIn(channel, target, inquiry.bytes.data(), inquiry.length);
     if (result == status::kOk) {
         // Usable data names at least a type, a version, a format or a vendor.
         bool usable = data && (data[0] || data[2] || data[3] || data[8]);

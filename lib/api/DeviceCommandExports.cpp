@@ -1,7 +1,7 @@
 // Raw commands to a device, in the frame every device-level export shares.
-#include "adapters/CommandBlocks.h"
 #include "api/Library.h"
 #include "common/Status.h"
+#include "scsi/CommandBlocks.h"
 
 #include <cstring>
 

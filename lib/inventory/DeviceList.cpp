@@ -11,6 +11,7 @@
 #include "inventory/ConfigRegistry.h"
 #include "inventory/DeviceAddress.h"
 #include "ports/PortTable.h"
+#include "scsi/CommandBlocks.h"
 #include "volumes/VolumeMap.h"
 
 #include <algorithm>
@@ -144,12 +145,12 @@ uint32_t DeviceList::RefreshRecord(Node* node)
 
 uint32_t DeviceList::ReadCapacityMB(Adapter& adapter, uint8_t channel, uint8_t target)
 {
-    const uint8_t readCapacity[10] = {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const Cdb readCapacity = ReadCapacity10Cdb();
     uint8_t* data = adapter.GetBuffer(1);
     if (data == nullptr) return 0;
     // A reply shorter than 8 bytes must not leave the INQUIRY bytes behind.
     std::memset(data, 0, 8);
-    if (adapter.CommandIn(channel, target, readCapacity, sizeof readCapacity) != status::kOk) return 0;
+    if (adapter.CommandIn(channel, target, readCapacity.bytes.data(), readCapacity.length) != status::kOk) return 0;
     return ReadBe(data, 4) >> 11;
 }
 

@@ -1,6 +1,5 @@
 #include "adapters/generic/GenericAdapter.h"
 
-#include "adapters/CommandBlocks.h"
 #include "adapters/HostDeviceMap.h"
 #include "adapters/generic/PassThrough.h"
 #include "windows/ControlCodes.h"
@@ -8,6 +7,7 @@
 #include "common/Status.h"
 #include "windows/HostErrors.h"
 #include "ports/PortTable.h"
+#include "scsi/CommandBlocks.h"
 
 namespace veldrane {
 
