@@ -22,7 +22,15 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
-std::string Field(const char* text, size_t width) { return "\"" + std::string(text, strnlen(text, width)) + "\""; }
+// Built by appending: GCC 12's optimiser misreads `"literal" + std::string&&`
+// as an overlapping copy (-Wrestrict).
+std::string Field(const char* text, size_t width)
+{
+    std::string quoted = "\"";
+    quoted.append(text, strnlen(text, width));
+    quoted += '"';
+    return quoted;
+}
 
 std::string Inventory(Library& library)
 {
