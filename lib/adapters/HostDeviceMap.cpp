@@ -5,7 +5,7 @@
 #include "common/Bytes.h"
 #include "host/Host.h"
 #include "windows/ControlCodes.h"
-#include "windows/HostErrors.h"
+#include "common/Status.h"
 #include "windows/Records.h"
 
 #include <cstddef>
@@ -37,7 +37,7 @@ uint32_t MediaOf(DeviceHandle& handle)
     uint8_t reply[sizeof(win::DiskGeometry)] = {};
     uint32_t returned = 0;
     uint32_t error = handle.Control(win::kIoctlDiskGetDriveGeometry, reply, 0, sizeof reply, &returned);
-    if (error == host_error::kNotReady) return kMediaRemovable;
+    if (error == status::kNotReady) return kMediaRemovable;
     if (error != 0 || returned < offsetof(win::DiskGeometry, mediaType) + sizeof(uint32_t)) return kMediaUnknown;
     win::DiskGeometry geometry;
     LoadRecord(reply, returned, &geometry);

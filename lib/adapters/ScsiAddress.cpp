@@ -2,7 +2,7 @@
 
 #include "common/Bytes.h"
 #include "windows/ControlCodes.h"
-#include "windows/HostErrors.h"
+#include "common/Status.h"
 #include "windows/Records.h"
 
 namespace veldrane {
@@ -14,7 +14,7 @@ uint32_t AskScsiAddress(DeviceHandle& handle, HostScsiAddress* address)
     uint32_t error = handle.Control(win::kIoctlScsiGetAddress, reply, 0, sizeof reply, &returned);
     if (error != 0) return error;
     win::ScsiAddress fields;
-    if (!LoadRecord(reply, returned, &fields)) return host_error::kInvalidData;
+    if (!LoadRecord(reply, returned, &fields)) return status::kInvalidData;
     address->length = fields.length;
     address->port = fields.portNumber;
     address->path = fields.pathId;

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "windows/HostErrors.h"
+#include "common/Status.h"
 #include "host/NullHost.h"
 #include "host/DescribedHost.h"
 #if defined(_WIN32)
@@ -25,7 +25,7 @@ std::shared_ptr<Host> ChooseHost(std::string* refusal)
     std::shared_ptr<Host> described = HostFromDescription(description, &error);
     if (!described) {
         if (refusal != nullptr) *refusal = error;
-        return std::make_unique<NullHost>(host_error::kInvalidData);
+        return std::make_unique<NullHost>(status::kInvalidData);
     }
     return described;
 }

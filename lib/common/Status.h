@@ -1,23 +1,67 @@
-// Short names for the status values of the public interface, for use inside
-// the library. Host error numbers pass through unchanged.
+// Results: the Status type every operation of the library and its host
+// returns, and the one list of the numbers it carries. A status is 0 for
+// success, a host error number (the same on every backend, as the Windows API
+// numbers them), one of the library's own statuses of the public interface, or
+// the SCSI status byte of a device command (2 CHECK CONDITION, 8 BUSY, ...).
+// Numbers pass through unchanged unless a rule names a mapping.
 #pragma once
 
 #include "veldrane.h"
 
 #include <cstdint>
+#include <ostream>
 
-namespace veldrane::status {
+namespace veldrane {
+
+class [[nodiscard]] Status {
+public:
+    constexpr Status() = default;
+    // Any number of the list below, a host's answer or a device's status byte.
+    constexpr Status(uint32_t code) : code_(code) {}
+
+    constexpr uint32_t Code() const { return code_; }
+    constexpr bool Ok() const { return code_ == 0; }
+
+    friend constexpr bool operator==(Status a, Status b) { return a.code_ == b.code_; }
+    friend std::ostream& operator<<(std::ostream& out, Status status) { return out << status.code_; }
+
+private:
+    uint32_t code_ = 0;
+};
+
+namespace status {
 
 constexpr uint32_t kOk = 0;
+
+// Host error numbers.
+constexpr uint32_t kInvalidFunction = 1;
+constexpr uint32_t kFileNotFound = 2;
+constexpr uint32_t kPathNotFound = 3;
+constexpr uint32_t kAccessDenied = 5;
+constexpr uint32_t kInvalidHandle = 6;
+constexpr uint32_t kNotEnoughMemory = ERROR_NOT_ENOUGH_MEMORY; // 8
+constexpr uint32_t kInvalidData = 13;
+constexpr uint32_t kNotReady = 21;
+constexpr uint32_t kGenFailure = 31;
+constexpr uint32_t kSharingViolation = 32;
+constexpr uint32_t kNotSupported = 50;
+constexpr uint32_t kDevNotExist = ERROR_DEV_NOT_EXIST;         // 55
+constexpr uint32_t kInvalidParameter = ERROR_INVALID_PARAMETER; // 87
+constexpr uint32_t kOpenFailed = ERROR_OPEN_FAILED;             // 110
+constexpr uint32_t kInsufficientBuffer = 122;
+constexpr uint32_t kInvalidName = 123;
+constexpr uint32_t kModNotFound = ERROR_MOD_NOT_FOUND; // 126
+constexpr uint32_t kProcNotFound = 127;
+constexpr uint32_t kDirectAccessHandle = ERROR_DIRECT_ACCESS_HANDLE; // 130
+constexpr uint32_t kAlreadyExists = 183;
+constexpr uint32_t kMoreData = 234;
+constexpr uint32_t kNoMoreItems = 259;
+constexpr uint32_t kIoDevice = 1117;
+constexpr uint32_t kBadDevice = ERROR_BAD_DEVICE; // 1200
+
+// The library's own statuses.
 constexpr uint32_t kPassThroughRefused = 4;
-constexpr uint32_t kNotEnoughMemory = ERROR_NOT_ENOUGH_MEMORY;
-constexpr uint32_t kDevNotExist = ERROR_DEV_NOT_EXIST;
-constexpr uint32_t kInvalidParameter = ERROR_INVALID_PARAMETER;
-constexpr uint32_t kOpenFailed = ERROR_OPEN_FAILED;
-constexpr uint32_t kModNotFound = ERROR_MOD_NOT_FOUND;
-constexpr uint32_t kDirectAccessHandle = ERROR_DIRECT_ACCESS_HANDLE;
-constexpr uint32_t kBadDevice = ERROR_BAD_DEVICE;
-constexpr uint32_t kNotSupported = SCSI_NOT_SUPPORTED;
+constexpr uint32_t kScsiNotSupported = SCSI_NOT_SUPPORTED;
 constexpr uint32_t kNoCapability = SCSI_ERR_NO_CAPABILITY;
 constexpr uint32_t kNoLogicalDrive = SCSI_ERR_NO_LOGICAL_DRIVE;
 constexpr uint32_t kNoMemory = SCSI_ERR_NO_MEMORY;
@@ -31,4 +75,6 @@ constexpr uint32_t kNotReachable = SCSI_ERR_NOT_REACHABLE;
 constexpr uint32_t kNotInConfig = SCSI_ERR_NOT_IN_CONFIG;
 constexpr uint32_t kHazard = SCSI_ERR_HAZARD;
 
-} // namespace veldrane::status
+} // namespace status
+
+} // namespace veldrane

@@ -1,7 +1,7 @@
 // The one door between the library and the machine it runs on. Everything the
 // library needs of its host goes through this interface; nothing above lib/host
 // calls an operating-system function. Results are the host's own error numbers
-// (see windows/HostErrors.h), 0 for success.
+// (see common/Status.h), 0 for success.
 #pragma once
 
 #include <cstdint>

@@ -76,7 +76,7 @@ uint32_t NullHost::PageInformation(uint32_t* pageSize, uint32_t* physicalPages)
     (void)pageSize;
     (void)physicalPages;
 #endif
-    return host_error::kNotSupported;
+    return status::kNotSupported;
 }
 
 uint32_t NullHost::SystemDirectory(char*, uint32_t) { return 0; }
@@ -86,16 +86,16 @@ uint32_t NullHost::ExpandEnvironment(const char*, char*, uint32_t) { return 0; }
 uint32_t NullHost::OpenLibrary(const char*, HostHandle* library)
 {
     if (library != nullptr) *library = 0;
-    return host_error::kModNotFound;
+    return status::kModNotFound;
 }
 
 uint32_t NullHost::LibraryFunction(HostHandle, const char*, void** function)
 {
     if (function != nullptr) *function = nullptr;
-    return host_error::kProcNotFound;
+    return status::kProcNotFound;
 }
 
-uint32_t NullHost::CloseLibrary(HostHandle) { return host_error::kInvalidHandle; }
+uint32_t NullHost::CloseLibrary(HostHandle) { return status::kInvalidHandle; }
 
 uint32_t NullHost::TickCount()
 {

@@ -7,14 +7,14 @@
 #include <mutex>
 
 #include "host/Host.h"
-#include "windows/HostErrors.h"
+#include "common/Status.h"
 #include "host/BusAddresses.h"
 
 namespace veldrane {
 
 class NullHost : public Host {
 public:
-    explicit NullHost(uint32_t refusal = host_error::kFileNotFound) : refusal_(refusal) {}
+    explicit NullHost(uint32_t refusal = status::kFileNotFound) : refusal_(refusal) {}
 
     uint32_t RegistryOpenKey(RegistryKey parent, const char* subkey, RegistryKey* key) override;
     uint32_t RegistryQueryValue(RegistryKey key, const char* name, void* data, uint32_t* size) override;
@@ -51,7 +51,7 @@ private:
     // handle, unless every call is refused.
     uint32_t NoHandle() const
     {
-        return refusal_ == host_error::kFileNotFound ? host_error::kInvalidHandle : refusal_;
+        return refusal_ == status::kFileNotFound ? status::kInvalidHandle : refusal_;
     }
 
     uint32_t refusal_;

@@ -1,6 +1,6 @@
 #include "host/Win32Host.h"
 
-#include "windows/HostErrors.h"
+#include "common/Status.h"
 #include "host/BusAddresses.h"
 
 #include <windows.h>
@@ -153,10 +153,10 @@ uint32_t Win32Host::PageInformation(uint32_t* pageSize, uint32_t* physicalPages)
     auto query = ntdll ? reinterpret_cast<QuerySystemInformation>(
                              reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQuerySystemInformation")))
                        : nullptr;
-    if (query == nullptr) return host_error::kProcNotFound;
+    if (query == nullptr) return status::kProcNotFound;
     BasicInformation information{};
     ULONG length = 0;
-    if (query(0, &information, sizeof information, &length) != 0) return host_error::kGenFailure;
+    if (query(0, &information, sizeof information, &length) != 0) return status::kGenFailure;
     *pageSize = information.pageSize;
     *physicalPages = information.numberOfPhysicalPages;
     return 0;
@@ -180,7 +180,7 @@ uint32_t Win32Host::OpenLibrary(const char* name, HostHandle* library)
         // A system without the search flags: name the system folder explicitly.
         char path[MAX_PATH];
         UINT length = GetSystemDirectoryA(path, MAX_PATH);
-        if (length == 0 || length + 1 + lstrlenA(name) >= MAX_PATH) return host_error::kModNotFound;
+        if (length == 0 || length + 1 + lstrlenA(name) >= MAX_PATH) return status::kModNotFound;
         lstrcatA(path, "\\");
         lstrcatA(path, name);
         module = LoadLibraryA(path);

@@ -6,7 +6,6 @@
 #include "common/Bytes.h"
 #include "common/Status.h"
 #include "host/Host.h"
-#include "windows/HostErrors.h"
 #include "host/ScopedKey.h"
 #include "windows/ControlCodes.h"
 #include "windows/Records.h"
@@ -183,7 +182,7 @@ uint32_t VolumeMap::DiskRegistry()
         if (result == 0) AddParsedDiskRecord(static_cast<const uint8_t*>(block), size < kDiskRecordSize ? size : kDiskRecordSize);
     }
     memory_.Release(block);
-    if (result == host_error::kFileNotFound || result == host_error::kPathNotFound) return status::kOk;
+    if (result == status::kFileNotFound || result == status::kPathNotFound) return status::kOk;
     return result;
 }
 

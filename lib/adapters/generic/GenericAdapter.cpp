@@ -5,7 +5,6 @@
 #include "windows/ControlCodes.h"
 #include "adapters/generic/SmartCommand.h"
 #include "common/Status.h"
-#include "windows/HostErrors.h"
 #include "ports/PortTable.h"
 #include "scsi/CommandBlocks.h"
 
@@ -47,7 +46,7 @@ uint32_t GenericAdapter::ProbeTarget(uint8_t channel, uint8_t target)
     char path[kPathRoom];
     map.DevicePathFor(port, channel, target, path, sizeof path);
     uint32_t result = handle_.Open(path, kAccessRead | kAccessWrite);
-    return result == host_error::kFileNotFound ? status::kDirectAccessHandle : result;
+    return result == status::kFileNotFound ? status::kDirectAccessHandle : result;
 }
 
 uint32_t GenericAdapter::ReleaseTarget() { return handle_.IsOpen() ? handle_.Close() : status::kOk; }
