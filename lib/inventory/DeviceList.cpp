@@ -4,10 +4,8 @@
 #include "registry/AdapterLockTable.h"
 #include "registry/AdapterRegistry.h"
 #include "capability/CapabilityTables.h"
-#include "common/Allocator.h"
 #include "common/Bytes.h"
 #include "common/Status.h"
-#include "host/Host.h"
 #include "inventory/ConfigRegistry.h"
 #include "inventory/DeviceAddress.h"
 #include "ports/PortTable.h"
@@ -43,62 +41,37 @@ void CopyBlanked(char* field, const uint8_t* source, uint32_t count)
     field[count] = 0;
 }
 
-bool SameDevice(const DeviceRecord& record, const MemberAddress& address)
-{
-    return record.target == address.target && record.channel == address.channel && record.adapter == address.adapter;
-}
-
 } // namespace
 
+// The fill step: every target that the bus maps show present, adapter by
+// adapter and bus by bus.
 uint32_t DeviceList::UpdateDeviceList()
 {
-    ScopedEnter<ReentrantLock> hold(list_.lock);
-    const uint32_t now = parts_.host.WallSeconds();
-    if (!list_.RebuildDue(now)) return status::kOk;
-    uint32_t result = parts_.adapters.BuildAdapters();
-    if (result != status::kOk) return result;
-    list_.Clear();
-
-    for (uint32_t a = 0; a < parts_.ports.Count(); ++a) {
-        Adapter* adapter = parts_.adapters.FindAdapter(0, a);
-        if (adapter == nullptr) continue;
-        for (uint32_t b = 0; b < adapter->BusCount(); ++b) {
-            BusTargetMap* map = adapter->BusMap(b);
-            if (map == nullptr) break;
-            uint16_t mask = 0;
-            {
-                AdapterLock lock(parts_.locks, a);
-                mask = map->Query(0);
-            }
-            for (uint32_t t = 0; t < adapter->MaxTargets() && t < 16; ++t) {
-                if (mask & (1u << t)) {
-                    AddDevice(MemberAddress{static_cast<uint8_t>(t), static_cast<uint8_t>(b), static_cast<uint8_t>(a)});
+    return list_.RebuildWhenDue([this] {
+        for (uint32_t a = 0; a < parts_.ports.Count(); ++a) {
+            Adapter* adapter = parts_.adapters.FindAdapter(0, a);
+            if (adapter == nullptr) continue;
+            for (uint32_t b = 0; b < adapter->BusCount(); ++b) {
+                BusTargetMap* map = adapter->BusMap(b);
+                if (map == nullptr) break;
+                uint16_t mask = 0;
+                {
+                    AdapterLock lock(parts_.locks, a);
+                    mask = map->Query(0);
+                }
+                for (uint32_t t = 0; t < adapter->MaxTargets() && t < 16; ++t) {
+                    if (mask & (1u << t)) {
+                        list_.Add(MemberAddress{static_cast<uint8_t>(t), static_cast<uint8_t>(b),
+                                                static_cast<uint8_t>(a)});
+                    }
                 }
             }
         }
-    }
-    list_.Rebuilt(parts_.host.WallSeconds());
-    return status::kOk;
+    });
 }
 
-uint32_t DeviceList::AddDevice(const MemberAddress& address)
+uint32_t DeviceList::ReadRecord(DeviceRecord& record)
 {
-    if (!parts_.memory.MayAllocate()) return 0;
-    std::unique_ptr<Node> node = list_.NewNode();
-    if (!node) return 0;
-    node->record.target = address.target;
-    node->record.channel = address.channel;
-    node->record.adapter = address.adapter;
-    if (RefreshRecord(node.get()) != status::kOk) return 0;
-    list_.Keep(std::move(node));
-    return 1;
-}
-
-uint32_t DeviceList::RefreshRecord(Node* node)
-{
-    const uint32_t now = parts_.host.WallSeconds();
-    if (node == nullptr || !RecordDue(node->read, node->recordTime, now)) return status::kOk;
-    DeviceRecord& record = node->record;
     Adapter* adapter = parts_.adapters.FindAdapter(0, record.adapter);
     if (adapter == nullptr) return status::kBadDevice;
     const MemberAddress address{record.target, record.channel, record.adapter};
@@ -138,8 +111,6 @@ uint32_t DeviceList::RefreshRecord(Node* node)
     } else if (record.deviceType == kTypeCdrom) {
         record.volumeMask = volumeMask;
     }
-    node->recordTime = now;
-    node->read = true;
     return status::kOk;
 }
 
@@ -154,22 +125,11 @@ uint32_t DeviceList::ReadCapacityMB(Adapter& adapter, uint8_t channel, uint8_t t
     return ReadBe(data, 4) >> 11;
 }
 
-const DeviceRecord* DeviceList::GetDeviceAt(uint32_t position)
-{
-    ScopedEnter<ReentrantLock> hold(list_.lock);
-    Node* node = list_.At(position);
-    if (node == nullptr) return nullptr;
-    RefreshRecord(node);
-    return &node->record;
-}
+const DeviceRecord* DeviceList::GetDeviceAt(uint32_t position) { return list_.RefreshedAt(position); }
 
 const DeviceRecord* DeviceList::FindDeviceRecord(const MemberAddress& address)
 {
-    ScopedEnter<ReentrantLock> hold(list_.lock);
-    Node* node = list_.FindNewest([&](const DeviceRecord& record) { return SameDevice(record, address); });
-    if (node == nullptr) return nullptr;
-    RefreshRecord(node);
-    return &node->record;
+    return list_.RefreshedNewest(address);
 }
 
 } // namespace veldrane

@@ -36,7 +36,14 @@ class DeviceList {
 public:
     using Node = RecordNode<DeviceRecord>;
 
-    explicit DeviceList(const DeviceListParts& parts) : parts_(parts) {}
+    explicit DeviceList(const DeviceListParts& parts)
+        : parts_(parts),
+          list_(parts.host, parts.memory, parts.adapters, [this](DeviceRecord& record) { return ReadRecord(record); })
+    {
+    }
+    // The list reads through this object: it stays where it was made.
+    DeviceList(const DeviceList&) = delete;
+    DeviceList& operator=(const DeviceList&) = delete;
 
     // Rebuilds the list when its last rebuild is 30 seconds old.
     uint32_t UpdateDeviceList();
@@ -49,10 +56,11 @@ public:
     ReentrantLock& Lock() { return list_.lock; }
 
     // Re-reads the node's record when it is 30 seconds old.
-    uint32_t RefreshRecord(Node* node);
+    uint32_t RefreshRecord(Node* node) { return list_.Refresh(node); }
 
 private:
-    uint32_t AddDevice(const MemberAddress& address);
+    // The read step: the record of the address it holds, from its adapter.
+    uint32_t ReadRecord(DeviceRecord& record);
     static uint32_t ReadCapacityMB(Adapter& adapter, uint8_t channel, uint8_t target);
 
     DeviceListParts parts_;

@@ -28,7 +28,14 @@ class LogicalDriveList {
 public:
     using Node = RecordNode<LogicalDriveInfo>;
 
-    explicit LogicalDriveList(const LogicalDriveListParts& parts) : parts_(parts) {}
+    explicit LogicalDriveList(const LogicalDriveListParts& parts)
+        : parts_(parts),
+          list_(parts.host, parts.memory, parts.adapters, [this](LogicalDriveInfo& info) { return ReadDrive(info); })
+    {
+    }
+    // The list reads through this object: it stays where it was made.
+    LogicalDriveList(const LogicalDriveList&) = delete;
+    LogicalDriveList& operator=(const LogicalDriveList&) = delete;
 
     uint32_t UpdateLogicalDriveList();
     // The record at position, refreshed; none when the position is not listed.
@@ -36,10 +43,14 @@ public:
     uint32_t Count() const { return list_.Count(); }
     ReentrantLock& Lock() { return list_.lock; }
 
-    uint32_t RefreshLogicalDrive(Node* node);
+    // Re-reads the node's record when it is 30 seconds old.
+    uint32_t RefreshLogicalDrive(Node* node) { return list_.Refresh(node); }
 
 private:
-    uint32_t AddLogicalDrive(const MemberAddress& address);
+    // The read step: the drive of the address it holds, from the controller's
+    // configuration.
+    uint32_t ReadDrive(LogicalDriveInfo& info);
+    void AddLogicalDrive(const MemberAddress& address);
 
     LogicalDriveListParts parts_;
     RecordList<LogicalDriveInfo> list_;

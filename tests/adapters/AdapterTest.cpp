@@ -1,6 +1,8 @@
 #include "adapters/Adapter.h"
 
+#include "support/Hex.h"
 #include "support/LibraryFixture.h"
+#include "support/RequestLog.h"
 #include "support/ScriptedAdapter.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,9 @@
 namespace veldrane {
 namespace {
 
+using sim::Operation;
+using testing::ExpectRequestsOf;
+using testing::Hex;
 using testing::InquiryData;
 using testing::LibraryOver;
 using testing::MachineFor;
@@ -117,7 +122,7 @@ TEST(InquiryProbe, SendsTheProbeBlockAndJudgesTheAnswer)
     EXPECT_EQ(adapter.InquiryProbe(0, 3), 2u);
     EXPECT_EQ(adapter.InquiryProbe(0, 5), 0u);
     ASSERT_EQ(adapter.sent.size(), 4u);
-    EXPECT_EQ(adapter.sent[0].cdb, (std::vector<uint8_t>{0x12, 0x00, 0x00, 0x00, 0xF0, 0x00}));
+    EXPECT_EQ(Hex(adapter.sent[0].cdb), "12 00 00 00 F0 00");
 }
 
 TEST(InquiryProbe, StaleDataIsClearedBeforeEachProbe)
@@ -141,10 +146,9 @@ TEST(InquiryProbe, UnmappedTargetsAreAnsweredFromThePortCache)
     EXPECT_EQ(adapter.GetBuffer(0)[0], 5); // the CD-ROM's cached data
     EXPECT_EQ(std::memcmp(adapter.GetBuffer(0) + 8, "TOSHIBA ", 8), 0);
     EXPECT_EQ(adapter.InquiryProbe(0, 6), 55u); // not in the cache either
-    auto controls = testing::RequestsOf(*s.machine, sim::Operation::Control);
-    ASSERT_EQ(controls.size(), 2u);
-    EXPECT_EQ(controls[0].path, "\\\\.\\SCSI0:");
-    EXPECT_EQ(controls[0].code, 0x4100Cu);
+    ExpectRequestsOf(*s.machine, {Operation::Control},
+                     {{.operation = Operation::Control, .path = "\\\\.\\SCSI0:", .code = 0x4100C},
+                      {.operation = Operation::Control}});
 }
 
 TEST(BusScan, RescansOnlyAfterThirtySeconds)

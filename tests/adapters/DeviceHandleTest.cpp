@@ -2,6 +2,7 @@
 
 #include "sim/Machine.h"
 #include "support/LibraryFixture.h"
+#include "support/RequestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,10 @@
 namespace veldrane {
 namespace {
 
+using sim::Operation;
+using testing::ExpectRequests;
+using testing::ExpectRequestsOf;
 using testing::MachineFor;
-using testing::RequestsOf;
 
 constexpr char kTwoBusPort[] = R"({"ports": [{"driver": "aic78xx", "initiatorId": 7, "buses": [
     {"devices": [{"target": 0, "type": "disk", "vendor": "SEAGATE", "product": "ST39102LW", "inquiryLength": 96},
@@ -52,12 +55,10 @@ TEST(DeviceHandle, OpenAsksForTheAccessOfTheFlagsAndCloseReleases)
         EXPECT_EQ(machine->OpenHandleCount(), 2u);
     }
     EXPECT_EQ(machine->OpenHandleCount(), 0u); // destruction closes
-    auto opens = RequestsOf(*machine, sim::Operation::Open);
-    ASSERT_EQ(opens.size(), 2u);
-    EXPECT_EQ(opens[0].access, 0u);
-    EXPECT_EQ(opens[1].access, kGenericRead | kGenericWrite);
-    EXPECT_EQ(opens[1].share, kShareRead | kShareWrite);
-    EXPECT_EQ(opens[1].disposition, kOpenExisting);
+    ExpectRequestsOf(*machine, {Operation::Open},
+                     {{.operation = Operation::Open, .access = 0},
+                      {.operation = Operation::Open, .access = kGenericRead | kGenericWrite,
+                       .share = kShareRead | kShareWrite, .disposition = kOpenExisting}});
 }
 
 TEST(ReadCachedInquiry, AsksThePortAndCopiesTheTargetsData)
@@ -71,16 +72,11 @@ TEST(ReadCachedInquiry, AsksThePortAndCopiesTheTargetsData)
     EXPECT_EQ(data[36], 0xEE); // 36 of 96 cached bytes
     EXPECT_EQ(machine->OpenHandleCount(), 0u);
 
-    auto log = machine->Log();
-    ASSERT_GE(log.size(), 3u);
-    EXPECT_EQ(log[0].operation, sim::Operation::Open);
-    EXPECT_EQ(log[0].path, "\\\\.\\SCSI0:");
-    EXPECT_EQ(log[0].access, kGenericRead | kGenericWrite);
-    EXPECT_EQ(log[1].operation, sim::Operation::Control);
-    EXPECT_EQ(log[1].code, 0x4100Cu);
-    EXPECT_EQ(log[1].inSize, 0u);
-    EXPECT_EQ(log[1].outSize, 16384u);
-    EXPECT_EQ(log[2].operation, sim::Operation::Close);
+    ExpectRequests(*machine, {
+        {.operation = Operation::Open, .path = "\\\\.\\SCSI0:", .access = kGenericRead | kGenericWrite},
+        {.operation = Operation::Control, .code = 0x4100C, .inSize = 0, .outSize = 16384},
+        {.operation = Operation::Close},
+    });
 }
 
 TEST(ReadCachedInquiry, Outcomes)

@@ -1,7 +1,8 @@
 #include "adapters/generic/GenericAdapter.h"
 
-#include "sim/Bytes.h"
+#include "support/Hex.h"
 #include "support/LibraryFixture.h"
+#include "support/RequestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,14 @@
 namespace veldrane {
 namespace {
 
+using sim::Operation;
+using testing::ExpectRequests;
+using testing::ExpectRequestsOf;
+using testing::Hex;
 using testing::LibraryOver;
 using testing::MachineFor;
-using testing::PathsOf;
+using testing::RequestRow;
 using testing::RequestsOf;
-using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kGetVersion = 0x74080;
 constexpr uint32_t kSend = 0x7C084;
@@ -33,14 +37,6 @@ constexpr char kMachine[] = R"({"ports": [
       {"target": 3, "type": "disk", "removable": true, "smart": true}]},
     {"devices": [{"target": 0, "type": "disk"}]}]},
   {"driver": "aic78xx", "buses": [{"devices": [{"target": 0, "type": "disk"}]}]}]})";
-
-Bytes Hex(const char* text)
-{
-    Bytes bytes;
-    std::string why;
-    EXPECT_TRUE(sim::ParseHex(text, &bytes, &why)) << why;
-    return bytes;
-}
 
 // The drive command input records the library sends: buffer size 512, the
 // feature, cylinder 4Fh/C2h, drive/head A0h, command B0h.
@@ -77,21 +73,22 @@ TEST(GenericAdapterSmart, QueryByCapabilityAndAnswer)
         EXPECT_EQ(adapter.QuerySmart(row.channel, row.target, &state), row.status) << row.what;
         EXPECT_EQ(state, row.state) << row.what;
 
-        std::vector<sim::Request> controls = RequestsOf(*machine, sim::Operation::Control);
-        std::vector<uint32_t> codes;
-        for (const sim::Request& control : controls) codes.push_back(control.code);
-        EXPECT_EQ(codes, row.codes) << row.what;
-        if (codes.size() == 3) {
-            EXPECT_EQ(controls[0].inSize, 0u);
-            EXPECT_EQ(controls[0].outSize, 24u);
-            for (size_t i = 1; i < 3; ++i) {
-                EXPECT_EQ(controls[i].inSize, 32u) << row.what;
-                EXPECT_EQ(controls[i].outSize, 544u) << row.what;
-            }
-            EXPECT_EQ(controls[1].input, Hex(kEnable)) << row.what;
-            EXPECT_EQ(controls[2].input, Hex(kReadData)) << row.what;
+        // One open for the drive, then the controls of the row: the version
+        // call reads 24 bytes, a drive command sends 32 and reads 544.
+        SCOPED_TRACE(row.what);
+        std::vector<RequestRow> expected;
+        if (!row.codes.empty()) expected.push_back({.operation = Operation::Open});
+        for (uint32_t code : row.codes) {
+            const bool version = code == kGetVersion;
+            expected.push_back({.operation = Operation::Control, .code = code, .inSize = version ? 0u : 32u,
+                                .outSize = version ? 24u : 544u});
         }
-        EXPECT_EQ(RequestsOf(*machine, sim::Operation::Open).size(), row.codes.empty() ? 0u : 1u) << row.what;
+        ExpectRequestsOf(*machine, {Operation::Open, Operation::Control}, expected);
+        std::vector<sim::Request> controls = RequestsOf(*machine, Operation::Control);
+        if (controls.size() == 3) {
+            EXPECT_EQ(Hex(controls[1].input), kEnable);
+            EXPECT_EQ(Hex(controls[2].input), kReadData);
+        }
         EXPECT_EQ(machine->OpenHandleCount(), 0u) << row.what;
     }
 }
@@ -106,11 +103,11 @@ TEST(GenericAdapterSmart, InsideAMaintenanceSequenceTheHandleIsShared)
     uint32_t state = 0;
     EXPECT_EQ(adapter.QuerySmart(0, 0, &state), 0u);
     EXPECT_EQ(state, 1u);
-    EXPECT_TRUE(RequestsOf(*machine, sim::Operation::Open).empty());
-    EXPECT_TRUE(RequestsOf(*machine, sim::Operation::Close).empty());
-    EXPECT_EQ(RequestsOf(*machine, sim::Operation::Control).size(), 3u);
+    const RequestRow control{.operation = Operation::Control};
+    ExpectRequests(*machine, {control, control, control});
     EXPECT_EQ(adapter.ReleaseTarget(), 0u);
-    EXPECT_EQ(PathsOf(*machine, sim::Operation::Close), std::vector<std::string>{"\\\\.\\PhysicalDrive0"});
+    ExpectRequests(*machine,
+                   {control, control, control, {.operation = Operation::Close, .path = "\\\\.\\PhysicalDrive0"}});
 }
 
 // Exposes the single SMART command.
@@ -139,15 +136,19 @@ TEST(GenericAdapterSmart, SingleCommandsByFeature)
         uint32_t returned = 0;
         EXPECT_EQ(adapter.SmartCommand(0, 1, row.feature, &returned), 0u) << int(row.feature);
         EXPECT_EQ(returned, row.returned) << int(row.feature);
-        std::vector<sim::Request> controls = RequestsOf(*machine, sim::Operation::Control);
+        SCOPED_TRACE(::testing::Message() << "feature " << int(row.feature));
+        ExpectRequests(*machine, {
+            {.operation = Operation::Open, .path = "\\\\.\\PhysicalDrive1"},
+            {.operation = Operation::Control, .code = row.code},
+            {.operation = Operation::Close, .path = "\\\\.\\PhysicalDrive1"},
+        });
+        std::vector<sim::Request> controls = RequestsOf(*machine, Operation::Control);
         ASSERT_EQ(controls.size(), 1u);
-        EXPECT_EQ(controls[0].code, row.code) << int(row.feature);
         EXPECT_EQ(controls[0].input.at(4), row.feature);
-        EXPECT_EQ(PathsOf(*machine, sim::Operation::Close), std::vector<std::string>{"\\\\.\\PhysicalDrive1"});
     }
     // The reply overwrote the start of the transfer buffer.
     const uint8_t* raw = adapter.GetBuffer(0) - 160;
-    EXPECT_EQ(Bytes(raw + 4, raw + 12), Hex("00 00 00 F4 2C A0 50 00"));
+    EXPECT_EQ(Hex(raw + 4, 8), "00 00 00 F4 2C A0 50 00");
 }
 
 } // namespace

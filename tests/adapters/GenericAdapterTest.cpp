@@ -2,8 +2,9 @@
 
 #include "adapters/generic/PassThrough.h"
 #include "registry/AdapterFactory.h"
-#include "sim/Bytes.h"
+#include "support/Hex.h"
 #include "support/LibraryFixture.h"
+#include "support/RequestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,16 @@
 namespace veldrane {
 namespace {
 
+using sim::DataDirection;
+using sim::Operation;
+using testing::BytesFromHex;
+using testing::ExpectRequests;
+using testing::ExpectRequestsOf;
+using testing::Hex;
 using testing::LibraryOver;
 using testing::MachineFor;
 using testing::PathsOf;
+using testing::RequestRow;
 using testing::RequestsOf;
 using Bytes = std::vector<uint8_t>;
 
@@ -40,14 +48,6 @@ constexpr char kMachine[] = R"({"clock": {"wallSeconds": 5000},
       {"target": 4, "type": "disk", "faults": [{"hostError": 87}]},
       {"target": 6, "type": "disk", "hostPath": false}]}]}]})";
 
-Bytes Hex(const char* text)
-{
-    Bytes bytes;
-    std::string why;
-    EXPECT_TRUE(sim::ParseHex(text, &bytes, &why)) << why;
-    return bytes;
-}
-
 struct Bench {
     std::shared_ptr<sim::Machine> machine = MachineFor(kMachine);
     std::unique_ptr<Library> library = LibraryOver(machine);
@@ -62,62 +62,63 @@ TEST(GenericAdapter, RequestBlockOnTheWire)
         bool in;
         uint8_t channel;
         uint8_t target;
-        Bytes cdb;
+        const char* cdb;
         const char* path;
         const char* block; // the 44 bytes that reached the host
+        DataDirection direction; // of the data phase the machine saw
         uint32_t inSize;
         uint32_t outSize;
         uint32_t status;
     } rows[] = {
-        {"INQUIRY of 36 bytes from a disk", true, 0, 0, Hex("12 00 00 00 24 00"), "\\\\.\\PhysicalDrive0",
-         "2C 00 00 00 00 00 06 20 01 00 00 00 24 00 00 00 88 13 00 00 A0 00 00 00 2C 00 00 00"
+        {"INQUIRY of 36 bytes from a disk", true, 0, 0, "12 00 00 00 24 00", "\\\\.\\PhysicalDrive0",
+         "2C 00 00 00 00 00 06 20 01 00 00 00 24 00 00 00 88 13 00 00 A0 00 00 00 2C 00 00 00 "
          "12 00 00 00 24 00 00 00 00 00 00 00 00 00 00 00",
-         44, 196, 0},
-        {"READ CAPACITY through the port", true, 0, 3, Hex("25 00 00 00 00 00 00 00 00 00"), "\\\\.\\SCSI0:",
-         "2C 00 00 00 03 00 0A 20 01 00 00 00 08 00 00 00 88 13 00 00 A0 00 00 00 2C 00 00 00"
+         DataDirection::In, 44, 196, 0},
+        {"READ CAPACITY through the port", true, 0, 3, "25 00 00 00 00 00 00 00 00 00", "\\\\.\\SCSI0:",
+         "2C 00 00 00 03 00 0A 20 01 00 00 00 08 00 00 00 88 13 00 00 A0 00 00 00 2C 00 00 00 "
          "25 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
-         44, 168, 0},
-        {"a 12-byte command without data on bus 1", true, 1, 6, Hex("A8 00 00 00 00 00 00 00 00 00 00 00"),
+         DataDirection::In, 44, 168, 0},
+        {"a 12-byte command without data on bus 1", true, 1, 6, "A8 00 00 00 00 00 00 00 00 00 00 00",
          "\\\\.\\SCSI0:",
-         "2C 00 00 01 06 00 0C 20 01 00 00 00 00 00 00 00 88 13 00 00 A0 00 00 00 2C 00 00 00"
+         "2C 00 00 01 06 00 0C 20 01 00 00 00 00 00 00 00 88 13 00 00 A0 00 00 00 2C 00 00 00 "
          "A8 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
-         44, 160, 2},
-        {"WRITE BUFFER of 512 bytes", false, 1, 6, Hex("3B 05 00 00 00 00 00 02 00 00"), "\\\\.\\SCSI0:",
-         "2C 00 00 01 06 00 0A 20 00 00 00 00 00 02 00 00 88 13 00 00 A0 00 00 00 2C 00 00 00"
+         DataDirection::None, 44, 160, 2},
+        {"WRITE BUFFER of 512 bytes", false, 1, 6, "3B 05 00 00 00 00 00 02 00 00", "\\\\.\\SCSI0:",
+         "2C 00 00 01 06 00 0A 20 00 00 00 00 00 02 00 00 88 13 00 00 A0 00 00 00 2C 00 00 00 "
          "3B 05 00 00 00 00 00 02 00 00 00 00 00 00 00 00",
-         672, 160, 2},
-        {"TEST UNIT READY sent out", false, 0, 0, Hex("00 00 00 00 00 00"), "\\\\.\\PhysicalDrive0",
-         "2C 00 00 00 00 00 06 20 00 00 00 00 00 00 00 00 88 13 00 00 A0 00 00 00 2C 00 00 00"
+         DataDirection::Out, 672, 160, 2},
+        {"TEST UNIT READY sent out", false, 0, 0, "00 00 00 00 00 00", "\\\\.\\PhysicalDrive0",
+         "2C 00 00 00 00 00 06 20 00 00 00 00 00 00 00 00 88 13 00 00 A0 00 00 00 2C 00 00 00 "
          "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
-         160, 160, 0},
+         DataDirection::None, 160, 160, 0},
     };
     for (const Row& row : rows) {
         Bench s;
         uint8_t* data = s.adapter.GetBuffer(1);
         ASSERT_NE(data, nullptr);
         for (uint32_t i = 0; i < 512; ++i) data[i] = static_cast<uint8_t>(i * 7);
-        const uint32_t cdbLength = static_cast<uint32_t>(row.cdb.size());
-        uint32_t status = row.in ? s.adapter.CommandIn(row.channel, row.target, row.cdb.data(), cdbLength)
-                                 : s.adapter.CommandOut(row.channel, row.target, row.cdb.data(), cdbLength);
-        EXPECT_EQ(status, row.status) << row.what;
+        SCOPED_TRACE(row.what);
+        const Bytes cdb = BytesFromHex(row.cdb);
+        const uint32_t cdbLength = static_cast<uint32_t>(cdb.size());
+        uint32_t status = row.in ? s.adapter.CommandIn(row.channel, row.target, cdb.data(), cdbLength)
+                                 : s.adapter.CommandOut(row.channel, row.target, cdb.data(), cdbLength);
+        EXPECT_EQ(status, row.status);
 
-        std::vector<sim::Request> opens = RequestsOf(*s.machine, sim::Operation::Open);
-        ASSERT_EQ(opens.size(), 1u) << row.what;
-        EXPECT_EQ(opens[0].path, row.path) << row.what;
-        EXPECT_EQ(opens[0].access, kGenericRead | kGenericWrite) << row.what;
-        std::vector<sim::Request> controls = RequestsOf(*s.machine, sim::Operation::Control);
-        ASSERT_EQ(controls.size(), 1u) << row.what;
-        EXPECT_EQ(controls[0].code, kPassThroughCode);
-        EXPECT_EQ(controls[0].inSize, row.inSize) << row.what;
-        EXPECT_EQ(controls[0].outSize, row.outSize) << row.what;
+        ExpectRequests(*s.machine, {
+            {.operation = Operation::Open, .path = row.path, .access = kGenericRead | kGenericWrite},
+            {.operation = Operation::Control, .code = kPassThroughCode, .cdb = row.cdb,
+             .direction = row.direction, .inSize = row.inSize, .outSize = row.outSize},
+            {.operation = Operation::Close, .path = row.path},
+        });
+        std::vector<sim::Request> controls = RequestsOf(*s.machine, Operation::Control);
+        ASSERT_EQ(controls.size(), 1u);
         ASSERT_GE(controls[0].input.size(), 44u);
-        EXPECT_EQ(Bytes(controls[0].input.begin(), controls[0].input.begin() + 44), Hex(row.block)) << row.what;
+        EXPECT_EQ(Hex(controls[0].input.data(), 44), row.block);
         if (!row.in && row.inSize > 160) {
             for (uint32_t i = 0; i < 512; ++i) {
                 ASSERT_EQ(controls[0].input[160 + i], static_cast<uint8_t>(i * 7)) << "data byte " << i;
             }
         }
-        EXPECT_EQ(PathsOf(*s.machine, sim::Operation::Close), std::vector<std::string>{row.path}) << row.what;
         EXPECT_EQ(s.machine->OpenHandleCount(), 0u);
     }
 }
@@ -128,7 +129,7 @@ TEST(GenericAdapter, DataOfACommandInLandsInTheDataArea)
     const uint8_t readCapacity[10] = {0x25};
     ASSERT_EQ(s.adapter.CommandIn(0, 3, readCapacity, sizeof readCapacity), 0u);
     const uint8_t* data = s.adapter.GetBuffer(0);
-    EXPECT_EQ(Bytes(data, data + 8), Hex("00 00 00 63 00 00 02 00")) << "100 blocks of 512 bytes";
+    EXPECT_EQ(Hex(data, 8), "00 00 00 63 00 00 02 00") << "100 blocks of 512 bytes";
 }
 
 TEST(GenericAdapter, RefusedPassThroughIsMappedByTheDeviceMap)
@@ -147,10 +148,8 @@ TEST(GenericAdapter, RefusedPassThroughIsMappedByTheDeviceMap)
         Bench s;
         const uint8_t testUnitReady[6] = {};
         EXPECT_EQ(s.adapter.CommandIn(row.channel, row.target, testUnitReady, 6), row.status) << int(row.target);
-        std::vector<sim::Request> controls = RequestsOf(*s.machine, sim::Operation::Control);
-        ASSERT_EQ(controls.size(), 1u);
-        EXPECT_EQ(controls[0].path, row.path);
-        EXPECT_EQ(controls[0].result, 87u);
+        ExpectRequestsOf(*s.machine, {Operation::Control},
+                         {{.operation = Operation::Control, .path = row.path, .result = 87}});
     }
 }
 
@@ -179,8 +178,8 @@ TEST(GenericAdapter, RefusedBeforeTheHost)
         Bytes cdb;
         uint32_t status;
     } rows[] = {
-        {"WRITE BUFFER of 32769 bytes", false, Hex("3B 05 00 00 00 00 00 80 01 00"), 0x100012},
-        {"READ(10) of 65 blocks", true, Hex("28 00 00 00 00 00 00 00 41 00"), 0x100012},
+        {"WRITE BUFFER of 32769 bytes", false, BytesFromHex("3B 05 00 00 00 00 00 80 01 00"), 0x100012},
+        {"READ(10) of 65 blocks", true, BytesFromHex("28 00 00 00 00 00 00 00 41 00"), 0x100012},
         {"a CDB of 17 bytes", true, Bytes(17, 0), 0x100016},
         {"an empty CDB", true, Bytes{}, 0x100016},
     };
@@ -197,9 +196,7 @@ TEST(GenericAdapter, RefusedBeforeTheHost)
     Bench s;
     const uint8_t readBuffer[10] = {0x3C, 0x02, 0, 0, 0, 0, 0x00, 0x80, 0x00, 0};
     EXPECT_EQ(s.adapter.CommandIn(0, 0, readBuffer, 10), 2u);
-    std::vector<sim::Request> controls = RequestsOf(*s.machine, sim::Operation::Control);
-    ASSERT_EQ(controls.size(), 1u);
-    EXPECT_EQ(controls[0].outSize, 32768u + 160);
+    ExpectRequestsOf(*s.machine, {Operation::Control}, {{.operation = Operation::Control, .outSize = 32768u + 160}});
 }
 
 TEST(GenericAdapter, WithoutTransferBufferStatus8)
@@ -234,13 +231,14 @@ TEST(GenericAdapter, MaintenanceSequenceSharesOneHandle)
     EXPECT_EQ(s.adapter.CommandIn(0, 0, testUnitReady, 6), 0u);
     EXPECT_EQ(s.adapter.CommandIn(0, 0, readCapacity, 10), 0u);
     EXPECT_EQ(s.adapter.CommandOut(0, 0, testUnitReady, 6), 0u);
-    EXPECT_EQ(PathsOf(*s.machine, sim::Operation::Open), std::vector<std::string>{"\\\\.\\PhysicalDrive0"});
-    EXPECT_TRUE(RequestsOf(*s.machine, sim::Operation::Close).empty());
-    EXPECT_EQ(RequestsOf(*s.machine, sim::Operation::Control).size(), 3u);
+    const RequestRow open{.operation = Operation::Open, .path = "\\\\.\\PhysicalDrive0"};
+    const RequestRow control{.operation = Operation::Control};
+    const RequestRow close{.operation = Operation::Close};
+    ExpectRequests(*s.machine, {open, control, control, control});
     EXPECT_EQ(s.adapter.ReleaseTarget(), 0u);
-    EXPECT_EQ(RequestsOf(*s.machine, sim::Operation::Close).size(), 1u);
+    ExpectRequests(*s.machine, {open, control, control, control, close});
     EXPECT_EQ(s.adapter.ReleaseTarget(), 0u) << "nothing left to close";
-    EXPECT_EQ(RequestsOf(*s.machine, sim::Operation::Close).size(), 1u);
+    ExpectRequests(*s.machine, {open, control, control, control, close});
 }
 
 TEST(GenericAdapter, SenseDataOfTheLastCommand)
@@ -255,7 +253,7 @@ TEST(GenericAdapter, SenseDataOfTheLastCommand)
     ASSERT_EQ(s.adapter.CommandIn(0, 0, vendor, 6), 2u);
     ASSERT_EQ(s.adapter.GetControllerData(&sense, &length), 1u);
     EXPECT_EQ(sense, s.adapter.GetBuffer(0) - 160 + 44);
-    EXPECT_EQ(Bytes(sense, sense + length), Hex("70 00 05 00 00 00 00 0A 00 00 00 00 20 00 00 00 00 00"));
+    EXPECT_EQ(Hex(sense, length), "70 00 05 00 00 00 00 0A 00 00 00 00 20 00 00 00 00 00");
 
     const uint8_t testUnitReady[6] = {};
     ASSERT_EQ(s.adapter.CommandIn(0, 0, testUnitReady, 6), 0u);

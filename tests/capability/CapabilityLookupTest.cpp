@@ -15,6 +15,7 @@ namespace veldrane {
 namespace {
 
 using testing::DriveIdentity;
+using testing::Hex;
 using testing::InquiryOf;
 using testing::TablesOver;
 
@@ -244,9 +245,9 @@ TEST(InquireCapabilities, SendsTheProbeInquiryAndLooksUpTheReply)
         ASSERT_EQ(t.adapter.sent.size(), 1u) << row.what;
         EXPECT_EQ(t.adapter.sent[0].channel, 1);
         EXPECT_EQ(t.adapter.sent[0].target, 5);
-        EXPECT_EQ(t.adapter.sent[0].cdb, (std::vector<uint8_t>{0x12, 0x00, 0x00, 0x00, 0xF0, 0x00}));
+        EXPECT_EQ(Hex(t.adapter.sent[0].cdb), "12 00 00 00 F0 00");
         // The reply stays in the data area for the caller.
-        EXPECT_EQ(std::memcmp(t.adapter.GetBuffer(0), data.data(), 36), 0) << row.what;
+        EXPECT_EQ(Hex(t.adapter.GetBuffer(0), 36), Hex(data.data(), 36)) << row.what;
     }
 }
 

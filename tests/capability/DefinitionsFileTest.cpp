@@ -2,6 +2,7 @@
 
 #include "InquiryBytes.h"
 #include "TablesFixture.h"
+#include "support/RequestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 namespace veldrane {
 namespace {
 
+using sim::Operation;
+using testing::ExpectRequestsOf;
 using testing::MachineWithDefinitions;
 using testing::MachineWithFile;
 using testing::RequestsOf;
@@ -135,13 +138,12 @@ TEST(DefinitionsFile, ReadThroughTheHostOnTheFirstLookup)
         EXPECT_TRUE(s.tables.Loaded());
         ExpectOnly(s, before, c.changes, c.what);
 
-        const std::vector<sim::Request> opens = RequestsOf(*s.machine, sim::Operation::Open);
-        ASSERT_EQ(opens.size(), 1u) << c.what;
-        EXPECT_EQ(opens[0].path, "ZQExtDef.txt");
-        EXPECT_EQ(opens[0].access, 0x80000000u);
-        EXPECT_EQ(opens[0].disposition, 3u);
-        EXPECT_EQ(opens[0].result, 0u);
-        EXPECT_EQ(RequestsOf(*s.machine, sim::Operation::Close).size(), 1u) << c.what;
+        // Opened for reading, existing only, and closed again.
+        SCOPED_TRACE(c.what);
+        ExpectRequestsOf(*s.machine, {Operation::Open, Operation::Close},
+                         {{.operation = Operation::Open, .path = "ZQExtDef.txt", .access = 0x80000000u,
+                           .disposition = 3, .result = 0},
+                          {.operation = Operation::Close}});
     }
 }
 
@@ -158,10 +160,8 @@ TEST(DefinitionsFile, MissingOrElsewhereLeavesTheBuiltInFlags)
         s.tables.LoadDefinitions();
         EXPECT_TRUE(s.tables.Loaded());
         EXPECT_EQ(AllFlags(s.tables), before) << machine;
-        const std::vector<sim::Request> opens = RequestsOf(*s.machine, sim::Operation::Open);
-        ASSERT_EQ(opens.size(), 1u);
-        EXPECT_EQ(opens[0].result, 2u);
-        EXPECT_TRUE(RequestsOf(*s.machine, sim::Operation::Close).empty());
+        ExpectRequestsOf(*s.machine, {Operation::Open, Operation::Close},
+                         {{.operation = Operation::Open, .result = 2}});
     }
 }
 

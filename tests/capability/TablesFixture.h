@@ -3,11 +3,11 @@
 #pragma once
 
 #include "capability/CapabilityTables.h"
+#include "support/Hex.h"
 #include "support/LibraryFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -16,12 +16,7 @@ namespace veldrane::testing {
 // A machine description with one file: path and content as raw bytes.
 inline std::string MachineWithFile(const std::string& path, const std::string& content, const char* extra = "")
 {
-    std::string hex;
-    char pair[3];
-    for (unsigned char c : content) {
-        std::snprintf(pair, sizeof pair, "%02X", c);
-        hex += pair;
-    }
+    const std::string hex = Hex(reinterpret_cast<const uint8_t*>(content.data()), content.size());
     std::string escaped;
     for (char c : path) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
     return std::string(R"({"currentDirectory": "C:\\work", )") + extra + R"("files": [{"path": ")" + escaped +

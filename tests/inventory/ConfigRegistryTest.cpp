@@ -5,6 +5,7 @@
 #include "common/Text.h"
 #include "inventory/DeviceAddress.h"
 #include "adapters/PlainArrayConfig.h"
+#include "support/Addresses.h"
 #include "support/LibraryFixture.h"
 #include "support/ScriptedConfig.h"
 
@@ -22,6 +23,7 @@
 namespace veldrane {
 namespace {
 
+using testing::Addr;
 using testing::LibraryOver;
 using testing::MachineFor;
 using testing::DriveRow;
@@ -35,13 +37,6 @@ constexpr uint32_t kNoMemory = 0x100011;
 
 // Port 0 is a SCSI port, port 1 an IDE port.
 constexpr char kScsiAndIde[] = R"({"ports": [{"driver": "aic78xx", "buses": [{}]}, {"driver": "atapi", "buses": [{}]}]})";
-
-MemberAddress Addr(uint8_t adapter, uint8_t channel, uint8_t target) { return MemberAddress{target, channel, adapter}; }
-
-bool Same(const MemberAddress& a, const MemberAddress& b)
-{
-    return a.target == b.target && a.channel == b.channel && a.adapter == b.adapter;
-}
 
 uint32_t LockDepth(Library& library, uint32_t adapter) { return library.Locks().LockFor(adapter).Depth(); }
 
@@ -62,28 +57,28 @@ TEST(ConfigRegistry, PlainAdaptersAnswerWithTheirDefaultEntry)
         uint32_t count = 0;
         EXPECT_EQ(registry.GetLogicalDriveMembers(disk, &count, members), 0u);
         EXPECT_EQ(count, 1u);
-        EXPECT_TRUE(Same(members[0], disk));
+        EXPECT_EQ(members[0], disk);
 
         MemberAddress address = Addr(9, 9, 9);
         LogicalDriveInfo info;
         std::memset(&info, 0xEE, sizeof info);
         EXPECT_EQ(registry.GetLogicalDriveAt(a, 0, &address, &info), 0u);
-        EXPECT_TRUE(Same(address, Addr(0, 0, 0)));
+        EXPECT_EQ(address, Addr(0, 0, 0));
         EXPECT_EQ(info.raidLevel, 0xFFFFu);
         EXPECT_EQ(info.state, 3u);
         EXPECT_EQ(info.sizeBlocks, 0u);
         EXPECT_EQ(info.memberCount, 1);
-        EXPECT_TRUE(Same(info.members[0], Addr(0, 0, 0)));
+        EXPECT_EQ(info.members[0], Addr(0, 0, 0));
         EXPECT_EQ(info.target, 0xEE) << "the record's own address is the caller's";
         address = Addr(9, 9, 9);
         EXPECT_EQ(registry.GetLogicalDriveAt(a, 1, &address, nullptr), kNotInConfig);
-        EXPECT_TRUE(Same(address, Addr(9, 9, 9)));
+        EXPECT_EQ(address, Addr(9, 9, 9));
 
         std::memset(&info, 0xEE, sizeof info);
         EXPECT_EQ(registry.ReadLogicalDriveInfo(disk, &info), 0u);
         EXPECT_EQ(info.raidLevel, 0xFFFFu);
         EXPECT_EQ(info.memberCount, 1);
-        EXPECT_TRUE(Same(info.members[0], disk)) << "the asked address is the one member";
+        EXPECT_EQ(info.members[0], disk) << "the asked address is the one member";
 
         uint32_t counts[2] = {7, 7};
         EXPECT_EQ(registry.GetAdapterArrayCounts(a, counts), 0u);
@@ -177,9 +172,9 @@ void ExpectFailureOuts(const char* name, const Outs& outs, uint32_t adapter)
     EXPECT_EQ(outs.value, accessor == "GetDeviceRaidLevel" ? 0xFFFFu : 0xABCDu) << name;
     EXPECT_EQ(outs.count, accessor == "GetLogicalDriveMembers" ? 1u : 0xABCDu) << name;
     if (accessor == "GetLogicalDriveMembers") {
-        EXPECT_TRUE(Same(outs.members[0], Addr(static_cast<uint8_t>(adapter), 0, 0))) << name;
+        EXPECT_EQ(outs.members[0], Addr(static_cast<uint8_t>(adapter), 0, 0)) << name;
     }
-    EXPECT_TRUE(Same(outs.address, MemberAddress{9, 9, 9})) << name;
+    EXPECT_EQ(outs.address, Addr(9, 9, 9)) << name;
     EXPECT_EQ(outs.info.memberCount, 0) << name;
     EXPECT_STREQ(outs.text, "xxxxxxx") << name;
     EXPECT_EQ(outs.counts[0], 0xABCDu) << name;
@@ -348,14 +343,14 @@ TEST_F(ScriptedAdapterOne, LogicalDrivesByAddressAndByIndex)
     EXPECT_EQ(info.state, 3u);
     EXPECT_EQ(info.sizeBlocks, 1000u);
     ASSERT_EQ(info.memberCount, 2);
-    EXPECT_TRUE(Same(info.members[0], Addr(1, 1, 2)));
-    EXPECT_TRUE(Same(info.members[1], Addr(1, 1, 3)));
+    EXPECT_EQ(info.members[0], Addr(1, 1, 2));
+    EXPECT_EQ(info.members[1], Addr(1, 1, 3));
     EXPECT_EQ(info.adapter, 0xEE);
 
     ASSERT_EQ(registry.ReadLogicalDriveInfo(Addr(1, 0, 3), &info), 0u);
     EXPECT_EQ(info.state, 5u);
     ASSERT_EQ(info.memberCount, 1) << "a drive without members has itself";
-    EXPECT_TRUE(Same(info.members[0], Addr(1, 0, 3)));
+    EXPECT_EQ(info.members[0], Addr(1, 0, 3));
 
     std::memset(&info, 0xEE, sizeof info);
     EXPECT_EQ(registry.ReadLogicalDriveInfo(Addr(1, 0, 7), &info), kNotInConfig);
@@ -376,19 +371,19 @@ TEST_F(ScriptedAdapterOne, LogicalDrivesByAddressAndByIndex)
         uint32_t count = 0;
         EXPECT_EQ(registry.GetLogicalDriveMembers(row.asked, &count, members), row.status);
         ASSERT_EQ(count, row.members.size());
-        for (uint32_t i = 0; i < count; ++i) EXPECT_TRUE(Same(members[i], row.members[i])) << i;
+        for (uint32_t i = 0; i < count; ++i) EXPECT_EQ(members[i], row.members[i]) << i;
     }
 
     MemberAddress address{};
     std::memset(&info, 0xEE, sizeof info);
     ASSERT_EQ(registry.GetLogicalDriveAt(1, 2, &address, &info), 0u);
-    EXPECT_TRUE(Same(address, Addr(1, 0, 2)));
+    EXPECT_EQ(address, Addr(1, 0, 2));
     EXPECT_EQ(info.raidLevel, 0u);
     EXPECT_EQ(info.sizeBlocks, 500u);
     ASSERT_EQ(info.memberCount, 1);
-    EXPECT_TRUE(Same(info.members[0], Addr(1, 1, 4)));
+    EXPECT_EQ(info.members[0], Addr(1, 1, 4));
     ASSERT_EQ(registry.GetLogicalDriveAt(1, 3, nullptr, &info), 0u);
-    EXPECT_TRUE(Same(info.members[0], Addr(1, 0, 3))) << "a drive without members has its own address";
+    EXPECT_EQ(info.members[0], Addr(1, 0, 3)) << "a drive without members has its own address";
     EXPECT_EQ(registry.GetLogicalDriveAt(1, 4, &address, &info), kNotInConfig);
 
     uint32_t counts[2] = {};
@@ -448,7 +443,7 @@ TEST_F(ScriptedAdapterOne, FailedRefreshKeepsTheModel)
     // The model as last read answers what needs no Refresh.
     MemberAddress address{};
     EXPECT_EQ(registry.GetLogicalDriveAt(1, 1, &address, nullptr), 0u);
-    EXPECT_TRUE(Same(address, Addr(1, 0, 1)));
+    EXPECT_EQ(address, Addr(1, 0, 1));
     uint32_t level = 0;
     EXPECT_EQ(registry.GetDeviceRaidLevel(PackDeviceAddress(1, 1, 2), &level), 0u);
     EXPECT_EQ(level, 1u);

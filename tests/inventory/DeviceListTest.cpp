@@ -1,6 +1,7 @@
 #include "inventory/DeviceList.h"
 
 #include "api/Library.h"
+#include "support/Addresses.h"
 #include "support/LibraryFixture.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 namespace veldrane {
 namespace {
 
+using testing::Addr;
+using testing::AddressOf;
 using testing::LibraryOver;
 using testing::MachineFor;
 using testing::RequestsOf;
@@ -75,9 +78,7 @@ TEST(DeviceList, RecordsOfAWholeMachine)
         const DeviceRecord& r = records[i];
         const Expected& e = expected[i];
         SCOPED_TRACE(i);
-        EXPECT_EQ(r.target, e.target);
-        EXPECT_EQ(r.channel, e.channel);
-        EXPECT_EQ(r.adapter, e.adapter);
+        EXPECT_EQ(AddressOf(r), Addr(e.adapter, e.channel, e.target));
         EXPECT_EQ(r.deviceType, e.type);
         EXPECT_EQ(+r.vendorCode, e.vendorCode);
         EXPECT_EQ(Text(r.revision, 10), e.revision);

@@ -1,5 +1,6 @@
 #include "inventory/LogicalDriveList.h"
 
+#include "support/Addresses.h"
 #include "support/LibraryFixture.h"
 #include "support/ScriptedConfig.h"
 
@@ -11,6 +12,8 @@
 namespace veldrane {
 namespace {
 
+using testing::Addr;
+using testing::AddressOf;
 using testing::DriveRow;
 using testing::LibraryOver;
 using testing::MachineFor;
@@ -19,8 +22,6 @@ using testing::TestRegistry;
 // Ports: 0 SCSI, 1 and 2 AMI (scripted configurations), 3 SCSI.
 constexpr char kPorts[] = R"({"ports": [{"driver": "aic78xx", "buses": [{}]}, {"driver": "mraidnt", "buses": [{}]},
                                         {"driver": "mraid2k", "buses": [{}]}, {"driver": "aic78xx", "buses": [{}]}]})";
-
-MemberAddress Addr(uint8_t adapter, uint8_t channel, uint8_t target) { return MemberAddress{target, channel, adapter}; }
 
 struct ListSetup {
     std::shared_ptr<sim::Machine> machine = MachineFor(kPorts);
@@ -68,9 +69,7 @@ TEST(LogicalDriveList, DrivesOfTheRaidAdaptersInOrder)
         EXPECT_EQ(info->raidLevel, expected[i].raidLevel);
         EXPECT_EQ(info->state, expected[i].state);
         EXPECT_EQ(info->sizeBlocks, expected[i].sizeBlocks);
-        EXPECT_EQ(info->target, expected[i].address.target);
-        EXPECT_EQ(info->channel, expected[i].address.channel);
-        EXPECT_EQ(info->adapter, expected[i].address.adapter);
+        EXPECT_EQ(AddressOf(*info), expected[i].address);
         if (i == 2) {
             EXPECT_EQ(info->memberCount, 40u); // the model keeps 40 of the 70
             EXPECT_EQ(info->members[39].target, 39 % 16);
@@ -78,9 +77,7 @@ TEST(LogicalDriveList, DrivesOfTheRaidAdaptersInOrder)
         }
         ASSERT_EQ(info->memberCount, expected[i].members.size());
         for (size_t m = 0; m < expected[i].members.size(); ++m) {
-            EXPECT_EQ(info->members[m].target, expected[i].members[m].target);
-            EXPECT_EQ(info->members[m].channel, expected[i].members[m].channel);
-            EXPECT_EQ(info->members[m].adapter, expected[i].members[m].adapter);
+            EXPECT_EQ(info->members[m], expected[i].members[m]) << "member " << m;
         }
     }
     EXPECT_EQ(s.list.GetLogicalDriveInfoAt(3), nullptr);

@@ -1,6 +1,7 @@
 #include "ports/DriverVersion.h"
 
 #include "support/LibraryFixture.h"
+#include "support/RequestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 namespace veldrane {
 namespace {
 
+using testing::ExpectRequestsOf;
 using testing::LibraryOver;
 using testing::MachineFor;
 
@@ -75,9 +77,8 @@ TEST(DriverVersion, ReadsTheWideFileVersionOfTheDriverFile)
     EXPECT_STREQ(text, "5.00.2195.1");
     EXPECT_EQ(machine->OpenHandleCount(), 0u);
 
-    auto opens = testing::RequestsOf(*machine, sim::Operation::Open);
-    ASSERT_EQ(opens.size(), 1u);
-    EXPECT_EQ(opens[0].path, "C:\\WINNT\\System32\\drivers\\foo.sys");
+    ExpectRequestsOf(*machine, {sim::Operation::Open},
+                     {{.operation = sim::Operation::Open, .path = "C:\\WINNT\\System32\\drivers\\foo.sys"}});
 }
 
 TEST(DriverVersion, TextCutToTheDestination)

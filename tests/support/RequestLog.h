@@ -1,0 +1,50 @@
+// Ordered expectations on the simulated machine's request log: each row names
+// an operation and the fields that matter; fields left unset are not compared.
+//
+//     ExpectRequests(*machine, {
+//         {.operation = sim::Operation::Open, .path = "\\\\.\\SCSI0:"},
+//         {.operation = sim::Operation::Control, .code = 0x4D004, .cdb = "12 00 00 00 24 00",
+//          .direction = sim::DataDirection::In},
+//         {.operation = sim::Operation::Close},
+//     });
+#pragma once
+
+#include "sim/Machine.h"
+#include "sim/Request.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <vector>
+
+namespace veldrane::testing {
+
+struct RequestRow {
+    sim::Operation operation = sim::Operation::Open;
+    std::optional<std::string> path{};
+    std::optional<uint32_t> code{};             // control code
+    std::optional<std::string> cdb{};           // command bytes as hex text ("12 00 00 00 24 00")
+    std::optional<sim::DataDirection> direction{};
+    std::optional<uint32_t> inSize{};
+    std::optional<uint32_t> outSize{};
+    std::optional<uint32_t> access{};
+    std::optional<uint32_t> share{};
+    std::optional<uint32_t> disposition{};
+    std::optional<uint32_t> result{};           // the host error number answered
+};
+
+// Fails the test, at the caller's line, unless the whole log is the rows in
+// order: the message names every missing, extra and out-of-order request and
+// lists the rows and the log.
+void ExpectRequests(const sim::Machine& machine, const std::vector<RequestRow>& rows,
+                    std::source_location where = std::source_location::current());
+
+// The same over the logged requests of the given operations only; requests of
+// other operations are passed over.
+void ExpectRequestsOf(const sim::Machine& machine, std::initializer_list<sim::Operation> operations,
+                      const std::vector<RequestRow>& rows,
+                      std::source_location where = std::source_location::current());
+
+} // namespace veldrane::testing
