@@ -48,17 +48,17 @@ Adapter::Adapter(const AdapterContext& context, uint32_t port, uint32_t transfer
 
 Adapter::~Adapter()
 {
-    handle_.Close();
+    static_cast<void>(handle_.Close()); // nothing to report from here
     if (buffer_) context_.memory.Release(buffer_);
     buffer_ = nullptr;
     for (auto& map : buses_) map.reset();
 }
 
 uint32_t Adapter::GetHazard() { return kHazardNone; }
-uint32_t Adapter::Open() { return status::kBadDevice; }
-uint32_t Adapter::Close() { return status::kBadDevice; }
-uint32_t Adapter::ProbeTarget(uint8_t channel, uint8_t target) { return InquiryProbe(channel, target); }
-uint32_t Adapter::ReleaseTarget() { return status::kOk; }
+Status Adapter::Open() { return status::kBadDevice; }
+Status Adapter::Close() { return status::kBadDevice; }
+Status Adapter::ProbeTarget(uint8_t channel, uint8_t target) { return InquiryProbe(channel, target); }
+Status Adapter::ReleaseTarget() { return status::kOk; }
 
 uint8_t* Adapter::EnsureRawBuffer(uint32_t headerSize)
 {
@@ -75,7 +75,7 @@ uint8_t* Adapter::GetBuffer(uint32_t allocate)
     return buffer_ ? buffer_ + kBufferHeaderSize : nullptr;
 }
 
-uint32_t Adapter::GetControllerData(uint8_t** data, uint32_t* length)
+Status Adapter::GetControllerData(uint8_t** data, uint32_t* length)
 {
     if (buffer_ == nullptr) return 0;
     *data = buffer_ + kControllerDataOffset;
@@ -83,16 +83,16 @@ uint32_t Adapter::GetControllerData(uint8_t** data, uint32_t* length)
     return 1;
 }
 
-uint32_t Adapter::CommandIn(uint8_t, uint8_t, const uint8_t*, uint32_t) { return status::kBadDevice; }
-uint32_t Adapter::CommandOut(uint8_t, uint8_t, const uint8_t*, uint32_t) { return status::kBadDevice; }
+Status Adapter::CommandIn(uint8_t, uint8_t, const uint8_t*, uint32_t) { return status::kBadDevice; }
+Status Adapter::CommandOut(uint8_t, uint8_t, const uint8_t*, uint32_t) { return status::kBadDevice; }
 
-uint32_t Adapter::QuerySmart(uint8_t, uint8_t, uint32_t* state)
+Status Adapter::QuerySmart(uint8_t, uint8_t, uint32_t* state)
 {
     if (state) *state = 0;
     return status::kOk;
 }
 
-uint32_t Adapter::SetName(const char* text)
+void Adapter::SetName(const char* text)
 {
     CopyTerminated(name_, sizeof name_, text ? text : "");
     if (text == nullptr) {
@@ -102,22 +102,20 @@ uint32_t Adapter::SetName(const char* text)
         context_.ports.GetPortNames(portNumber_, &adapterClass, driver, vendor);
         CopyTerminated(name_, sizeof name_, driver);
     }
-    return status::kOk;
 }
 
-uint32_t Adapter::GetName(char* destination, uint32_t length)
+void Adapter::GetName(char* destination, uint32_t length)
 {
     if (name_[0] == 0) SetName(nullptr);
     CopyTerminated(destination, length, name_);
-    return status::kOk;
 }
 
-uint32_t Adapter::InquiryProbe(uint8_t channel, uint8_t target)
+Status Adapter::InquiryProbe(uint8_t channel, uint8_t target)
 {
     uint8_t* data = GetBuffer(1);
     if (data) std::memset(data, 0, kProbeInquiryLength);
     const Cdb inquiry = InquiryCdb(kProbeInquiryLength);
-    uint32_t result = CommandIn(channel, target, inquiry.bytes.data(), inquiry.length);
+    Status result = CommandIn(channel, target, inquiry.bytes.data(), inquiry.length);
     if (result == status::kOk) {
         // Usable data names at least a type, a version, a format or a vendor.
         bool usable = data && (data[0] || data[2] || data[3] || data[8]);
@@ -131,14 +129,14 @@ uint32_t Adapter::InquiryProbe(uint8_t channel, uint8_t target)
     return result;
 }
 
-uint32_t Adapter::ScanBuses(uint32_t* anyNew)
+Status Adapter::ScanBuses(bool* anyNew)
 {
-    uint32_t found = 0;
+    bool found = false;
     for (uint32_t bus = 0; bus < busCount_ && bus < kMaxBusMaps; ++bus) {
         BusTargetMap* map = buses_[bus].get();
         if (map == nullptr) continue;
         uint16_t newMask = 0;
-        if (map->Scan(&newMask) == status::kOk && newMask != 0) found = 1;
+        if (map->Scan(&newMask) == status::kOk && newMask != 0) found = true;
     }
     if (anyNew) *anyNew = found;
     return status::kOk;

@@ -5,6 +5,7 @@
 // refuses every device command with 1200.
 #pragma once
 
+#include "common/Status.h"
 #include "adapters/AdapterContext.h"
 #include "adapters/BusTargetMap.h"
 #include "adapters/DeviceHandle.h"
@@ -32,27 +33,27 @@ public:
     Adapter& operator=(const Adapter&) = delete;
 
     virtual uint32_t GetHazard();
-    virtual uint32_t Open();
-    virtual uint32_t Close();
-    virtual uint32_t ProbeTarget(uint8_t channel, uint8_t target);
-    virtual uint32_t ReleaseTarget();
+    virtual Status Open();
+    virtual Status Close();
+    virtual Status ProbeTarget(uint8_t channel, uint8_t target);
+    virtual Status ReleaseTarget();
     virtual uint8_t* GetBuffer(uint32_t allocate);
-    virtual uint32_t GetControllerData(uint8_t** data, uint32_t* length);
-    virtual uint32_t CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength);
-    virtual uint32_t CommandOut(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength);
-    virtual uint32_t QuerySmart(uint8_t channel, uint8_t target, uint32_t* state);
+    virtual Status GetControllerData(uint8_t** data, uint32_t* length);
+    virtual Status CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength);
+    virtual Status CommandOut(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength);
+    virtual Status QuerySmart(uint8_t channel, uint8_t target, uint32_t* state);
 
     // Copies text (none: the port's driver name) into the name, cut to 63.
-    uint32_t SetName(const char* text);
+    void SetName(const char* text);
     // The name into destination, bounded by length and zero-padded.
-    uint32_t GetName(char* destination, uint32_t length);
+    void GetName(char* destination, uint32_t length);
     // Sends the probe INQUIRY; falls back to the port's cached inquiry data
     // when the target has no host path of its own. After 0 the INQUIRY data is
     // in the data area.
-    uint32_t InquiryProbe(uint8_t channel, uint8_t target);
-    // Scans every bus; anyNew = 1 when a bus found a target new since its
+    Status InquiryProbe(uint8_t channel, uint8_t target);
+    // Scans every bus; anyNew is set when a bus found a target new since its
     // previous scan. Always 0.
-    uint32_t ScanBuses(uint32_t* anyNew);
+    Status ScanBuses(bool* anyNew);
     // The map of bus b, or none.
     BusTargetMap* BusMap(uint32_t bus) const { return bus < kMaxBusMaps ? buses_[bus].get() : nullptr; }
 

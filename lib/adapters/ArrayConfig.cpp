@@ -19,9 +19,9 @@ ArrayConfig::~ArrayConfig()
     FreeBuffer();
 }
 
-uint32_t ArrayConfig::FindLogicalDrive(const MemberAddress& address, uint32_t* index)
+Status ArrayConfig::FindLogicalDrive(const MemberAddress& address, uint32_t* index)
 {
-    uint32_t result = Refresh();
+    Status result = Refresh();
     if (result != status::kOk) return result;
     for (uint32_t i = 0; i < logicalDriveCount_; ++i) {
         if (SameAddress(entries_[i].address, address)) {
@@ -32,11 +32,11 @@ uint32_t ArrayConfig::FindLogicalDrive(const MemberAddress& address, uint32_t* i
     return status::kNotInConfig;
 }
 
-uint32_t ArrayConfig::EnsureBuffer()
+Status ArrayConfig::EnsureBuffer()
 {
     if (buffer_ != nullptr) return status::kOk;
     void* block = nullptr;
-    uint32_t result = context_.memory.Allocate(bufferSize_, &block);
+    Status result = context_.memory.Allocate(bufferSize_, &block);
     if (result != status::kOk) return result;
     buffer_ = static_cast<uint8_t*>(block);
     return status::kOk;
@@ -48,7 +48,7 @@ void ArrayConfig::FreeBuffer()
     buffer_ = nullptr;
 }
 
-uint32_t ArrayConfig::SetLogicalDriveCount(uint32_t count)
+Status ArrayConfig::SetLogicalDriveCount(uint32_t count)
 {
     if (entryCapacity_ < count) {
         FreeEntries();
@@ -56,7 +56,7 @@ uint32_t ArrayConfig::SetLogicalDriveCount(uint32_t count)
         // cannot be obtained (a 32-bit size_t overflows long before 2^32 entries).
         if (count > SIZE_MAX / sizeof(LogicalDriveEntry)) return status::kNoMemory;
         void* block = nullptr;
-        uint32_t result = context_.memory.Allocate(count * sizeof(LogicalDriveEntry), &block);
+        Status result = context_.memory.Allocate(count * sizeof(LogicalDriveEntry), &block);
         if (result != status::kOk) return result;
         // Allocate hands out zero-filled blocks.
         entries_ = static_cast<LogicalDriveEntry*>(block);
@@ -94,14 +94,14 @@ bool ArrayConfig::AddMember(uint32_t index, const MemberAddress& address)
     return true;
 }
 
-uint32_t ArrayConfig::GetEntryHeader(uint32_t index, EntryHeader* header) const
+Status ArrayConfig::GetEntryHeader(uint32_t index, EntryHeader* header) const
 {
     if (index >= logicalDriveCount_) return status::kNotInConfig;
     if (header) *header = EntryHeader{entries_[index].raidLevel, entries_[index].state, entries_[index].sizeBlocks};
     return status::kOk;
 }
 
-uint32_t ArrayConfig::GetMembers(uint32_t index, const MemberAddress** members, uint32_t* count) const
+Status ArrayConfig::GetMembers(uint32_t index, const MemberAddress** members, uint32_t* count) const
 {
     if (index >= logicalDriveCount_) return status::kNotInConfig;
     if (members) *members = entries_[index].members;
@@ -109,30 +109,30 @@ uint32_t ArrayConfig::GetMembers(uint32_t index, const MemberAddress** members, 
     return status::kOk;
 }
 
-uint32_t ArrayConfig::GetEntryHeaderByAddress(const MemberAddress& address, EntryHeader* header)
+Status ArrayConfig::GetEntryHeaderByAddress(const MemberAddress& address, EntryHeader* header)
 {
     uint32_t index = 0;
-    uint32_t result = FindLogicalDrive(address, &index);
+    Status result = FindLogicalDrive(address, &index);
     return result != status::kOk ? result : GetEntryHeader(index, header);
 }
 
-uint32_t ArrayConfig::GetMembersByAddress(const MemberAddress& address, const MemberAddress** members,
+Status ArrayConfig::GetMembersByAddress(const MemberAddress& address, const MemberAddress** members,
                                           uint32_t* count)
 {
     uint32_t index = 0;
-    uint32_t result = FindLogicalDrive(address, &index);
+    Status result = FindLogicalDrive(address, &index);
     return result != status::kOk ? result : GetMembers(index, members, count);
 }
 
-uint32_t ArrayConfig::LinkAdapter(Adapter* adapter)
+Status ArrayConfig::LinkAdapter(Adapter* adapter)
 {
     adapterLink_ = adapter;
     return Refresh();
 }
 
-uint32_t ArrayConfig::GetVersionTexts(const char** firmwareText, const char** biosText)
+Status ArrayConfig::GetVersionTexts(const char** firmwareText, const char** biosText)
 {
-    uint32_t result = Refresh();
+    Status result = Refresh();
     if (result != status::kOk) return result;
     if (firmwareText) *firmwareText = firmwareVersion_;
     if (biosText) *biosText = biosVersion_;

@@ -4,6 +4,7 @@
 // configuration stands for adapters without RAID firmware.
 #pragma once
 
+#include "common/Status.h"
 #include "adapters/AdapterContext.h"
 #include "veldrane.h"
 
@@ -46,35 +47,35 @@ public:
     ArrayConfig& operator=(const ArrayConfig&) = delete;
 
     // Reads the controller's configuration into the entries.
-    virtual uint32_t Refresh() = 0;
+    virtual Status Refresh() = 0;
     // Refreshes, then the first entry with that address: 0 and its index, or
     // 0x100705.
-    virtual uint32_t FindLogicalDrive(const MemberAddress& address, uint32_t* index);
+    virtual Status FindLogicalDrive(const MemberAddress& address, uint32_t* index);
 
     // The transfer buffer of bufferSize bytes, allocated on first use: 0 or
     // 0x100011.
-    uint32_t EnsureBuffer();
+    Status EnsureBuffer();
     void FreeBuffer();
     // n entries in use, each with a reset header and no members; the array
     // grows (zero-filled) when it holds fewer than n. 0 or 0x100011.
-    uint32_t SetLogicalDriveCount(uint32_t count);
+    Status SetLogicalDriveCount(uint32_t count);
     void FreeEntries();
     // Adds a member to entry index once; false for an index out of range or
     // an entry that already lists 40 others.
     bool AddMember(uint32_t index, const MemberAddress& address);
 
     // By index, no Refresh: 0, or 0x100705 for an index out of range.
-    uint32_t GetEntryHeader(uint32_t index, EntryHeader* header) const;
-    uint32_t GetMembers(uint32_t index, const MemberAddress** members, uint32_t* count) const;
+    Status GetEntryHeader(uint32_t index, EntryHeader* header) const;
+    Status GetMembers(uint32_t index, const MemberAddress** members, uint32_t* count) const;
     // By address, through FindLogicalDrive.
-    uint32_t GetEntryHeaderByAddress(const MemberAddress& address, EntryHeader* header);
-    uint32_t GetMembersByAddress(const MemberAddress& address, const MemberAddress** members, uint32_t* count);
+    Status GetEntryHeaderByAddress(const MemberAddress& address, EntryHeader* header);
+    Status GetMembersByAddress(const MemberAddress& address, const MemberAddress** members, uint32_t* count);
 
     // Links the adapter the configuration is read through, then refreshes;
     // the link stays when Refresh fails.
-    uint32_t LinkAdapter(Adapter* adapter);
+    Status LinkAdapter(Adapter* adapter);
     // Refreshes, then the firmware and secondary version texts.
-    uint32_t GetVersionTexts(const char** firmwareText, const char** biosText);
+    Status GetVersionTexts(const char** firmwareText, const char** biosText);
 
     // Turns the raw sum of the members' blocks into the usable size of the
     // entry's RAID level; true when the size changed.

@@ -6,7 +6,7 @@
 
 namespace veldrane {
 
-uint32_t BusTargetMap::Scan(uint16_t* newMask)
+Status BusTargetMap::Scan(uint16_t* newMask)
 {
     if (newMask) *newMask = 0;
     const uint32_t now = owner_->Context().host.WallSeconds();
@@ -18,7 +18,7 @@ uint32_t BusTargetMap::Scan(uint16_t* newMask)
     diskMask = 0;
     const uint8_t channel = static_cast<uint8_t>(bus_);
     for (uint32_t target = 0; target < owner_->MaxTargets() && target < 16; ++target) {
-        uint32_t result = owner_->InquiryProbe(channel, static_cast<uint8_t>(target));
+        Status result = owner_->InquiryProbe(channel, static_cast<uint8_t>(target));
         if (result == status::kDevNotExist) return result;
         if (result != status::kOk) continue;
         const uint16_t bit = static_cast<uint16_t>(1u << target);
@@ -35,7 +35,7 @@ uint32_t BusTargetMap::Scan(uint16_t* newMask)
 
 uint16_t BusTargetMap::Query(uint32_t disks)
 {
-    Scan(nullptr);
+    static_cast<void>(Scan(nullptr)); // always 0
     return disks ? diskMask : presentMask;
 }
 

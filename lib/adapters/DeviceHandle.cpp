@@ -15,7 +15,7 @@ namespace veldrane {
 namespace {
 } // namespace
 
-uint32_t DeviceHandle::Open(const char* path, uint32_t flags)
+Status DeviceHandle::Open(const char* path, uint32_t flags)
 {
     uint32_t access = 0;
     if (flags & kAccessRead) access |= kGenericRead;
@@ -30,7 +30,7 @@ uint32_t DeviceHandle::Open(const char* path, uint32_t flags)
     return status::kOk;
 }
 
-uint32_t DeviceHandle::Close()
+Status DeviceHandle::Close()
 {
     if (handle_ == 0) return status::kOk;
     uint32_t error = host_.ClosePath(handle_);
@@ -38,7 +38,7 @@ uint32_t DeviceHandle::Close()
     return error;
 }
 
-uint32_t DeviceHandle::Control(uint32_t code, void* buffer, uint32_t inSize, uint32_t outSize, uint32_t* returned)
+Status DeviceHandle::Control(uint32_t code, void* buffer, uint32_t inSize, uint32_t outSize, uint32_t* returned)
 {
     if (returned) *returned = 0;
     if (handle_ == 0) return status::kDevNotExist;
@@ -49,17 +49,17 @@ uint32_t DeviceHandle::Control(uint32_t code, void* buffer, uint32_t inSize, uin
     return error;
 }
 
-uint32_t DeviceHandle::ControlDir(uint32_t code, void* buffer, uint32_t size, uint32_t direction)
+Status DeviceHandle::ControlDir(uint32_t code, void* buffer, uint32_t size, uint32_t direction)
 {
     return Control(code, buffer, (direction & kDirectionSend) ? size : 0, (direction & kDirectionReceive) ? size : 0);
 }
 
-uint32_t ReadCachedInquiry(Host& host, Allocator& memory, uint32_t port, uint32_t bus, uint32_t target,
+Status ReadCachedInquiry(Host& host, Allocator& memory, uint32_t port, uint32_t bus, uint32_t target,
                            uint8_t* destination, uint32_t length)
 {
     void* block = nullptr;
     if (memory.Allocate(kInquiryCacheSize, &block) != 0) return status::kNotEnoughMemory;
-    uint32_t result = 0;
+    Status result = 0;
     {
         DeviceHandle handle(host);
         char path[kDevicePathRoom];

@@ -2,6 +2,7 @@
 // conversation with a host device goes through one.
 #pragma once
 
+#include "common/Status.h"
 #include "host/Host.h"
 
 #include <cstdint>
@@ -19,25 +20,25 @@ constexpr uint32_t kDirectionReceive = 2;
 class DeviceHandle {
 public:
     explicit DeviceHandle(Host& host) : host_(host) {}
-    ~DeviceHandle() { Close(); }
+    ~DeviceHandle() { static_cast<void>(Close()); } // nothing to report from here
     DeviceHandle(const DeviceHandle&) = delete;
     DeviceHandle& operator=(const DeviceHandle&) = delete;
 
     // Opens path with read (bit 0) and/or write (bit 1) access, sharing read
     // and write, for an existing device. 0 or the host error.
-    uint32_t Open(const char* path, uint32_t flags);
+    Status Open(const char* path, uint32_t flags);
     // Closes when open; the handle is closed afterwards in every case.
-    uint32_t Close();
+    Status Close();
     bool IsOpen() const { return handle_ != 0; }
     const char* Path() const { return path_; }
 
     // One control call with one shared buffer: in size bytes go in, out size
     // bytes may come back. 55 when not open. The bytes returned are stored in
     // *returned when it is given.
-    uint32_t Control(uint32_t code, void* buffer, uint32_t inSize, uint32_t outSize, uint32_t* returned = nullptr);
+    Status Control(uint32_t code, void* buffer, uint32_t inSize, uint32_t outSize, uint32_t* returned = nullptr);
     // Control with in size = size when direction bit 0 is set and out size =
     // size when bit 1 is set.
-    uint32_t ControlDir(uint32_t code, void* buffer, uint32_t size, uint32_t direction);
+    Status ControlDir(uint32_t code, void* buffer, uint32_t size, uint32_t direction);
 
     Host& HostOf() const { return host_; }
 
@@ -51,7 +52,7 @@ private:
 // smaller of length and the cached data length copied; 1200 for a bus beyond
 // the cache, 55 when the cache lists no such target, 8 without memory, or the
 // host error of the open or the query.
-uint32_t ReadCachedInquiry(Host& host, Allocator& memory, uint32_t port, uint32_t bus, uint32_t target,
+Status ReadCachedInquiry(Host& host, Allocator& memory, uint32_t port, uint32_t bus, uint32_t target,
                            uint8_t* destination, uint32_t length);
 
 } // namespace veldrane

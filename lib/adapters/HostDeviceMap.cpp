@@ -36,7 +36,7 @@ uint32_t MediaOf(DeviceHandle& handle)
 {
     uint8_t reply[sizeof(win::DiskGeometry)] = {};
     uint32_t returned = 0;
-    uint32_t error = handle.Control(win::kIoctlDiskGetDriveGeometry, reply, 0, sizeof reply, &returned);
+    Status error = handle.Control(win::kIoctlDiskGetDriveGeometry, reply, 0, sizeof reply, &returned);
     if (error == status::kNotReady) return kMediaRemovable;
     if (error != 0 || returned < offsetof(win::DiskGeometry, mediaType) + sizeof(uint32_t)) return kMediaUnknown;
     win::DiskGeometry geometry;
@@ -46,7 +46,7 @@ uint32_t MediaOf(DeviceHandle& handle)
 
 } // namespace
 
-uint32_t HostDeviceMap::UpdateDeviceMap()
+Status HostDeviceMap::UpdateDeviceMap()
 {
     std::lock_guard<std::mutex> guard(mutex_);
     UpdateLocked();

@@ -7,6 +7,7 @@
 // mutex; each lookup copies its answer out under it.
 #pragma once
 
+#include "common/Status.h"
 #include "adapters/ScsiAddress.h"
 #include "veldrane.h"
 
@@ -48,7 +49,7 @@ public:
 
     // Rebuilds the table unless the last build is younger than 40 seconds.
     // Always 0.
-    uint32_t UpdateDeviceMap();
+    Status UpdateDeviceMap();
 
     // The first entry at (port, path, target); 0xFF matches any value.
     bool FindDevice(uint8_t port, uint8_t path, uint8_t target, uint32_t* index = nullptr);

@@ -3,6 +3,7 @@
 // address 0:0:0, which every address finds.
 #pragma once
 
+#include "common/Status.h"
 #include "adapters/ArrayConfig.h"
 
 namespace veldrane {
@@ -14,9 +15,9 @@ public:
     explicit PlainArrayConfig(const AdapterContext& context) : ArrayConfig(context, kPlainBufferSize) {}
 
     // Creates the one entry on the first call; 0 afterwards.
-    uint32_t Refresh() override;
+    Status Refresh() override;
     // Index 0 for every address, without a Refresh.
-    uint32_t FindLogicalDrive(const MemberAddress& address, uint32_t* index) override;
+    Status FindLogicalDrive(const MemberAddress& address, uint32_t* index) override;
 };
 
 } // namespace veldrane

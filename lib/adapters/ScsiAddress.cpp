@@ -7,11 +7,11 @@
 
 namespace veldrane {
 
-uint32_t AskScsiAddress(DeviceHandle& handle, HostScsiAddress* address)
+Status AskScsiAddress(DeviceHandle& handle, HostScsiAddress* address)
 {
     uint8_t reply[sizeof(win::ScsiAddress)] = {};
     uint32_t returned = 0;
-    uint32_t error = handle.Control(win::kIoctlScsiGetAddress, reply, 0, sizeof reply, &returned);
+    Status error = handle.Control(win::kIoctlScsiGetAddress, reply, 0, sizeof reply, &returned);
     if (error != 0) return error;
     win::ScsiAddress fields;
     if (!LoadRecord(reply, returned, &fields)) return status::kInvalidData;
@@ -23,10 +23,10 @@ uint32_t AskScsiAddress(DeviceHandle& handle, HostScsiAddress* address)
     return 0;
 }
 
-uint32_t AskScsiAddressOf(Host& host, const char* path, HostScsiAddress* address)
+Status AskScsiAddressOf(Host& host, const char* path, HostScsiAddress* address)
 {
     DeviceHandle handle(host);
-    uint32_t error = handle.Open(path, 0);
+    Status error = handle.Open(path, 0);
     if (error != 0) return error;
     return AskScsiAddress(handle, address);
 }

@@ -2,6 +2,7 @@
 // three-byte address the library keeps for it.
 #pragma once
 
+#include "common/Status.h"
 #include "adapters/DeviceHandle.h"
 #include "veldrane.h"
 
@@ -19,9 +20,9 @@ struct HostScsiAddress {
 
 // Asks an open handle for its SCSI address: 0, the host error, or 13 when the
 // reply is shorter than the 8-byte record.
-uint32_t AskScsiAddress(DeviceHandle& handle, HostScsiAddress* address);
+Status AskScsiAddress(DeviceHandle& handle, HostScsiAddress* address);
 // Opens path without access rights, asks, closes.
-uint32_t AskScsiAddressOf(Host& host, const char* path, HostScsiAddress* address);
+Status AskScsiAddressOf(Host& host, const char* path, HostScsiAddress* address);
 
 // adapter = port, channel = (lun << 3) | (path & 7), target = target.
 MemberAddress PackedAddress(const HostScsiAddress& address);

@@ -9,14 +9,14 @@ constexpr uint32_t kMapOrdinalToIndex = 1;
 constexpr uint32_t kMapIndexToOrdinal = 2;
 } // namespace
 
-uint32_t Library::GetAdapterHazard(uint32_t adapter, uint32_t* hazard)
+Status Library::GetAdapterHazard(uint32_t adapter, uint32_t* hazard)
 {
     const uint32_t h = registry_.AdapterHazard(adapter);
     if (hazard) *hazard = h;
     return h == kHazardUnknown ? status::kBadDevice : status::kOk;
 }
 
-uint32_t Library::CloseAdapter(uint32_t adapter)
+Status Library::CloseAdapter(uint32_t adapter)
 {
     // The registry is not built here: before any building call every number
     // is unknown.
@@ -27,9 +27,9 @@ uint32_t Library::CloseAdapter(uint32_t adapter)
     return found->Close();
 }
 
-uint32_t Library::MapAdapter(uint32_t adapterClass, uint32_t number, uint32_t* result, uint32_t mode)
+Status Library::MapAdapter(uint32_t adapterClass, uint32_t number, uint32_t* result, uint32_t mode)
 {
-    uint32_t built = registry_.BuildAdapters();
+    Status built = registry_.BuildAdapters();
     if (built != status::kOk) return built;
     if (result == nullptr) return status::kOk;
     uint32_t value = 0;

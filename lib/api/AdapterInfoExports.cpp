@@ -11,11 +11,11 @@ namespace {
 constexpr uint32_t kVersionPlace = 30;
 } // namespace
 
-uint32_t Library::GetAdapterInfo(uint32_t adapter, uint32_t level, AdapterInfo* info)
+Status Library::GetAdapterInfo(uint32_t adapter, uint32_t level, AdapterInfo* info)
 {
     if (level != 1 && level != 2) return status::kBadArgument;
     if (info == nullptr) return status::kBadArgument;
-    uint32_t result = registry_.BuildAdapters();
+    Status result = registry_.BuildAdapters();
     if (result != status::kOk) return result;
     Adapter* found = registry_.FindAdapter(0, adapter);
     if (found == nullptr) return status::kBadDevice;
@@ -55,9 +55,9 @@ uint32_t Library::GetAdapterInfo(uint32_t adapter, uint32_t level, AdapterInfo* 
     return status::kOk;
 }
 
-uint32_t Library::GetAllAdapters(AdapterInfo* records, uint32_t count)
+Status Library::GetAllAdapters(AdapterInfo* records, uint32_t count)
 {
-    uint32_t result = registry_.BuildAdapters();
+    Status result = registry_.BuildAdapters();
     if (result != status::kOk) return result;
     if (count > ports_.Count()) count = ports_.Count();
     if (count != 0 && records == nullptr) return status::kBadArgument;

@@ -11,11 +11,11 @@ namespace {
 constexpr uint32_t kMaxDataLength = 0xC000;
 } // namespace
 
-uint32_t Library::IssueDeviceCmd(uint32_t adapter, uint32_t channel, uint32_t target, const uint8_t* cdb,
+Status Library::IssueDeviceCmd(uint32_t adapter, uint32_t channel, uint32_t target, const uint8_t* cdb,
                                  uint32_t cdbLength, uint8_t* destination, uint32_t destinationLength)
 {
-    return InDeviceFrame(adapter, [&](Adapter& found) {
-        uint32_t result =
+    return InDeviceFrame(adapter, [&](Adapter& found) -> Status {
+        Status result =
             found.CommandIn(static_cast<uint8_t>(channel), static_cast<uint8_t>(target), cdb, cdbLength);
         if (result != status::kOk) return result;
         uint32_t n = DataPhaseLength(cdb, cdbLength);
@@ -28,10 +28,10 @@ uint32_t Library::IssueDeviceCmd(uint32_t adapter, uint32_t channel, uint32_t ta
     });
 }
 
-uint32_t Library::SendDeviceData(uint32_t adapter, uint32_t channel, uint32_t target, const uint8_t* cdb,
+Status Library::SendDeviceData(uint32_t adapter, uint32_t channel, uint32_t target, const uint8_t* cdb,
                                  uint32_t cdbLength, const uint8_t* source, uint32_t sourceLength)
 {
-    return InDeviceFrame(adapter, [&](Adapter& found) {
+    return InDeviceFrame(adapter, [&](Adapter& found) -> Status {
         uint32_t n = DataPhaseLength(cdb, cdbLength);
         if (sourceLength < n) n = sourceLength;
         // Data beyond the adapter's data area is refused like data beyond the

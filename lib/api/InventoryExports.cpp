@@ -9,20 +9,20 @@
 
 namespace veldrane {
 
-uint32_t Library::CountAllUnits(uint32_t* adapterCount, uint32_t* deviceCount)
+Status Library::CountAllUnits(uint32_t* adapterCount, uint32_t* deviceCount)
 {
     ScopedEnter<ReentrantLock> hold(devices_.Lock());
-    uint32_t result = devices_.UpdateDeviceList();
+    Status result = devices_.UpdateDeviceList();
     if (result != status::kOk) return result;
     if (adapterCount) *adapterCount = registry_.AdapterCount();
     if (deviceCount) *deviceCount = devices_.Count();
     return status::kOk;
 }
 
-uint32_t Library::GetAllDrives(DeviceRecord* records, uint32_t count)
+Status Library::GetAllDrives(DeviceRecord* records, uint32_t count)
 {
     ScopedEnter<ReentrantLock> hold(devices_.Lock());
-    uint32_t result = devices_.UpdateDeviceList();
+    Status result = devices_.UpdateDeviceList();
     if (result != status::kOk) return result;
     if (count > devices_.Count()) count = devices_.Count();
     if (count != 0 && records == nullptr) return status::kBadArgument;
@@ -34,10 +34,10 @@ uint32_t Library::GetAllDrives(DeviceRecord* records, uint32_t count)
     return status::kOk;
 }
 
-uint32_t Library::GetDriveDetails(uint32_t adapter, uint32_t channel, uint32_t target, DeviceRecord* record)
+Status Library::GetDriveDetails(uint32_t adapter, uint32_t channel, uint32_t target, DeviceRecord* record)
 {
     ScopedEnter<ReentrantLock> hold(devices_.Lock());
-    uint32_t result = devices_.UpdateDeviceList();
+    Status result = devices_.UpdateDeviceList();
     if (result != status::kOk) return result;
     const DeviceRecord* found = devices_.FindDeviceRecord(ThreeByteAddress(PackDeviceAddress(
         static_cast<uint8_t>(adapter), static_cast<uint8_t>(channel), static_cast<uint8_t>(target))));
@@ -47,18 +47,18 @@ uint32_t Library::GetDriveDetails(uint32_t adapter, uint32_t channel, uint32_t t
     return status::kOk;
 }
 
-uint32_t Library::CountLogicalDrives(uint32_t* count)
+Status Library::CountLogicalDrives(uint32_t* count)
 {
     ScopedEnter<ReentrantLock> hold(logicalDrives_.Lock());
-    uint32_t result = logicalDrives_.UpdateLogicalDriveList();
+    Status result = logicalDrives_.UpdateLogicalDriveList();
     if (result == status::kOk && count) *count = logicalDrives_.Count();
     return result;
 }
 
-uint32_t Library::GetLogDriveInfo(uint32_t index, LogicalDriveInfo* info)
+Status Library::GetLogDriveInfo(uint32_t index, LogicalDriveInfo* info)
 {
     ScopedEnter<ReentrantLock> hold(logicalDrives_.Lock());
-    uint32_t result = logicalDrives_.UpdateLogicalDriveList();
+    Status result = logicalDrives_.UpdateLogicalDriveList();
     if (result != status::kOk) return result;
     const LogicalDriveInfo* found = logicalDrives_.GetLogicalDriveInfoAt(index);
     if (found == nullptr) return status::kNoLogicalDrive;
@@ -67,10 +67,10 @@ uint32_t Library::GetLogDriveInfo(uint32_t index, LogicalDriveInfo* info)
     return status::kOk;
 }
 
-uint32_t Library::GetRaidLevel(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t* level)
+Status Library::GetRaidLevel(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t* level)
 {
     uint32_t figure = SCSI_RAID_LEVEL_NONE;
-    uint32_t result = configs_.GetDeviceRaidLevel(
+    Status result = configs_.GetDeviceRaidLevel(
         PackDeviceAddress(static_cast<uint8_t>(adapter), static_cast<uint8_t>(channel), static_cast<uint8_t>(target)),
         &figure);
     if (level) *level = figure;

@@ -28,7 +28,7 @@ Library::~Library()
     registry_.exerciseRunning.store(0);
     host_->Sleep(1);
     configs_.ReleaseConfigRegistry();
-    registry_.DestroyAdapters();
+    static_cast<void>(registry_.DestroyAdapters()); // always 0
 }
 
 } // namespace veldrane

@@ -4,6 +4,7 @@
 // instance over their own simulated machine.
 #pragma once
 
+#include "common/Status.h"
 #include "adapters/AdapterContext.h"
 #include "adapters/HostDeviceMap.h"
 #include "registry/AdapterLockTable.h"
@@ -45,21 +46,21 @@ public:
     const AdapterContext& Context() const { return context_; }
 
     // Exported operations; the arguments are those of the C interface.
-    uint32_t GetAdapterHazard(uint32_t adapter, uint32_t* hazard);
-    uint32_t CloseAdapter(uint32_t adapter);
-    uint32_t MapAdapter(uint32_t adapterClass, uint32_t number, uint32_t* result, uint32_t mode);
-    uint32_t IssueDeviceCmd(uint32_t adapter, uint32_t channel, uint32_t target, const uint8_t* cdb,
+    Status GetAdapterHazard(uint32_t adapter, uint32_t* hazard);
+    Status CloseAdapter(uint32_t adapter);
+    Status MapAdapter(uint32_t adapterClass, uint32_t number, uint32_t* result, uint32_t mode);
+    Status IssueDeviceCmd(uint32_t adapter, uint32_t channel, uint32_t target, const uint8_t* cdb,
                             uint32_t cdbLength, uint8_t* destination, uint32_t destinationLength);
-    uint32_t SendDeviceData(uint32_t adapter, uint32_t channel, uint32_t target, const uint8_t* cdb,
+    Status SendDeviceData(uint32_t adapter, uint32_t channel, uint32_t target, const uint8_t* cdb,
                             uint32_t cdbLength, const uint8_t* source, uint32_t sourceLength);
-    uint32_t GetAdapterInfo(uint32_t adapter, uint32_t level, AdapterInfo* info);
-    uint32_t GetAllAdapters(AdapterInfo* records, uint32_t count);
-    uint32_t CountAllUnits(uint32_t* adapterCount, uint32_t* deviceCount);
-    uint32_t GetAllDrives(DeviceRecord* records, uint32_t count);
-    uint32_t GetDriveDetails(uint32_t adapter, uint32_t channel, uint32_t target, DeviceRecord* record);
-    uint32_t CountLogicalDrives(uint32_t* count);
-    uint32_t GetLogDriveInfo(uint32_t index, LogicalDriveInfo* info);
-    uint32_t GetRaidLevel(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t* level);
+    Status GetAdapterInfo(uint32_t adapter, uint32_t level, AdapterInfo* info);
+    Status GetAllAdapters(AdapterInfo* records, uint32_t count);
+    Status CountAllUnits(uint32_t* adapterCount, uint32_t* deviceCount);
+    Status GetAllDrives(DeviceRecord* records, uint32_t count);
+    Status GetDriveDetails(uint32_t adapter, uint32_t channel, uint32_t target, DeviceRecord* record);
+    Status CountLogicalDrives(uint32_t* count);
+    Status GetLogDriveInfo(uint32_t index, LogicalDriveInfo* info);
+    Status GetRaidLevel(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t* level);
     uint32_t GetDrivesMask(uint32_t adapter, uint32_t channel, uint32_t target);
 
 private:
@@ -67,10 +68,10 @@ private:
     // and open the adapter (by the low byte of its number), and hold its lock
     // around the operation.
     template <typename Operation>
-    uint32_t InDeviceFrame(uint32_t adapter, Operation operation)
+    Status InDeviceFrame(uint32_t adapter, Operation operation)
     {
         const uint32_t number = adapter & 0xFF;
-        uint32_t result = registry_.BuildAdapters();
+        Status result = registry_.BuildAdapters();
         if (result != 0) return result;
         Adapter* found = registry_.FindAdapter(0, number);
         if (found == nullptr) return ERROR_BAD_DEVICE;
@@ -82,7 +83,7 @@ private:
     class ConfigMembers : public LogicalDriveMemberSource {
     public:
         explicit ConfigMembers(ConfigRegistry& configs) : configs_(configs) {}
-        uint32_t GetLogicalDriveMembers(const MemberAddress& address, uint32_t* count, MemberAddress* members) override
+        Status GetLogicalDriveMembers(const MemberAddress& address, uint32_t* count, MemberAddress* members) override
         {
             return configs_.GetLogicalDriveMembers(address, count, members);
         }

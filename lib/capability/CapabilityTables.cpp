@@ -140,10 +140,10 @@ bool CapabilityTables::GetVendorDefaults(uint32_t vendorCode, CapabilityRecord* 
     return row != nullptr;
 }
 
-uint32_t CapabilityTables::InquireCapabilities(Adapter& adapter, uint8_t channel, uint8_t target,
+Status CapabilityTables::InquireCapabilities(Adapter& adapter, uint8_t channel, uint8_t target,
                                                CapabilityRecord* record)
 {
-    const uint32_t result = adapter.InquiryProbe(channel, target);
+    const Status result = adapter.InquiryProbe(channel, target);
     if (result != status::kOk) return result;
     const uint8_t* data = adapter.GetBuffer(0);
     if (data == nullptr) return status::kNotEnoughMemory;

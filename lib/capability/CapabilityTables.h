@@ -5,6 +5,7 @@
 // library; the file is read by the first lookup and never again.
 #pragma once
 
+#include "common/Status.h"
 #include "capability/CapabilityRecord.h"
 #include "capability/InquiryMatch.h"
 
@@ -54,7 +55,7 @@ public:
     // stays in the adapter's data area. The probe's error is returned at once
     // and the record left alone; otherwise 0 when identified, 1004001 when not,
     // the record filled in both cases. The adapter's lock must be held.
-    uint32_t InquireCapabilities(Adapter& adapter, uint8_t channel, uint8_t target, CapabilityRecord* record);
+    Status InquireCapabilities(Adapter& adapter, uint8_t channel, uint8_t target, CapabilityRecord* record);
 
     // Applies one line of the definitions file (not terminated; length bytes).
     void ApplyDefinitionLine(const char* line, std::size_t length);

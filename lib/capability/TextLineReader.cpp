@@ -7,7 +7,7 @@ TextLineReader::~TextLineReader()
     if (handle_) host_.ClosePath(handle_);
 }
 
-uint32_t TextLineReader::Open(const char* path)
+Status TextLineReader::Open(const char* path)
 {
     return host_.OpenPath(path, kGenericRead, kShareRead, kOpenExisting, &handle_, nullptr);
 }

@@ -3,6 +3,7 @@
 // room comes in pieces. The file is closed when the reader goes.
 #pragma once
 
+#include "common/Status.h"
 #include "host/Host.h"
 
 #include <cstddef>
@@ -18,7 +19,7 @@ public:
     TextLineReader& operator=(const TextLineReader&) = delete;
 
     // Opens the file for reading; the host's error when it cannot.
-    uint32_t Open(const char* path);
+    Status Open(const char* path);
 
     // The next line into line (room characters at most, not terminated): the
     // characters up to and including the next line feed, or up to the room, or

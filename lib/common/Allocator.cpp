@@ -16,7 +16,7 @@ bool Allocator::MayAllocate()
     return true;
 }
 
-uint32_t Allocator::Allocate(std::size_t size, void** block)
+Status Allocator::Allocate(std::size_t size, void** block)
 {
     if (block == nullptr) return status::kBadArgument;
     *block = nullptr;
@@ -27,11 +27,6 @@ uint32_t Allocator::Allocate(std::size_t size, void** block)
     return status::kOk;
 }
 
-uint32_t Allocator::Release(void* block)
-{
-    if (block == nullptr) return status::kBadArgument;
-    std::free(block);
-    return status::kOk;
-}
+void Allocator::Release(void* block) { std::free(block); }
 
 } // namespace veldrane

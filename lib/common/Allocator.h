@@ -3,6 +3,8 @@
 // show what each caller does without memory.
 #pragma once
 
+#include "common/Status.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -13,9 +15,9 @@ class Allocator {
 public:
     // 0 and the new zero-filled block; 0x100011 without memory; 0x100016 when
     // no out place is given.
-    uint32_t Allocate(std::size_t size, void** block);
-    // 0, or 0x100016 for no pointer.
-    uint32_t Release(void* block);
+    Status Allocate(std::size_t size, void** block);
+    // Gives a block back; none is nothing to give.
+    void Release(void* block);
 
     // Whether one more object may be created; counts against the same budget
     // as Allocate, for objects made with new.

@@ -20,10 +20,10 @@ namespace {
 constexpr uint32_t kMaxInfoMembers = 64;
 
 // Header and members of an entry as last read.
-uint32_t ReadEntry(const ArrayConfig& config, uint32_t index, EntryHeader* header, const MemberAddress** members,
+Status ReadEntry(const ArrayConfig& config, uint32_t index, EntryHeader* header, const MemberAddress** members,
                    uint32_t* count)
 {
-    uint32_t result = config.GetEntryHeader(index, header);
+    Status result = config.GetEntryHeader(index, header);
     return result != status::kOk ? result : config.GetMembers(index, members, count);
 }
 
@@ -61,21 +61,21 @@ std::unique_ptr<ArrayConfig> ConfigRegistry::MakeConfig(uint32_t, uint32_t adapt
     return CreateArrayConfig(adapterClass, context_);
 }
 
-uint32_t ConfigRegistry::FindLinkAdapter(uint32_t adapterIndex, Adapter** adapter)
+Status ConfigRegistry::FindLinkAdapter(uint32_t adapterIndex, Adapter** adapter)
 {
-    uint32_t result = adapters_.BuildAdapters();
+    Status result = adapters_.BuildAdapters();
     if (result != status::kOk) return result;
     *adapter = adapters_.FindAdapter(0, adapterIndex);
     return status::kOk;
 }
 
-uint32_t ConfigRegistry::BuildConfigRegistry()
+Status ConfigRegistry::BuildConfigRegistry()
 {
     if (Count() != 0) return status::kOk;
     std::lock_guard<std::mutex> guard(buildLock_);
     if (Count() != 0) return status::kOk;
 
-    uint32_t result = context_.ports.Build();
+    Status result = context_.ports.Build();
     if (result != status::kOk) {
         ReleaseObjects();
         return result;
@@ -110,11 +110,11 @@ void ConfigRegistry::ReleaseObjects()
     for (auto& config : configs_) config.reset();
 }
 
-uint32_t ConfigRegistry::GetArrayConfig(uint32_t adapterIndex, ArrayConfig** config)
+Status ConfigRegistry::GetArrayConfig(uint32_t adapterIndex, ArrayConfig** config)
 {
     // Linking reads the configuration and Open talks to the adapter.
     AdapterLock guard(locks_, adapterIndex);
-    uint32_t result = BuildConfigRegistry();
+    Status result = BuildConfigRegistry();
     if (result != status::kOk) return result;
     if (adapterIndex >= Count()) return status::kBadDevice;
 
@@ -133,14 +133,14 @@ uint32_t ConfigRegistry::GetArrayConfig(uint32_t adapterIndex, ArrayConfig** con
     return status::kOk;
 }
 
-uint32_t ConfigRegistry::GetLogicalDriveMembers(const MemberAddress& address, uint32_t* count,
+Status ConfigRegistry::GetLogicalDriveMembers(const MemberAddress& address, uint32_t* count,
                                                 MemberAddress* members)
 {
     AdapterLock guard(locks_, address.adapter);
     ArrayConfig* config = nullptr;
     const MemberAddress* found = nullptr;
     uint32_t listed = 0;
-    uint32_t result = GetArrayConfig(address.adapter, &config);
+    Status result = GetArrayConfig(address.adapter, &config);
     if (result == status::kOk) result = config->GetMembersByAddress(address, &found, &listed);
     if (result != status::kOk || listed == 0) {
         if (members) members[0] = address;
@@ -154,11 +154,11 @@ uint32_t ConfigRegistry::GetLogicalDriveMembers(const MemberAddress& address, ui
     return status::kOk;
 }
 
-uint32_t ConfigRegistry::ReadLogicalDriveInfo(const MemberAddress& address, LogicalDriveInfo* info)
+Status ConfigRegistry::ReadLogicalDriveInfo(const MemberAddress& address, LogicalDriveInfo* info)
 {
     AdapterLock guard(locks_, address.adapter);
     ArrayConfig* config = nullptr;
-    uint32_t result = GetArrayConfig(address.adapter, &config);
+    Status result = GetArrayConfig(address.adapter, &config);
     if (result != status::kOk) return result;
     // Each lookup by address finds the logical drive afresh.
     EntryHeader header{};
@@ -171,12 +171,12 @@ uint32_t ConfigRegistry::ReadLogicalDriveInfo(const MemberAddress& address, Logi
     return status::kOk;
 }
 
-uint32_t ConfigRegistry::GetLogicalDriveAt(uint32_t adapterIndex, uint32_t index, MemberAddress* address,
+Status ConfigRegistry::GetLogicalDriveAt(uint32_t adapterIndex, uint32_t index, MemberAddress* address,
                                            LogicalDriveInfo* info)
 {
     AdapterLock guard(locks_, adapterIndex);
     ArrayConfig* config = nullptr;
-    uint32_t result = GetArrayConfig(adapterIndex, &config);
+    Status result = GetArrayConfig(adapterIndex, &config);
     if (result != status::kOk) return result;
     const LogicalDriveEntry* entry = config->Entry(index);
     if (entry == nullptr) return status::kNotInConfig;
@@ -192,13 +192,13 @@ uint32_t ConfigRegistry::GetLogicalDriveAt(uint32_t adapterIndex, uint32_t index
     return status::kOk;
 }
 
-uint32_t ConfigRegistry::GetDeviceRaidLevel(uint32_t deviceAddress, uint32_t* level)
+Status ConfigRegistry::GetDeviceRaidLevel(uint32_t deviceAddress, uint32_t* level)
 {
     const MemberAddress disk = ThreeByteAddress(deviceAddress);
     AdapterLock guard(locks_, disk.adapter);
     uint32_t lowest = kNoRaidLevel;
     ArrayConfig* config = nullptr;
-    uint32_t result = GetArrayConfig(disk.adapter, &config);
+    Status result = GetArrayConfig(disk.adapter, &config);
     if (result == status::kOk) {
         for (uint32_t i = 0; i < config->LogicalDriveCount(); ++i) {
             EntryHeader header{};
@@ -213,12 +213,12 @@ uint32_t ConfigRegistry::GetDeviceRaidLevel(uint32_t deviceAddress, uint32_t* le
     return result;
 }
 
-uint32_t ConfigRegistry::GetDeviceArrayState(uint32_t deviceAddress, uint32_t* figure)
+Status ConfigRegistry::GetDeviceArrayState(uint32_t deviceAddress, uint32_t* figure)
 {
     const MemberAddress disk = ThreeByteAddress(deviceAddress);
     AdapterLock guard(locks_, disk.adapter);
     ArrayConfig* config = nullptr;
-    uint32_t result = GetArrayConfig(disk.adapter, &config);
+    Status result = GetArrayConfig(disk.adapter, &config);
     if (result != status::kOk) return result;
     uint32_t state = kDriveStateUnknown;
     for (uint32_t i = 0; i < config->LogicalDriveCount(); ++i) {
@@ -241,12 +241,12 @@ uint32_t ConfigRegistry::GetDeviceArrayState(uint32_t deviceAddress, uint32_t* f
     return status::kOk;
 }
 
-uint32_t ConfigRegistry::GetAdapterVersionTexts(uint32_t adapterIndex, char* firmwareText, uint32_t firmwareLength,
+Status ConfigRegistry::GetAdapterVersionTexts(uint32_t adapterIndex, char* firmwareText, uint32_t firmwareLength,
                                                 char* biosText, uint32_t biosLength)
 {
     AdapterLock guard(locks_, adapterIndex);
     ArrayConfig* config = nullptr;
-    uint32_t result = GetArrayConfig(adapterIndex, &config);
+    Status result = GetArrayConfig(adapterIndex, &config);
     if (result != status::kOk) return result;
     const char* firmware = nullptr;
     const char* bios = nullptr;
@@ -257,11 +257,11 @@ uint32_t ConfigRegistry::GetAdapterVersionTexts(uint32_t adapterIndex, char* fir
     return status::kOk;
 }
 
-uint32_t ConfigRegistry::GetAdapterArrayCounts(uint32_t adapterIndex, uint32_t* counts)
+Status ConfigRegistry::GetAdapterArrayCounts(uint32_t adapterIndex, uint32_t* counts)
 {
     AdapterLock guard(locks_, adapterIndex);
     ArrayConfig* config = nullptr;
-    uint32_t result = GetArrayConfig(adapterIndex, &config);
+    Status result = GetArrayConfig(adapterIndex, &config);
     if (result != status::kOk) return result;
     if (counts) {
         counts[0] = config->LogicalDriveCount();

@@ -5,6 +5,7 @@
 // whole run, since a Refresh sends commands through that adapter.
 #pragma once
 
+#include "common/Status.h"
 #include "adapters/AdapterContext.h"
 #include "adapters/ArrayConfig.h"
 #include "ports/PortTable.h"
@@ -31,42 +32,42 @@ public:
 
     // Builds the registry unless it is built: 0, the port table's status, or
     // 8 when an object cannot be allocated (the registry is then empty).
-    uint32_t BuildConfigRegistry();
+    Status BuildConfigRegistry();
     // Destroys every object; runs before the adapters are destroyed.
     void ReleaseConfigRegistry();
     uint32_t Count() const { return count_.load(std::memory_order_acquire); }
 
     // The configuration of the adapter, linked to its adapter (the first link
     // is the first Refresh) and with the adapter opened.
-    uint32_t GetArrayConfig(uint32_t adapterIndex, ArrayConfig** config);
+    Status GetArrayConfig(uint32_t adapterIndex, ArrayConfig** config);
 
     // Members of the logical drive at address (room for 40); the address
     // itself as the only member when it is no logical drive.
-    uint32_t GetLogicalDriveMembers(const MemberAddress& address, uint32_t* count, MemberAddress* members);
+    Status GetLogicalDriveMembers(const MemberAddress& address, uint32_t* count, MemberAddress* members);
     // Header and members of the logical drive at address; the record's own
     // address bytes are left to the caller.
-    uint32_t ReadLogicalDriveInfo(const MemberAddress& address, LogicalDriveInfo* info);
+    Status ReadLogicalDriveInfo(const MemberAddress& address, LogicalDriveInfo* info);
     // The index-th logical drive of the adapter as last read.
-    uint32_t GetLogicalDriveAt(uint32_t adapterIndex, uint32_t index, MemberAddress* address, LogicalDriveInfo* info);
+    Status GetLogicalDriveAt(uint32_t adapterIndex, uint32_t index, MemberAddress* address, LogicalDriveInfo* info);
     // Lowest RAID level among the logical drives that list the disk; 0xFFFF
     // when none does.
-    uint32_t GetDeviceRaidLevel(uint32_t deviceAddress, uint32_t* level);
+    Status GetDeviceRaidLevel(uint32_t deviceAddress, uint32_t* level);
     // Highest state among the logical drives that list the disk; a logical
     // drive without members sets its state for every disk of the adapter.
-    uint32_t GetDeviceArrayState(uint32_t deviceAddress, uint32_t* figure);
+    Status GetDeviceArrayState(uint32_t deviceAddress, uint32_t* figure);
     // Firmware and secondary version texts into places of the given lengths,
     // cut and always terminated (nothing written for a length of 0).
-    uint32_t GetAdapterVersionTexts(uint32_t adapterIndex, char* firmwareText, uint32_t firmwareLength,
+    Status GetAdapterVersionTexts(uint32_t adapterIndex, char* firmwareText, uint32_t firmwareLength,
                                     char* biosText, uint32_t biosLength);
     // counts[0] = logical drive count, counts[1] = memory size in MB.
-    uint32_t GetAdapterArrayCounts(uint32_t adapterIndex, uint32_t* counts);
+    Status GetAdapterArrayCounts(uint32_t adapterIndex, uint32_t* counts);
 
 protected:
     // The object for the port and its class; none when it cannot be allocated.
     virtual std::unique_ptr<ArrayConfig> MakeConfig(uint32_t port, uint32_t adapterClass);
     // The adapter a configuration is read through: builds the adapter
     // registry (its error is returned) and finds the adapter (none: null).
-    virtual uint32_t FindLinkAdapter(uint32_t adapterIndex, Adapter** adapter);
+    virtual Status FindLinkAdapter(uint32_t adapterIndex, Adapter** adapter);
 
 private:
     void ReleaseObjects();

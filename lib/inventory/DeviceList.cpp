@@ -45,7 +45,7 @@ void CopyBlanked(char* field, const uint8_t* source, uint32_t count)
 
 // The fill step: every target that the bus maps show present, adapter by
 // adapter and bus by bus.
-uint32_t DeviceList::UpdateDeviceList()
+Status DeviceList::UpdateDeviceList()
 {
     return list_.RebuildWhenDue([this] {
         for (uint32_t a = 0; a < parts_.ports.Count(); ++a) {
@@ -70,7 +70,7 @@ uint32_t DeviceList::UpdateDeviceList()
     });
 }
 
-uint32_t DeviceList::ReadRecord(DeviceRecord& record)
+Status DeviceList::ReadRecord(DeviceRecord& record)
 {
     Adapter* adapter = parts_.adapters.FindAdapter(0, record.adapter);
     if (adapter == nullptr) return status::kBadDevice;
@@ -81,7 +81,7 @@ uint32_t DeviceList::ReadRecord(DeviceRecord& record)
 
     AdapterLock lock(parts_.locks, record.adapter);
     CapabilityRecord capability{};
-    uint32_t result = parts_.capabilities.InquireCapabilities(*adapter, record.channel, record.target, &capability);
+    Status result = parts_.capabilities.InquireCapabilities(*adapter, record.channel, record.target, &capability);
     if (result != status::kOk && result != status::kNoCapability) return result;
     const uint8_t* inquiry = adapter->GetBuffer(0);
     if (inquiry == nullptr) return status::kNotEnoughMemory;

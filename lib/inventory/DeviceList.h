@@ -3,6 +3,7 @@
 // re-read when 30 seconds old as it is handed out.
 #pragma once
 
+#include "common/Status.h"
 #include "adapters/ScsiAddress.h"
 #include "inventory/RecordList.h"
 #include "veldrane.h"
@@ -46,7 +47,7 @@ public:
     DeviceList& operator=(const DeviceList&) = delete;
 
     // Rebuilds the list when its last rebuild is 30 seconds old.
-    uint32_t UpdateDeviceList();
+    Status UpdateDeviceList();
     // The record at position (insertion order), refreshed; none when the
     // position is not listed.
     const DeviceRecord* GetDeviceAt(uint32_t position);
@@ -56,11 +57,11 @@ public:
     ReentrantLock& Lock() { return list_.lock; }
 
     // Re-reads the node's record when it is 30 seconds old.
-    uint32_t RefreshRecord(Node* node) { return list_.Refresh(node); }
+    Status RefreshRecord(Node* node) { return list_.Refresh(node); }
 
 private:
     // The read step: the record of the address it holds, from its adapter.
-    uint32_t ReadRecord(DeviceRecord& record);
+    Status ReadRecord(DeviceRecord& record);
     static uint32_t ReadCapacityMB(Adapter& adapter, uint8_t channel, uint8_t target);
 
     DeviceListParts parts_;

@@ -9,7 +9,7 @@ namespace veldrane {
 
 // The fill step: the logical drives of every adapter whose family has them,
 // in the order its configuration lists them.
-uint32_t LogicalDriveList::UpdateLogicalDriveList()
+Status LogicalDriveList::UpdateLogicalDriveList()
 {
     return list_.RebuildWhenDue([this] {
         for (uint32_t a = 0; a < parts_.ports.Count(); ++a) {
@@ -30,13 +30,13 @@ void LogicalDriveList::AddLogicalDrive(const MemberAddress& address)
 {
     Node* existing = list_.FindNewest(address);
     if (existing) {
-        list_.Refresh(existing);
+        static_cast<void>(list_.Refresh(existing)); // a failed read keeps the record as last read
         return;
     }
     list_.Add(address);
 }
 
-uint32_t LogicalDriveList::ReadDrive(LogicalDriveInfo& info)
+Status LogicalDriveList::ReadDrive(LogicalDriveInfo& info)
 {
     const MemberAddress address{info.target, info.channel, info.adapter};
     return parts_.configs.ReadLogicalDriveInfo(address, &info);

@@ -3,6 +3,7 @@
 // as it is handed out.
 #pragma once
 
+#include "common/Status.h"
 #include "inventory/RecordList.h"
 #include "veldrane.h"
 
@@ -37,19 +38,19 @@ public:
     LogicalDriveList(const LogicalDriveList&) = delete;
     LogicalDriveList& operator=(const LogicalDriveList&) = delete;
 
-    uint32_t UpdateLogicalDriveList();
+    Status UpdateLogicalDriveList();
     // The record at position, refreshed; none when the position is not listed.
     const LogicalDriveInfo* GetLogicalDriveInfoAt(uint32_t position);
     uint32_t Count() const { return list_.Count(); }
     ReentrantLock& Lock() { return list_.lock; }
 
     // Re-reads the node's record when it is 30 seconds old.
-    uint32_t RefreshLogicalDrive(Node* node) { return list_.Refresh(node); }
+    Status RefreshLogicalDrive(Node* node) { return list_.Refresh(node); }
 
 private:
     // The read step: the drive of the address it holds, from the controller's
     // configuration.
-    uint32_t ReadDrive(LogicalDriveInfo& info);
+    Status ReadDrive(LogicalDriveInfo& info);
     void AddLogicalDrive(const MemberAddress& address);
 
     LogicalDriveListParts parts_;

@@ -42,7 +42,7 @@ public:
     using Node = RecordNode<Record>;
     // Reads the record whose target, channel and adapter are set; 0 or the
     // failure, which leaves the record's read time as it was.
-    using ReadStep = std::function<uint32_t(Record&)>;
+    using ReadStep = std::function<Status(Record&)>;
 
     RecordList(Host& host, Allocator& memory, AdapterRegistry& adapters, ReadStep read)
         : host_(host), memory_(memory), adapters_(adapters), read_(std::move(read))
@@ -57,11 +57,11 @@ public:
     // kept), the list is cleared, fill() adds the records, and the rebuild is
     // stamped with the clock once the list is full.
     template <typename Fill>
-    uint32_t RebuildWhenDue(Fill fill)
+    Status RebuildWhenDue(Fill fill)
     {
         ScopedEnter<ReentrantLock> hold(lock);
         if (!RecordDue(updated_, lastUpdate_, host_.WallSeconds())) return status::kOk;
-        const uint32_t result = adapters_.BuildAdapters();
+        const Status result = adapters_.BuildAdapters();
         if (result != status::kOk) return result;
         nodes_.clear();
         fill();
@@ -87,11 +87,11 @@ public:
 
     // Re-reads the node's record when it is 30 seconds old: 0 when it is
     // fresh or re-read, else the read step's failure.
-    uint32_t Refresh(Node* node)
+    Status Refresh(Node* node)
     {
         const uint32_t now = host_.WallSeconds();
         if (node == nullptr || !RecordDue(node->read, node->recordTime, now)) return status::kOk;
-        const uint32_t result = read_(node->record);
+        const Status result = read_(node->record);
         if (result != status::kOk) return result;
         node->recordTime = now;
         node->read = true;
@@ -130,7 +130,7 @@ private:
         ScopedEnter<ReentrantLock> hold(lock);
         Node* node = find();
         if (node == nullptr) return nullptr;
-        Refresh(node);
+        static_cast<void>(Refresh(node)); // a failed read keeps the record as last read
         return &node->record;
     }
 

@@ -109,7 +109,7 @@ std::optional<std::string> DriverVersionReader::DriverFilePath(uint32_t port)
     return path;
 }
 
-uint32_t DriverVersionReader::FindVersionText(const std::string& path, const char* key, std::string* text)
+Status DriverVersionReader::FindVersionText(const std::string& path, const char* key, std::string* text)
 {
     text->clear();
     ScopedFile file(host_);
@@ -139,12 +139,12 @@ uint32_t DriverVersionReader::FindVersionText(const std::string& path, const cha
     return status::kOk;
 }
 
-uint32_t DriverVersionReader::DriverVersion(uint32_t port, char* destination, uint32_t length)
+Status DriverVersionReader::DriverVersion(uint32_t port, char* destination, uint32_t length)
 {
     std::optional<std::string> path = DriverFilePath(port);
     if (!path) return status::kBadDevice;
     std::string text;
-    FindVersionText(*path, "FileVersion", &text);
+    static_cast<void>(FindVersionText(*path, "FileVersion", &text)); // unreadable: empty text
     CopyTerminated(destination, length, text.c_str(), text.size());
     return status::kOk;
 }

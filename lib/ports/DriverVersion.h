@@ -2,6 +2,8 @@
 // wide "FileVersion" string of its version resource, found by a raw search.
 #pragma once
 
+#include "common/Status.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,11 +27,11 @@ public:
     // The wide text behind the first occurrence of the wide key in the file;
     // empty when the file cannot be read or holds no key. The status is 0 or
     // the host error of the failed open or read.
-    uint32_t FindVersionText(const std::string& path, const char* key, std::string* text);
+    Status FindVersionText(const std::string& path, const char* key, std::string* text);
 
     // 0 with the version text (cut to length - 1 and terminated), or 1200 when
     // the driver file cannot be located (destination untouched).
-    uint32_t DriverVersion(uint32_t port, char* destination, uint32_t length);
+    Status DriverVersion(uint32_t port, char* destination, uint32_t length);
 
 private:
     std::optional<std::string> RelativeToWindows(const char* path);

@@ -47,7 +47,7 @@ PortTable::~PortTable()
     }
 }
 
-uint32_t PortTable::Build()
+Status PortTable::Build()
 {
     if (Count() != 0) return 0;
     std::lock_guard<std::mutex> guard(buildLock_);
@@ -55,7 +55,7 @@ uint32_t PortTable::Build()
     return ReadPorts();
 }
 
-uint32_t PortTable::ReadPorts()
+Status PortTable::ReadPorts()
 {
     uint32_t found = 0;
     uint32_t firstError = 0;

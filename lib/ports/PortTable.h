@@ -2,6 +2,8 @@
 // registry. Adapter n is the host's SCSI port n.
 #pragma once
 
+#include "common/Status.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -30,7 +32,7 @@ public:
 
     // Reads the registry unless the table is built. 0 when at least one port
     // was found; the registry's error for port 0 otherwise.
-    uint32_t Build();
+    Status Build();
     // Number of ports; does not build.
     uint32_t Count() const { return count_.load(std::memory_order_acquire); }
 
@@ -46,7 +48,7 @@ public:
     uint32_t InitiatorId(uint32_t port);
 
 private:
-    uint32_t ReadPorts();
+    Status ReadPorts();
     bool ReadPort(uint32_t port, uint32_t* error);
 
     Host& host_;

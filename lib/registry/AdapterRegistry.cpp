@@ -7,15 +7,15 @@
 
 namespace veldrane {
 
-uint32_t AdapterRegistry::BuildAdapters()
+Status AdapterRegistry::BuildAdapters()
 {
     if (AdapterCount() != 0) return status::kOk;
     std::lock_guard<std::mutex> guard(buildLock_);
     if (AdapterCount() != 0) return status::kOk;
 
-    uint32_t result = context_.ports.Build();
+    Status result = context_.ports.Build();
     if (result != status::kOk) {
-        DestroyAdapters();
+        static_cast<void>(DestroyAdapters()); // always 0
         return result;
     }
     uint32_t made = 0;
@@ -35,7 +35,7 @@ uint32_t AdapterRegistry::BuildAdapters()
     return status::kOk;
 }
 
-uint32_t AdapterRegistry::DestroyAdapters()
+Status AdapterRegistry::DestroyAdapters()
 {
     adapterCount_.store(0, std::memory_order_release);
     for (auto& adapter : adapters_) adapter.reset();
@@ -91,7 +91,7 @@ Adapter* AdapterRegistry::FindAdapter(uint32_t adapterClass, uint32_t n)
     Adapter* adapter = adapters_[index].get();
     if (adapter == nullptr) return nullptr;
     AdapterLock lock(locks_, index);
-    adapter->Open();
+    static_cast<void>(adapter->Open()); // an adapter that cannot open refuses its commands itself
     return adapter;
 }
 

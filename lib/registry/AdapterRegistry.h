@@ -2,6 +2,7 @@
 // until the library unloads.
 #pragma once
 
+#include "common/Status.h"
 #include "adapters/Adapter.h"
 #include "registry/AdapterLockTable.h"
 #include "ports/PortTable.h"
@@ -16,12 +17,12 @@ namespace veldrane {
 class AdapterRegistry {
 public:
     AdapterRegistry(const AdapterContext& context, AdapterLockTable& locks) : context_(context), locks_(locks) {}
-    ~AdapterRegistry() { DestroyAdapters(); }
+    ~AdapterRegistry() { static_cast<void>(DestroyAdapters()); }
 
     // Builds the registry unless it is built: 0, the port table's status, or 8
     // when an adapter object cannot be allocated (the registry is then empty).
-    uint32_t BuildAdapters();
-    uint32_t DestroyAdapters();
+    Status BuildAdapters();
+    Status DestroyAdapters();
     uint32_t AdapterCount() const { return adapterCount_.load(std::memory_order_acquire); }
 
     bool ClassOrdinalToIndex(uint32_t adapterClass, uint32_t n, uint32_t* index) const;

@@ -12,7 +12,7 @@ uint32_t LetterBit(char letter)
     return 1u << ((static_cast<uint32_t>(static_cast<unsigned char>(Upper(letter))) - 'A') & 31u);
 }
 
-uint32_t DecodeDriveMask(uint32_t mask, char* text, uint32_t length)
+Status DecodeDriveMask(uint32_t mask, char* text, uint32_t length)
 {
     if (text == nullptr || length == 0) return 0;
     uint32_t pos = 0;

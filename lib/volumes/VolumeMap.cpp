@@ -28,7 +28,7 @@ constexpr uint32_t kPartitionSize = sizeof(win::DiskPartition);
 uint32_t VolumeMap::VolumeMaskOf(const MemberAddress& address)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    RefreshVolumeMap();
+    static_cast<void>(RefreshVolumeMap()); // a failed refresh leaves the map empty
     uint32_t mask = 0;
     for (uint32_t i = 0; i < count_; ++i) {
         if (SameAddress(entries_[i].address, address)) mask |= LetterBit(entries_[i].letter);
@@ -36,14 +36,14 @@ uint32_t VolumeMap::VolumeMaskOf(const MemberAddress& address)
     return mask;
 }
 
-uint32_t VolumeMap::RefreshVolumeMap()
+Status VolumeMap::RefreshVolumeMap()
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (lastRefresh_ != 0 && host_.TickCount() - lastRefresh_ < kVolumeRefreshMs) return status::kOk;
     count_ = 0;
     if (DiskExtents() != status::kOk) {
         VolumeAddresses();
-        uint32_t result = DiskRegistry();
+        Status result = DiskRegistry();
         if (result != status::kOk) return result;
     }
     lastRefresh_ = host_.TickCount();
@@ -93,9 +93,9 @@ bool VolumeMap::AddPhysicalDrive(char letter, uint32_t disk)
     return AddVolumeDevice(letter, PackedAddress(address));
 }
 
-uint32_t VolumeMap::DiskExtents()
+Status VolumeMap::DiskExtents()
 {
-    uint32_t result = status::kNoVolume;
+    Status result = status::kNoVolume;
     const uint32_t mask = host_.LogicalDriveMask();
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         uint32_t type = 0;
@@ -105,9 +105,9 @@ uint32_t VolumeMap::DiskExtents()
         uint8_t reply[kExtentsReplySize] = {};
         uint32_t returned = 0;
         DeviceHandle volume(host_);
-        uint32_t error = volume.Open(path, 0);
+        Status error = volume.Open(path, 0);
         if (error == 0) error = volume.Control(win::kIoctlVolumeGetDiskExtents, reply, 0, sizeof reply, &returned);
-        volume.Close();
+        static_cast<void>(volume.Close()); // the query's answer stands
         if (error == 0) {
             result = status::kOk;
             win::VolumeDiskExtentsHeader header;
@@ -169,7 +169,7 @@ bool VolumeMap::AddParsedDiskRecord(const uint8_t* record, uint32_t size)
     return true;
 }
 
-uint32_t VolumeMap::DiskRegistry()
+Status VolumeMap::DiskRegistry()
 {
     void* block = nullptr;
     if (memory_.Allocate(kDiskRecordSize, &block) != 0) return status::kNotEnoughMemory;

@@ -2,6 +2,7 @@
 // pairs built from the host's volumes, refreshed when 20 seconds old.
 #pragma once
 
+#include "common/Status.h"
 #include "adapters/ScsiAddress.h"
 #include "veldrane.h"
 
@@ -23,7 +24,7 @@ public:
     virtual ~LogicalDriveMemberSource() = default;
     // The members of the logical drive at address (the address alone when it
     // is none); members has room for kMaxLogicalDriveMembers.
-    virtual uint32_t GetLogicalDriveMembers(const MemberAddress& address, uint32_t* count, MemberAddress* members) = 0;
+    virtual Status GetLogicalDriveMembers(const MemberAddress& address, uint32_t* count, MemberAddress* members) = 0;
 };
 
 struct VolumeEntry {
@@ -39,7 +40,7 @@ public:
 
     // The letters on the device, refreshing the map first when it is stale.
     uint32_t VolumeMaskOf(const MemberAddress& address);
-    uint32_t RefreshVolumeMap();
+    Status RefreshVolumeMap();
 
     uint32_t Count() const { return count_; }
     const VolumeEntry& EntryAt(uint32_t index) const { return entries_[index]; }
@@ -48,9 +49,9 @@ private:
     bool AddVolumeEntry(char letter, const MemberAddress& address);
     bool AddVolumeDevice(char letter, const MemberAddress& address);
     bool IsPresent(char letter, uint32_t mask, uint32_t* type);
-    uint32_t DiskExtents();
+    Status DiskExtents();
     void VolumeAddresses();
-    uint32_t DiskRegistry();
+    Status DiskRegistry();
     bool AddParsedDiskRecord(const uint8_t* record, uint32_t size);
     bool AddPhysicalDrive(char letter, uint32_t disk);
 
@@ -68,7 +69,7 @@ uint32_t LetterBit(char letter);
 
 // Writes the letters of mask as "C: D:" into text, inside length bytes and
 // always terminated when length is at least 1. Returns 0.
-uint32_t DecodeDriveMask(uint32_t mask, char* text, uint32_t length);
+Status DecodeDriveMask(uint32_t mask, char* text, uint32_t length);
 // The bit of a label such as "d", "D:" or "D:\x"; 0 when it names no letter.
 uint32_t EncodeDriveLabel(const char* label);
 

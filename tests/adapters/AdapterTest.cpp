@@ -187,9 +187,9 @@ TEST(BusScan, NewTargetsShowOnce)
     AdapterSetup s;
     ScriptedAdapter adapter(s.library->Context(), 0, 0xC000);
     adapter.Answer(1, 2, {0, InquiryData(0, "SEAGATE", "ST39102LW")});
-    uint32_t anyNew = 9;
+    bool anyNew = false;
     EXPECT_EQ(adapter.ScanBuses(&anyNew), 0u);
-    EXPECT_EQ(anyNew, 1u);
+    EXPECT_TRUE(anyNew);
 
     adapter.Answer(1, 9, {0, InquiryData(1, "HP", "C1537A")});
     s.machine->AdvanceSeconds(30);
@@ -200,7 +200,7 @@ TEST(BusScan, NewTargetsShowOnce)
 
     s.machine->AdvanceSeconds(30);
     EXPECT_EQ(adapter.ScanBuses(&anyNew), 0u);
-    EXPECT_EQ(anyNew, 0u);
+    EXPECT_FALSE(anyNew);
 }
 
 TEST(BusScan, ClosedHandleStopsTheScanAndKeepsItDue)
@@ -225,9 +225,9 @@ TEST(BusScan, PortWithoutBusMapsScansNothing)
 {
     AdapterSetup s;
     ScriptedAdapter adapter(s.library->Context(), 1, 0xC000);
-    uint32_t anyNew = 9;
+    bool anyNew = true;
     EXPECT_EQ(adapter.ScanBuses(&anyNew), 0u);
-    EXPECT_EQ(anyNew, 0u);
+    EXPECT_FALSE(anyNew);
     EXPECT_TRUE(adapter.sent.empty());
 }
 

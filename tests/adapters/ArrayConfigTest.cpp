@@ -25,7 +25,7 @@ MemberAddress Addr(uint8_t adapter, uint8_t channel, uint8_t target) { return Me
 class CountingConfig : public ArrayConfig {
 public:
     using ArrayConfig::ArrayConfig;
-    uint32_t Refresh() override
+    Status Refresh() override
     {
         ++refreshes;
         return refreshStatus;

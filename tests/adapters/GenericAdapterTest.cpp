@@ -100,7 +100,7 @@ TEST(GenericAdapter, RequestBlockOnTheWire)
         SCOPED_TRACE(row.what);
         const Bytes cdb = BytesFromHex(row.cdb);
         const uint32_t cdbLength = static_cast<uint32_t>(cdb.size());
-        uint32_t status = row.in ? s.adapter.CommandIn(row.channel, row.target, cdb.data(), cdbLength)
+        Status status = row.in ? s.adapter.CommandIn(row.channel, row.target, cdb.data(), cdbLength)
                                  : s.adapter.CommandOut(row.channel, row.target, cdb.data(), cdbLength);
         EXPECT_EQ(status, row.status);
 
@@ -187,7 +187,7 @@ TEST(GenericAdapter, RefusedBeforeTheHost)
         Bench s;
         ASSERT_NE(s.adapter.GetBuffer(1), nullptr);
         const uint32_t length = static_cast<uint32_t>(row.cdb.size());
-        uint32_t status = row.in ? s.adapter.CommandIn(0, 0, row.cdb.data(), length)
+        Status status = row.in ? s.adapter.CommandIn(0, 0, row.cdb.data(), length)
                                  : s.adapter.CommandOut(0, 0, row.cdb.data(), length);
         EXPECT_EQ(status, row.status) << row.what;
         EXPECT_TRUE(s.machine->Log().empty()) << row.what;

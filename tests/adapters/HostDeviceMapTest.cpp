@@ -177,7 +177,7 @@ TEST(HostDeviceMap, MissingNumberEndsTheScanAndLocateProbesOnDemand)
 {
     Bench s(kGap);
     DeviceMapEntry entries[kDeviceMapEntries];
-    s.map().UpdateDeviceMap();
+    static_cast<void>(s.map().UpdateDeviceMap());
     ASSERT_EQ(s.map().Snapshot(entries), 2u);
     EXPECT_EQ(entries[0].number, 0);
     EXPECT_EQ(entries[1].number, 1);
@@ -222,7 +222,7 @@ TEST(HostDeviceMap, TwentyFourEntriesAtMost)
 {
     Bench s(ManyDevices().c_str());
     DeviceMapEntry entries[kDeviceMapEntries];
-    s.map().UpdateDeviceMap();
+    static_cast<void>(s.map().UpdateDeviceMap());
     ASSERT_EQ(s.map().Snapshot(entries), 24u);
     for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(entries[i].kind, kMapPhysicalDrive) << i;
     for (int32_t i = 20; i < 23; ++i) EXPECT_EQ(entries[i].kind, kMapScanner) << i;

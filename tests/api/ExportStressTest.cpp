@@ -44,7 +44,7 @@ TEST(ExportStress, ThreadsFinishWithoutTornRecords)
     auto lists = [&] {
         while (!stop) {
             uint32_t adapters = 0, devices = 0;
-            library->CountAllUnits(&adapters, &devices);
+            static_cast<void>(library->CountAllUnits(&adapters, &devices));
             DeviceRecord records[8];
             std::memset(records, 0xAB, sizeof records);
             uint32_t n = devices < 8 ? devices : 8;
@@ -54,9 +54,9 @@ TEST(ExportStress, ThreadsFinishWithoutTornRecords)
                 }
             }
             uint32_t count = 0;
-            library->CountLogicalDrives(&count);
+            static_cast<void>(library->CountLogicalDrives(&count));
             LogicalDriveInfo info;
-            library->GetLogDriveInfo(0, &info);
+            static_cast<void>(library->GetLogDriveInfo(0, &info));
             ++calls;
         }
     };
@@ -68,10 +68,10 @@ TEST(ExportStress, ThreadsFinishWithoutTornRecords)
                 ++torn;
             }
             AdapterInfo info;
-            library->GetAdapterInfo(0, 2, &info);
-            library->GetAdapterInfo(1, 1, &info);
+            static_cast<void>(library->GetAdapterInfo(0, 2, &info));
+            static_cast<void>(library->GetAdapterInfo(1, 1, &info));
             uint32_t level = 0;
-            library->GetRaidLevel(0, 0, 0, &level);
+            static_cast<void>(library->GetRaidLevel(0, 0, 0, &level));
             ++calls;
         }
     };
@@ -80,8 +80,8 @@ TEST(ExportStress, ThreadsFinishWithoutTornRecords)
         const uint8_t readCapacity[10] = {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0};
         while (!stop) {
             uint8_t data[64];
-            library->IssueDeviceCmd(0, 0, 0, inquiry, 6, data, sizeof data);
-            library->IssueDeviceCmd(1, 0, 0, readCapacity, 10, data, sizeof data);
+            static_cast<void>(library->IssueDeviceCmd(0, 0, 0, inquiry, 6, data, sizeof data));
+            static_cast<void>(library->IssueDeviceCmd(1, 0, 0, readCapacity, 10, data, sizeof data));
             library->GetDrivesMask(0, 0, 0);
             ++calls;
         }

@@ -113,7 +113,7 @@ TEST(ConfigRegistry, FirstAccessLinksTheRegistrysAdapter)
     auto library = LibraryOver(MachineFor(kScsiAndIde));
     TestRegistry registry(*library, {}, false);
     uint32_t counts[2] = {};
-    const uint32_t status = registry.GetAdapterArrayCounts(1, counts);
+    const Status status = registry.GetAdapterArrayCounts(1, counts);
     Adapter* adapter = library->Adapters().FindAdapter(0, 1);
     ASSERT_NE(adapter, nullptr);
     EXPECT_EQ(status, adapter->Open());
@@ -135,7 +135,7 @@ struct Outs {
 
 struct AccessorRow {
     const char* name;
-    std::function<uint32_t(ConfigRegistry&, uint32_t, Outs&)> call;
+    std::function<Status(ConfigRegistry&, uint32_t, Outs&)> call;
 };
 
 const std::vector<AccessorRow>& Accessors()
@@ -410,7 +410,7 @@ TEST_F(ScriptedAdapterOne, EachAccessorOpensAndRefreshesUnderTheAdaptersLock)
             const size_t refreshesBefore = config().refreshDepths.size();
             const size_t opensBefore = adapter.openDepths.size();
             Outs outs;
-            accessor.call(registry, 1, outs);
+            static_cast<void>(accessor.call(registry, 1, outs)); // only the refreshes and opens count here
             const size_t linkRefresh = refreshesBefore == 0 ? 1 : 0;
             EXPECT_EQ(config().refreshDepths.size() - refreshesBefore, row.refreshes + linkRefresh) << row.name;
             EXPECT_EQ(adapter.openDepths.size() - opensBefore, 1u) << row.name;

@@ -75,7 +75,7 @@ std::string Inventory(Library& library)
     char mask[64];
     for (uint32_t d = 0; d < deviceCount && d < 64; ++d) {
         const DeviceRecord& r = devices[d];
-        DecodeDriveMask(library.GetDrivesMask(r.adapter, r.channel, r.target), mask, sizeof mask);
+        static_cast<void>(DecodeDriveMask(library.GetDrivesMask(r.adapter, r.channel, r.target), mask, sizeof mask));
         std::snprintf(line, sizeof line, "letters %u:%u:%u \"%s\"\n", r.adapter, r.channel, r.target, mask);
         out << line;
     }

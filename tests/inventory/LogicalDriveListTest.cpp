@@ -32,7 +32,7 @@ struct ListSetup {
 
     ListSetup()
     {
-        configs.BuildConfigRegistry();
+        static_cast<void>(configs.BuildConfigRegistry());
         std::vector<MemberAddress> many;
         for (uint8_t t = 0; t < 70; ++t) many.push_back(Addr(2, static_cast<uint8_t>(t / 16), t % 16));
         configs.Scripted(1).drives = {

@@ -5,7 +5,7 @@
 
 namespace veldrane::testing {
 
-uint32_t ScriptedAdapter::CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength)
+Status ScriptedAdapter::CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength)
 {
     sent.push_back({channel, target, std::vector<uint8_t>(cdb, cdb + cdbLength)});
     auto it = answers_.find({channel, target});

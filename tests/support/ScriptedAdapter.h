@@ -30,7 +30,7 @@ public:
     void Answer(uint8_t channel, uint8_t target, ScriptedAnswer answer) { answers_[{channel, target}] = answer; }
     uint32_t otherwise = 130;
 
-    uint32_t CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength) override;
+    Status CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength) override;
 
     std::vector<SentCommand> sent;
 

@@ -25,7 +25,7 @@ public:
         : Adapter(library.Context(), port, 0xC000), locks_(library.Locks())
     {
     }
-    uint32_t Open() override
+    Status Open() override
     {
         ++opens;
         openDepths.push_back(locks_.LockFor(PortNumber()).Depth());
@@ -54,11 +54,11 @@ public:
         : ArrayConfig(library.Context(), 256), locks_(library.Locks()), adapterIndex_(adapterIndex)
     {
     }
-    uint32_t Refresh() override
+    Status Refresh() override
     {
         refreshDepths.push_back(locks_.LockFor(adapterIndex_).Depth());
         if (refreshStatus != 0) return refreshStatus;
-        uint32_t result = SetLogicalDriveCount(static_cast<uint32_t>(drives.size()));
+        Status result = SetLogicalDriveCount(static_cast<uint32_t>(drives.size()));
         if (result != 0) return result;
         for (uint32_t i = 0; i < drives.size(); ++i) {
             entries_[i].raidLevel = drives[i].raidLevel;
@@ -116,7 +116,7 @@ protected:
         made[port] = config.get();
         return config;
     }
-    uint32_t FindLinkAdapter(uint32_t adapterIndex, Adapter** adapter) override
+    Status FindLinkAdapter(uint32_t adapterIndex, Adapter** adapter) override
     {
         if (!ownAdapters_) return ConfigRegistry::FindLinkAdapter(adapterIndex, adapter);
         ++lookups;

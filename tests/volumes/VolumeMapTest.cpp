@@ -133,7 +133,7 @@ TEST(VolumeMap, SeventeenExtentsAreNotAnAnswer)
 // logical drive.
 class ThreeMemberDrive : public LogicalDriveMemberSource {
 public:
-    uint32_t GetLogicalDriveMembers(const MemberAddress& address, uint32_t* count, MemberAddress* members) override
+    Status GetLogicalDriveMembers(const MemberAddress& address, uint32_t* count, MemberAddress* members) override
     {
         if (address.target != 0 || address.channel != 0 || address.adapter != 0) {
             members[0] = address;

@@ -18,40 +18,40 @@ GenericAdapter::GenericAdapter(const AdapterContext& context, uint32_t port, uin
     : Adapter(context, port, transferSize)
 {
     maxTargets_ = kTargetsPerBus;
-    context_.deviceMap.UpdateDeviceMap();
+    static_cast<void>(context_.deviceMap.UpdateDeviceMap()); // always 0
 }
 
-GenericAdapter::~GenericAdapter() { GenericAdapter::Close(); }
+GenericAdapter::~GenericAdapter() { static_cast<void>(GenericAdapter::Close()); }
 
-uint32_t GenericAdapter::Open()
+Status GenericAdapter::Open()
 {
     if (opened_) return status::kOk;
     if (portNumber_ >= context_.ports.Count()) return status::kBadDevice;
-    if (busCount_ >= 1 && BusMap(0) != nullptr) ScanBuses(nullptr);
+    if (busCount_ >= 1 && BusMap(0) != nullptr) static_cast<void>(ScanBuses(nullptr)); // always 0
     opened_ = 1;
     return status::kOk;
 }
 
-uint32_t GenericAdapter::Close()
+Status GenericAdapter::Close()
 {
     opened_ = 0;
     return handle_.Close();
 }
 
-uint32_t GenericAdapter::ProbeTarget(uint8_t channel, uint8_t target)
+Status GenericAdapter::ProbeTarget(uint8_t channel, uint8_t target)
 {
     const auto port = static_cast<uint8_t>(portNumber_);
     HostDeviceMap& map = context_.deviceMap;
     if (map.IsRemovableDevice(port, channel, target)) return status::kNotMapped;
     char path[kPathRoom];
     map.DevicePathFor(port, channel, target, path, sizeof path);
-    uint32_t result = handle_.Open(path, kAccessRead | kAccessWrite);
+    Status result = handle_.Open(path, kAccessRead | kAccessWrite);
     return result == status::kFileNotFound ? status::kDirectAccessHandle : result;
 }
 
-uint32_t GenericAdapter::ReleaseTarget() { return handle_.IsOpen() ? handle_.Close() : status::kOk; }
+Status GenericAdapter::ReleaseTarget() { return handle_.IsOpen() ? handle_.Close() : status::kOk; }
 
-uint32_t GenericAdapter::GetControllerData(uint8_t** data, uint32_t* length)
+Status GenericAdapter::GetControllerData(uint8_t** data, uint32_t* length)
 {
     uint8_t* raw = RawBuffer();
     if (raw == nullptr) return 0;
@@ -60,17 +60,17 @@ uint32_t GenericAdapter::GetControllerData(uint8_t** data, uint32_t* length)
     return 1;
 }
 
-uint32_t GenericAdapter::CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength)
+Status GenericAdapter::CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength)
 {
     return Command(channel, target, cdb, cdbLength, true);
 }
 
-uint32_t GenericAdapter::CommandOut(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength)
+Status GenericAdapter::CommandOut(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength)
 {
     return Command(channel, target, cdb, cdbLength, false);
 }
 
-uint32_t GenericAdapter::Command(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength, bool dataIn)
+Status GenericAdapter::Command(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength, bool dataIn)
 {
     const bool wasOpen = handle_.IsOpen();
     const uint32_t length = DataPhaseLength(cdb, cdbLength);
@@ -79,7 +79,7 @@ uint32_t GenericAdapter::Command(uint8_t channel, uint8_t target, const uint8_t*
     if (cdb == nullptr || cdbLength == 0 || cdbLength > kPassThroughMaxCdb) return status::kBadArgument;
     if (length > bufferCapacity_) return status::kDataTooLong;
 
-    uint32_t result = wasOpen ? status::kOk : ProbeTarget(channel, target);
+    Status result = wasOpen ? status::kOk : ProbeTarget(channel, target);
     if (result == status::kOk) {
         uint8_t* raw = RawBuffer();
         PassThroughRequest request;
@@ -103,16 +103,16 @@ uint32_t GenericAdapter::Command(uint8_t channel, uint8_t target, const uint8_t*
         const bool known = context_.deviceMap.FindDevice(static_cast<uint8_t>(portNumber_), channel, target);
         result = known ? status::kPassThroughRefused : status::kDirectAccessHandle;
     }
-    if (!wasOpen) ReleaseTarget();
+    if (!wasOpen) static_cast<void>(ReleaseTarget()); // the command's status stands
     return result;
 }
 
-uint32_t GenericAdapter::QuerySmart(uint8_t channel, uint8_t target, uint32_t* state)
+Status GenericAdapter::QuerySmart(uint8_t channel, uint8_t target, uint32_t* state)
 {
     const bool wasOpen = handle_.IsOpen();
     if (state) *state = kSmartNoAnswer;
     if (GetBuffer(1) == nullptr) return status::kNotEnoughMemory;
-    uint32_t result = wasOpen ? status::kOk : ProbeTarget(channel, target);
+    Status result = wasOpen ? status::kOk : ProbeTarget(channel, target);
     if (result == status::kOk) {
         uint8_t version[kSmartVersionLength] = {};
         uint32_t returned = 0;
@@ -127,24 +127,24 @@ uint32_t GenericAdapter::QuerySmart(uint8_t channel, uint8_t target, uint32_t* s
             if (result == status::kOk && state) *state = SmartStateOf(RawBuffer(), returned);
         }
     }
-    if (!wasOpen) ReleaseTarget();
+    if (!wasOpen) static_cast<void>(ReleaseTarget()); // the command's status stands
     return result;
 }
 
-uint32_t GenericAdapter::SmartCommand(uint8_t channel, uint8_t target, uint8_t feature, uint32_t* returned)
+Status GenericAdapter::SmartCommand(uint8_t channel, uint8_t target, uint8_t feature, uint32_t* returned)
 {
     if (returned) *returned = 0;
     const uint32_t code = SmartControlCode(feature);
     if (code == 0) return 1;
     if (GetBuffer(1) == nullptr) return status::kNotEnoughMemory;
     const bool wasOpen = handle_.IsOpen();
-    uint32_t result = wasOpen ? status::kOk : ProbeTarget(channel, target);
+    Status result = wasOpen ? status::kOk : ProbeTarget(channel, target);
     if (result == status::kOk) {
         uint8_t* raw = RawBuffer();
         BuildSmartCommand(raw, feature);
         result = handle_.Control(code, raw, kSmartCommandInLength, kSmartCommandOutLength, returned);
     }
-    if (!wasOpen) ReleaseTarget();
+    if (!wasOpen) static_cast<void>(ReleaseTarget()); // the command's status stands
     return result;
 }
 

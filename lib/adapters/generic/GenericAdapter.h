@@ -7,6 +7,7 @@
 // answer the SMART query through the host's SMART control codes.
 #pragma once
 
+#include "common/Status.h"
 #include "adapters/Adapter.h"
 
 #include <cstdint>
@@ -18,27 +19,27 @@ public:
     GenericAdapter(const AdapterContext& context, uint32_t port, uint32_t transferSize);
     ~GenericAdapter() override;
 
-    uint32_t Open() override;
-    uint32_t Close() override;
+    Status Open() override;
+    Status Close() override;
     // Opens the target's handle for reading and writing: 0x100703 for a
     // target the map lists as removable or not ready (nothing is opened), 130
     // when its path does not exist, else the host's answer.
-    uint32_t ProbeTarget(uint8_t channel, uint8_t target) override;
-    uint32_t ReleaseTarget() override;
+    Status ProbeTarget(uint8_t channel, uint8_t target) override;
+    Status ReleaseTarget() override;
     // The sense data of the last pass-through.
-    uint32_t GetControllerData(uint8_t** data, uint32_t* length) override;
-    uint32_t CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength) override;
-    uint32_t CommandOut(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength) override;
-    uint32_t QuerySmart(uint8_t channel, uint8_t target, uint32_t* state) override;
+    Status GetControllerData(uint8_t** data, uint32_t* length) override;
+    Status CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength) override;
+    Status CommandOut(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength) override;
+    Status QuerySmart(uint8_t channel, uint8_t target, uint32_t* state) override;
 
 protected:
     // One SMART command with the feature (D8h, DAh, D1h, D0h) on the target's
     // handle; the reply overwrites the start of the transfer buffer. 1 for a
     // feature without a control code. *returned (optional): bytes answered.
-    uint32_t SmartCommand(uint8_t channel, uint8_t target, uint8_t feature, uint32_t* returned = nullptr);
+    Status SmartCommand(uint8_t channel, uint8_t target, uint8_t feature, uint32_t* returned = nullptr);
 
 private:
-    uint32_t Command(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength, bool dataIn);
+    Status Command(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength, bool dataIn);
 };
 
 } // namespace veldrane

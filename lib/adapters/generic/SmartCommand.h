@@ -3,6 +3,7 @@
 // (SENDCMDINPARAMS) with its reply (SENDCMDOUTPARAMS).
 #pragma once
 
+#include "common/Status.h"
 #include "windows/Records.h"
 
 #include <cstdint>
