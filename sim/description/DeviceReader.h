@@ -1,0 +1,16 @@
+// Reads one device of a bus from a host description: its INQUIRY identity, its
+// host path and its behaviour (capacity, readiness, SMART, faults).
+#pragma once
+
+#include "sim/description/Description.h"
+#include "sim/description/JsonReader.h"
+
+namespace veldrane::sim {
+
+// ideDriver: the device sits on a port whose driver serves IDE channels.
+DeviceSpec ReadDevice(const JsonNode& node, bool ideDriver);
+
+// Whether a port's driver is one of the host's IDE channel drivers.
+bool IsIdeDriver(const std::string& driver);
+
+} // namespace veldrane::sim

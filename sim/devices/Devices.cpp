@@ -1,0 +1,104 @@
+#include "sim/devices/Devices.h"
+
+#include "host/Host.h"
+#include "windows/HostErrors.h"
+#include "sim/Text.h"
+#include "sim/devices/DiskControls.h"
+#include "sim/devices/PortDevice.h"
+#include "sim/devices/ScsiPassThrough.h"
+#include "sim/devices/SmartDevice.h"
+#include "sim/host/Volumes.h"
+
+namespace veldrane::sim {
+
+namespace {
+
+// Device names below "\\.\": prefix, decimal number, suffix.
+struct PathPattern {
+    std::string_view prefix;
+    std::string_view suffix;
+    DeviceKind kind;
+};
+
+constexpr PathPattern kPatterns[] = {
+    {"SCSI", ":", DeviceKind::ScsiPort},
+    {"PhysicalDrive", "", DeviceKind::PhysicalDrive},
+    {"TAPE", "", DeviceKind::Tape},
+    {"Scanner", "", DeviceKind::Scanner},
+};
+
+using ControlHandler = uint32_t (*)(MachineState&, const DeviceName&, ControlCall&);
+
+struct ControlRoute {
+    DeviceKind kind;
+    uint32_t code;
+    ControlHandler handler;
+};
+
+constexpr ControlRoute kRoutes[] = {
+    {DeviceKind::ScsiPort, kIoctlScsiGetInquiryData, &PortInquiryData},
+    {DeviceKind::ScsiPort, kIoctlScsiPassThrough, &PassThrough},
+    {DeviceKind::PhysicalDrive, kIoctlScsiPassThrough, &PassThrough},
+    {DeviceKind::PhysicalDrive, kIoctlScsiGetAddress, &ScsiAddress},
+    {DeviceKind::PhysicalDrive, kIoctlDiskGetDriveGeometry, &DriveGeometry},
+    {DeviceKind::PhysicalDrive, kSmartGetVersion, &SmartVersion},
+    {DeviceKind::PhysicalDrive, kSmartSendDriveCommand, &SmartCommand},
+    {DeviceKind::PhysicalDrive, kSmartRcvDriveData, &SmartCommand},
+    {DeviceKind::Tape, kIoctlScsiPassThrough, &PassThrough},
+    {DeviceKind::Tape, kIoctlScsiGetAddress, &ScsiAddress},
+    {DeviceKind::Tape, kIoctlDiskGetDriveGeometry, &DriveGeometry},
+    {DeviceKind::Scanner, kIoctlScsiPassThrough, &PassThrough},
+    {DeviceKind::Scanner, kIoctlScsiGetAddress, &ScsiAddress},
+    {DeviceKind::Volume, kIoctlScsiPassThrough, &PassThrough},
+    {DeviceKind::Volume, kIoctlScsiGetAddress, &ScsiAddress},
+    {DeviceKind::Volume, kIoctlVolumeGetDiskExtents, &VolumeDiskExtents},
+};
+
+// The number in text: decimal digits without a leading zero, below 1000.
+std::optional<uint32_t> DeviceNumber(std::string_view text) {
+    if (text.empty() || text.size() > 3 || (text.size() > 1 && text[0] == '0')) return std::nullopt;
+    uint32_t number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        number = number * 10 + static_cast<uint32_t>(c - '0');
+    }
+    return number;
+}
+
+} // namespace
+
+std::optional<DeviceName> ParseDevicePath(std::string_view path) {
+    constexpr std::string_view kDevicePrefix = "\\\\.\\";
+    if (path.substr(0, kDevicePrefix.size()) != kDevicePrefix) return std::nullopt;
+    std::string_view name = path.substr(kDevicePrefix.size());
+    if (name.size() == 2 && name[1] == ':') {
+        char letter = UpperAscii(name.substr(0, 1))[0];
+        if (letter >= 'A' && letter <= 'Z') return DeviceName{DeviceKind::Volume, static_cast<uint32_t>(letter)};
+        return std::nullopt;
+    }
+    for (const PathPattern& pattern : kPatterns) {
+        if (name.size() < pattern.prefix.size() + pattern.suffix.size()) continue;
+        std::string_view head = name.substr(0, pattern.prefix.size());
+        std::string_view tail = name.substr(name.size() - pattern.suffix.size());
+        if (!EqualsIgnoreCase(head, pattern.prefix) || !EqualsIgnoreCase(tail, pattern.suffix)) continue;
+        std::optional<uint32_t> number =
+            DeviceNumber(name.substr(head.size(), name.size() - head.size() - tail.size()));
+        if (number) return DeviceName{pattern.kind, *number};
+    }
+    return std::nullopt;
+}
+
+uint32_t DeviceControl(MachineState& state, const DeviceName& device, ControlCall& call) {
+    // Bits 14-15 of a control code name the access the caller's handle needs.
+    uint32_t needed = (call.code >> 14) & 3;
+    if (((needed & 1) != 0 && (call.access & kGenericRead) == 0) ||
+        ((needed & 2) != 0 && (call.access & kGenericWrite) == 0)) {
+        return host_error::kAccessDenied;
+    }
+    for (const ControlRoute& route : kRoutes) {
+        if (route.kind == device.kind && route.code == call.code) return route.handler(state, device, call);
+    }
+    return host_error::kInvalidFunction;
+}
+
+} // namespace veldrane::sim

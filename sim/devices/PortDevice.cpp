@@ -1,0 +1,18 @@
+#include "sim/devices/PortDevice.h"
+
+#include <algorithm>
+
+#include "windows/HostErrors.h"
+#include "sim/devices/Inquiry.h"
+
+namespace veldrane::sim {
+
+uint32_t PortInquiryData(MachineState& state, const DeviceName& device, ControlCall& call) {
+    Bytes cache = BuildInquiryCache(*state.Port(device.number));
+    if (call.outSize < cache.size()) return host_error::kInsufficientBuffer;
+    std::copy(cache.begin(), cache.end(), call.out);
+    call.returned = static_cast<uint32_t>(cache.size());
+    return 0;
+}
+
+} // namespace veldrane::sim

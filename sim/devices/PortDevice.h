@@ -1,0 +1,12 @@
+// Control codes answered by a SCSI port device ("\\.\SCSI%d:").
+#pragma once
+
+#include "sim/devices/Devices.h"
+
+namespace veldrane::sim {
+
+// IOCTL_SCSI_GET_INQUIRY_DATA: the port's inquiry cache; 122 when the output
+// cannot hold it all.
+uint32_t PortInquiryData(MachineState& state, const DeviceName& device, ControlCall& call);
+
+} // namespace veldrane::sim

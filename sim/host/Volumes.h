@@ -1,0 +1,31 @@
+// The host's volumes: the logical drive mask, drive types and the control codes
+// of a volume's device path "\\.\X:".
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "sim/devices/Devices.h"
+
+namespace veldrane::sim {
+
+constexpr uint32_t kIoctlVolumeGetDiskExtents = 0x560000;
+
+// Bit n for the letter A + n of every volume.
+uint32_t DriveMaskOf(const MachineState& state);
+// GetDriveTypeA of a root such as "C:\" (also "C:"): the volume's type, or
+// "no root directory".
+uint32_t DriveTypeOf(const MachineState& state, const char* root);
+
+// The SCSI address a volume answers: the one it gives; else that of the CD-ROM
+// carrying its letter; else, for a volume on one extent, that of the extent's
+// disk. None otherwise.
+std::optional<ScsiAddressSpec> VolumeAddress(MachineState& state, char letter);
+
+// IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS: NumberOfDiskExtents, 4 bytes padding,
+// then 24 bytes per extent (DiskNumber, padding, StartingOffset, ExtentLength).
+// More extents than fit: 234 with the count filled. A volume that cannot
+// report extents answers 1.
+uint32_t VolumeDiskExtents(MachineState& state, const DeviceName& device, ControlCall& call);
+
+} // namespace veldrane::sim
