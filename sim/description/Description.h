@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/Bytes.h"
+#include "sim/devices/ScsiLayout.h"
 #include "sim/host/Registry.h"
 
 namespace veldrane::sim {
@@ -71,8 +72,15 @@ struct DeviceSpec {
     std::optional<SmartSpec> smart;          // IDE: answers SMART
     std::vector<FaultSpec> faults;
     std::optional<uint32_t> vanishAfter;     // stops answering after this many commands
-    uint8_t PeripheralType() const { return inquiry.empty() ? uint8_t{0x1F} : static_cast<uint8_t>(inquiry[0] & 0x1F); }
-    bool Removable() const { return inquiry.size() > 1 && (inquiry[1] & 0x80) != 0; }
+    uint8_t PeripheralType() const {
+        return inquiry.size() > scsi::inquiry::kPeripheral
+                   ? static_cast<uint8_t>(inquiry[scsi::inquiry::kPeripheral] & scsi::inquiry::kTypeMask)
+                   : scsi::inquiry::kTypeMask; // no device type
+    }
+    bool Removable() const {
+        return inquiry.size() > scsi::inquiry::kRemovable &&
+               (inquiry[scsi::inquiry::kRemovable] & scsi::inquiry::kRemovableBit) != 0;
+    }
 };
 
 struct BusSpec {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/Bytes.h"
+#include "windows/RegistryTypes.h"
 #include "sim/Text.h"
 #include "sim/description/DeviceReader.h"
 #include "sim/description/JsonReader.h"
@@ -35,18 +36,18 @@ RegistryValue ReadValue(const JsonNode& node, const std::string& name, uint32_t 
     if (node.IsString()) {
         value.data = StringData(node.String());
     } else if (node.IsInteger()) {
-        value = {name, kRegDword, DwordData(node.Unsigned(0, 0xFFFFFFFFu))};
+        value = {name, win::kRegDword, DwordData(node.Unsigned(0, 0xFFFFFFFFu))};
     } else {
         node.ExpectObject({"string", "expandString", "dword", "hex", "type"});
         size_t forms = 0;
         for (const char* form : {"string", "expandString", "dword", "hex"}) forms += node.Has(form) ? 1 : 0;
         if (forms != 1) node.Fail("give exactly one of \"string\", \"expandString\", \"dword\", \"hex\"");
         if (node.Has("type") && !node.Has("hex")) node.Fail("\"type\" goes only with \"hex\"");
-        if (auto text = node.Optional("string")) value = {name, kRegSz, StringData(text->String())};
-        if (auto text = node.Optional("expandString")) value = {name, kRegExpandSz, StringData(text->String())};
-        if (auto number = node.Optional("dword")) value = {name, kRegDword, DwordData(number->Unsigned(0, 0xFFFFFFFFu))};
+        if (auto text = node.Optional("string")) value = {name, win::kRegSz, StringData(text->String())};
+        if (auto text = node.Optional("expandString")) value = {name, win::kRegExpandSz, StringData(text->String())};
+        if (auto number = node.Optional("dword")) value = {name, win::kRegDword, DwordData(number->Unsigned(0, 0xFFFFFFFFu))};
         if (auto hex = node.Optional("hex")) {
-            value = {name, kRegBinary, hex->Hex()};
+            value = {name, win::kRegBinary, hex->Hex()};
             if (auto type = node.Optional("type")) value.type = type->Unsigned(0, 11);
         }
     }
@@ -176,7 +177,7 @@ void ReadServices(const JsonNode& root, Description& d) {
         if (name.empty() || name.find('\\') != std::string::npos) node.Fail("\"" + name + "\" is not a key name");
         if (!seen.insert(UpperAscii(name)).second) node.Fail("service \"" + name + "\" is given twice");
         ServiceSpec service{name, std::nullopt};
-        if (auto path = node.Optional("imagePath")) service.imagePath = ReadValue(*path, "ImagePath", kRegExpandSz);
+        if (auto path = node.Optional("imagePath")) service.imagePath = ReadValue(*path, "ImagePath", win::kRegExpandSz);
         d.services.push_back(std::move(service));
     }
 }
@@ -231,7 +232,7 @@ void ReadRegistry(const JsonNode& root, Description& d) {
             item.Fail("a deleted key takes no \"values\" or \"deleteValues\"");
         }
         if (auto values = item.Optional("values")) {
-            for (const auto& [name, value] : values->Fields()) edit.values.push_back(ReadValue(value, name, kRegSz));
+            for (const auto& [name, value] : values->Fields()) edit.values.push_back(ReadValue(value, name, win::kRegSz));
         }
         if (auto names = item.Optional("deleteValues")) {
             for (const JsonNode& name : names->Items()) edit.removeValues.push_back(name.String());

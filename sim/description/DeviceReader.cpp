@@ -4,6 +4,7 @@
 
 #include "sim/Text.h"
 #include "sim/devices/Inquiry.h"
+#include "sim/devices/ScsiLayout.h"
 
 namespace veldrane::sim {
 
@@ -16,8 +17,6 @@ constexpr std::pair<const char*, uint8_t> kDeviceTypes[] = {
 
 // Drivers of the host's IDE channels.
 constexpr const char* kIdeDrivers[] = {"atapi", "atdisk", "piixide"};
-
-constexpr uint8_t kTypeCdrom = 5;
 
 uint8_t ReadDeviceType(const JsonNode& node) {
     if (node.IsInteger()) return static_cast<uint8_t>(node.Unsigned(0, 31));
@@ -102,10 +101,10 @@ void ReadInquiry(const JsonNode& node, DeviceSpec& device) {
     if (auto field = node.Optional("vendor")) identity.vendor = field->String(8);
     if (auto field = node.Optional("product")) identity.product = field->String(16);
     if (auto field = node.Optional("revision")) identity.revision = field->String(4);
-    if (auto field = node.Optional("serial")) identity.serial = field->String(kInquirySerialWidth);
+    if (auto field = node.Optional("serial")) identity.serial = field->String(scsi::inquiry::kSerialWidth);
     if (auto field = node.Optional("inquiryLength")) {
         identity.length = field->Unsigned(36, 240);
-        if (identity.length < kInquirySerialOffset + identity.serial.size()) {
+        if (identity.length < scsi::inquiry::kSerial + identity.serial.size()) {
             field->Fail("the serial number does not fit in " + std::to_string(identity.length) + " bytes");
         }
     }
@@ -114,7 +113,7 @@ void ReadInquiry(const JsonNode& node, DeviceSpec& device) {
 
 void ReadHostPath(const JsonNode& node, DeviceSpec& device) {
     if (auto hostPath = node.Optional("hostPath")) device.hostPath = hostPath->Bool();
-    bool cdrom = device.PeripheralType() == kTypeCdrom;
+    bool cdrom = device.PeripheralType() == scsi::inquiry::kTypeCdrom;
     if (auto volume = node.Optional("volume")) {
         std::string letter = volume->String();
         if (!cdrom) volume->Fail("only a CD-ROM carries a volume letter");

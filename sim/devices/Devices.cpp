@@ -1,6 +1,7 @@
 #include "sim/devices/Devices.h"
 
-#include "host/Host.h"
+#include "windows/Access.h"
+#include "windows/ControlCodes.h"
 #include "windows/HostErrors.h"
 #include "sim/Text.h"
 #include "sim/devices/DiskControls.h"
@@ -36,22 +37,22 @@ struct ControlRoute {
 };
 
 constexpr ControlRoute kRoutes[] = {
-    {DeviceKind::ScsiPort, kIoctlScsiGetInquiryData, &PortInquiryData},
-    {DeviceKind::ScsiPort, kIoctlScsiPassThrough, &PassThrough},
-    {DeviceKind::PhysicalDrive, kIoctlScsiPassThrough, &PassThrough},
-    {DeviceKind::PhysicalDrive, kIoctlScsiGetAddress, &ScsiAddress},
-    {DeviceKind::PhysicalDrive, kIoctlDiskGetDriveGeometry, &DriveGeometry},
-    {DeviceKind::PhysicalDrive, kSmartGetVersion, &SmartVersion},
-    {DeviceKind::PhysicalDrive, kSmartSendDriveCommand, &SmartCommand},
-    {DeviceKind::PhysicalDrive, kSmartRcvDriveData, &SmartCommand},
-    {DeviceKind::Tape, kIoctlScsiPassThrough, &PassThrough},
-    {DeviceKind::Tape, kIoctlScsiGetAddress, &ScsiAddress},
-    {DeviceKind::Tape, kIoctlDiskGetDriveGeometry, &DriveGeometry},
-    {DeviceKind::Scanner, kIoctlScsiPassThrough, &PassThrough},
-    {DeviceKind::Scanner, kIoctlScsiGetAddress, &ScsiAddress},
-    {DeviceKind::Volume, kIoctlScsiPassThrough, &PassThrough},
-    {DeviceKind::Volume, kIoctlScsiGetAddress, &ScsiAddress},
-    {DeviceKind::Volume, kIoctlVolumeGetDiskExtents, &VolumeDiskExtents},
+    {DeviceKind::ScsiPort, win::kIoctlScsiGetInquiryData, &PortInquiryData},
+    {DeviceKind::ScsiPort, win::kIoctlScsiPassThrough, &PassThrough},
+    {DeviceKind::PhysicalDrive, win::kIoctlScsiPassThrough, &PassThrough},
+    {DeviceKind::PhysicalDrive, win::kIoctlScsiGetAddress, &ScsiAddress},
+    {DeviceKind::PhysicalDrive, win::kIoctlDiskGetDriveGeometry, &DriveGeometry},
+    {DeviceKind::PhysicalDrive, win::kSmartGetVersion, &SmartVersion},
+    {DeviceKind::PhysicalDrive, win::kSmartSendDriveCommand, &SmartCommand},
+    {DeviceKind::PhysicalDrive, win::kSmartRcvDriveData, &SmartCommand},
+    {DeviceKind::Tape, win::kIoctlScsiPassThrough, &PassThrough},
+    {DeviceKind::Tape, win::kIoctlScsiGetAddress, &ScsiAddress},
+    {DeviceKind::Tape, win::kIoctlDiskGetDriveGeometry, &DriveGeometry},
+    {DeviceKind::Scanner, win::kIoctlScsiPassThrough, &PassThrough},
+    {DeviceKind::Scanner, win::kIoctlScsiGetAddress, &ScsiAddress},
+    {DeviceKind::Volume, win::kIoctlScsiPassThrough, &PassThrough},
+    {DeviceKind::Volume, win::kIoctlScsiGetAddress, &ScsiAddress},
+    {DeviceKind::Volume, win::kIoctlVolumeGetDiskExtents, &VolumeDiskExtents},
 };
 
 // The number in text: decimal digits without a leading zero, below 1000.
@@ -89,10 +90,9 @@ std::optional<DeviceName> ParseDevicePath(std::string_view path) {
 }
 
 uint32_t DeviceControl(MachineState& state, const DeviceName& device, ControlCall& call) {
-    // Bits 14-15 of a control code name the access the caller's handle needs.
-    uint32_t needed = (call.code >> 14) & 3;
-    if (((needed & 1) != 0 && (call.access & kGenericRead) == 0) ||
-        ((needed & 2) != 0 && (call.access & kGenericWrite) == 0)) {
+    const uint32_t needed = win::ControlAccess(call.code);
+    if (((needed & win::kControlAccessRead) != 0 && (call.access & kGenericRead) == 0) ||
+        ((needed & win::kControlAccessWrite) != 0 && (call.access & kGenericWrite) == 0)) {
         return host_error::kAccessDenied;
     }
     for (const ControlRoute& route : kRoutes) {

@@ -11,8 +11,6 @@
 
 namespace veldrane::sim {
 
-constexpr uint32_t kIoctlScsiGetInquiryData = 0x4100C;
-
 // "\\.\SCSI3:", "\\.\PhysicalDrive0", "\\.\TAPE1", "\\.\Scanner0", "\\.\D:" and
 // the like, names compared without regard to case; nullopt for any other path.
 std::optional<DeviceName> ParseDevicePath(std::string_view path);

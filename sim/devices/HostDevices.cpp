@@ -4,19 +4,17 @@
 #include <set>
 #include <string>
 
+#include "sim/devices/ScsiLayout.h"
+
 namespace veldrane::sim {
 
 namespace {
 
-constexpr uint8_t kTypeDisk = 0;
-constexpr uint8_t kTypeTape = 1;
-constexpr uint8_t kTypeScanner = 6;
-
 std::optional<DeviceKind> NumberedKind(const DeviceSpec& device) {
     switch (device.PeripheralType()) {
-    case kTypeDisk: return DeviceKind::PhysicalDrive;
-    case kTypeTape: return DeviceKind::Tape;
-    case kTypeScanner: return DeviceKind::Scanner;
+    case scsi::inquiry::kTypeDisk: return DeviceKind::PhysicalDrive;
+    case scsi::inquiry::kTypeTape: return DeviceKind::Tape;
+    case scsi::inquiry::kTypeScanner: return DeviceKind::Scanner;
     default: return std::nullopt;
     }
 }

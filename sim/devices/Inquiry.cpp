@@ -3,14 +3,17 @@
 #include <algorithm>
 
 #include "common/Bytes.h"
+#include "windows/Records.h"
+#include "sim/devices/ScsiLayout.h"
 
 namespace veldrane::sim {
 
 namespace {
 
-constexpr size_t kBusInfoHeader = 4;
-constexpr size_t kBusDataSize = 8;
-constexpr size_t kEntryHeader = 12;
+namespace field = scsi::inquiry;
+
+constexpr uint8_t kResponseFormat = 2;
+constexpr uint8_t kDefaultInitiatorId = 7;
 
 size_t AlignUp4(size_t value) { return (value + 3) & ~size_t{3}; }
 
@@ -18,17 +21,17 @@ size_t AlignUp4(size_t value) { return (value + 3) & ~size_t{3}; }
 
 Bytes BuildInquiry(const InquiryIdentity& identity) {
     Bytes data(identity.length, 0);
-    data[0] = static_cast<uint8_t>(identity.peripheralType & 0x1F);
-    data[1] = identity.removable ? 0x80 : 0x00;
-    data[2] = identity.version;
-    data[3] = 2;
-    data[4] = static_cast<uint8_t>(identity.length - 5);
-    PutPadded(data, 8, 8, identity.vendor);
-    PutPadded(data, 16, 16, identity.product);
-    PutPadded(data, 32, 4, identity.revision);
+    data[field::kPeripheral] = static_cast<uint8_t>(identity.peripheralType & field::kTypeMask);
+    data[field::kRemovable] = identity.removable ? field::kRemovableBit : uint8_t{0};
+    data[field::kVersion] = identity.version;
+    data[field::kResponseFormat] = kResponseFormat;
+    data[field::kAdditionalLength] = static_cast<uint8_t>(identity.length - (field::kAdditionalLength + 1));
+    PutPadded(data, field::kVendor, field::kVendorWidth, identity.vendor);
+    PutPadded(data, field::kProduct, field::kProductWidth, identity.product);
+    PutPadded(data, field::kRevision, field::kRevisionWidth, identity.revision);
     if (!identity.serial.empty()) {
-        size_t width = std::min(kInquirySerialWidth, data.size() - kInquirySerialOffset);
-        PutPadded(data, kInquirySerialOffset, width, identity.serial);
+        size_t width = std::min(field::kSerialWidth, data.size() - field::kSerial);
+        PutPadded(data, field::kSerial, width, identity.serial);
     }
     return data;
 }
@@ -37,42 +40,46 @@ uint8_t CacheInitiatorId(const PortSpec& port) {
     for (uint32_t id : port.initiatorIds) {
         if (id != 0) return static_cast<uint8_t>(id);
     }
-    return 7;
+    return kDefaultInitiatorId;
 }
 
 Bytes BuildInquiryCache(const PortSpec& port) {
     if (port.inquiryCache) return *port.inquiryCache;
 
-    size_t busCount = port.buses.size();
-    Bytes cache(kBusInfoHeader + kBusDataSize * busCount, 0);
-    cache[0] = static_cast<uint8_t>(busCount);
+    const size_t busCount = port.buses.size();
+    Bytes cache(win::kAdapterBusInfoBusData + sizeof(win::ScsiBusData) * busCount, 0);
+    cache[win::kAdapterBusInfoNumberOfBuses] = static_cast<uint8_t>(busCount);
     for (size_t bus = 0; bus < busCount; ++bus) {
-        size_t busData = kBusInfoHeader + kBusDataSize * bus;
-        cache[busData + 1] = CacheInitiatorId(port);
+        win::ScsiBusData busData{};
+        busData.initiatorBusId = CacheInitiatorId(port);
         size_t previousEntry = 0;
-        uint8_t units = 0;
+        win::ScsiInquiryDataHeader previous{};
         for (const DeviceSpec& device : port.buses[bus].devices) {
             if (!device.cached) continue;
-            size_t entry = AlignUp4(cache.size());
-            cache.resize(AlignUp4(entry + kEntryHeader + device.inquiry.size()), 0);
-            cache[entry] = static_cast<uint8_t>(bus);
-            cache[entry + 1] = static_cast<uint8_t>(device.target);
-            cache[entry + 2] = static_cast<uint8_t>(device.lun);
-            cache[entry + 3] = device.claimed ? 1 : 0;
-            WriteLe32(&cache[entry + 4], static_cast<uint32_t>(device.inquiry.size()));
-            std::copy(device.inquiry.begin(), device.inquiry.end(), cache.begin() + static_cast<long>(entry + kEntryHeader));
-            if (units == 0) {
-                WriteLe32(&cache[busData + 4], static_cast<uint32_t>(entry));
+            const size_t entry = AlignUp4(cache.size());
+            const size_t data = entry + sizeof(win::ScsiInquiryDataHeader);
+            cache.resize(AlignUp4(data + device.inquiry.size()), 0);
+            win::ScsiInquiryDataHeader header{};
+            header.pathId = static_cast<uint8_t>(bus);
+            header.targetId = static_cast<uint8_t>(device.target);
+            header.lun = static_cast<uint8_t>(device.lun);
+            header.deviceClaimed = device.claimed ? 1 : 0;
+            header.inquiryDataLength = static_cast<uint32_t>(device.inquiry.size());
+            StoreRecord(&cache[entry], header);
+            std::copy(device.inquiry.begin(), device.inquiry.end(), cache.begin() + static_cast<std::ptrdiff_t>(data));
+            if (busData.numberOfLogicalUnits == 0) {
+                busData.inquiryDataOffset = static_cast<uint32_t>(entry);
             } else {
-                WriteLe32(&cache[previousEntry + 8], static_cast<uint32_t>(entry));
+                previous.nextInquiryDataOffset = static_cast<uint32_t>(entry);
+                StoreRecord(&cache[previousEntry], previous);
             }
             previousEntry = entry;
-            ++units;
+            previous = header;
+            ++busData.numberOfLogicalUnits;
         }
-        cache[busData] = units;
+        StoreRecord(&cache[win::kAdapterBusInfoBusData + sizeof(win::ScsiBusData) * bus], busData);
     }
     return cache;
 }
 
-} // namespace veldrane::sim#include "common/Bytes.h"
-
+} // namespace veldrane::sim

@@ -21,22 +21,19 @@ struct InquiryIdentity {
     uint32_t length = 96; // 36..240, and room for the serial
 };
 
-// Standard INQUIRY data: byte 0 type, byte 1 bit 7 removable, byte 2 version,
-// byte 3 response format 2, byte 4 additional length (length - 5), 8-15
-// vendor, 16-31 product, 32-35 revision, 36.. serial; text blank-padded.
+// Standard INQUIRY data (ScsiLayout.h): the type, the removable bit, the
+// version, response format 2, the additional length, then vendor, product,
+// revision and serial, text blank-padded; every other byte 0.
 Bytes BuildInquiry(const InquiryIdentity& identity);
-
-constexpr size_t kInquirySerialOffset = 36;
-constexpr size_t kInquirySerialWidth = 20;
 
 // The initiator id the cache reports for every bus of the port: its first
 // non-zero initiator id, else 7.
 uint8_t CacheInitiatorId(const PortSpec& port);
 
-// SCSI_ADAPTER_BUS_INFO (byte 0 number of buses, from byte 4 one 8-byte
-// SCSI_BUS_DATA per bus) followed by the SCSI_INQUIRY_DATA entries of the
-// cached devices, bus by bus in description order, each 4-byte aligned. A port
-// that gives its own cache bytes gets those.
+// SCSI_ADAPTER_BUS_INFO (the number of buses, then one SCSI_BUS_DATA per bus)
+// followed by the SCSI_INQUIRY_DATA entries of the cached devices, bus by bus
+// in description order, each 4-byte aligned. A port that gives its own cache
+// bytes gets those.
 Bytes BuildInquiryCache(const PortSpec& port);
 
 } // namespace veldrane::sim

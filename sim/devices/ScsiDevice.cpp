@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "common/Bytes.h"
+#include "windows/HostErrors.h"
+#include "sim/devices/ScsiLayout.h"
 
 namespace veldrane::sim {
 
@@ -95,17 +97,18 @@ CommandOutcome FaultOutcome(const FaultSpec& fault) {
 } // namespace
 
 Bytes FixedSense(uint8_t key, uint8_t asc, uint8_t ascq) {
-    Bytes sense(kFixedSenseLength, 0);
-    sense[0] = 0x70;
-    sense[2] = static_cast<uint8_t>(key & 0x0F);
-    sense[7] = static_cast<uint8_t>(kFixedSenseLength - 8);
-    sense[12] = asc;
-    sense[13] = ascq;
+    namespace field = scsi::sense;
+    Bytes sense(field::kFixedLength, 0);
+    sense[field::kResponseCode] = field::kCurrentFixed;
+    sense[field::kKey] = static_cast<uint8_t>(key & 0x0F);
+    sense[field::kAdditionalLength] = static_cast<uint8_t>(field::kFixedLength - (field::kAdditionalLength + 1));
+    sense[field::kAsc] = asc;
+    sense[field::kAscq] = ascq;
     return sense;
 }
 
 CommandOutcome RunCommand(DeviceUnit& unit, const Bytes& cdb, const Bytes& dataOut, uint32_t room) {
-    if (unit.Vanished()) return CommandOutcome{kSemaphoreTimeout, kStatusGood, {}, {}};
+    if (unit.Vanished()) return CommandOutcome{host_error::kSemTimeout, kStatusGood, {}, {}};
     ++unit.commands;
     Bytes block(cdb);
     if (block.size() < 16) block.resize(16, 0);

@@ -11,9 +11,6 @@
 
 namespace veldrane::sim {
 
-// What a device that stopped answering makes of a request: the host's timeout.
-constexpr uint32_t kSemaphoreTimeout = 121;
-
 constexpr uint8_t kStatusGood = 0;
 constexpr uint8_t kStatusCheckCondition = 2;
 constexpr uint8_t kStatusBusy = 8;
@@ -23,8 +20,6 @@ constexpr uint8_t kSenseIllegalRequest = 5;
 constexpr uint8_t kAscInvalidOpcode = 0x20;
 constexpr uint8_t kAscInvalidField = 0x24;
 constexpr uint8_t kAscMediumNotPresent = 0x3A;
-
-constexpr size_t kFixedSenseLength = 18;
 
 struct CommandOutcome {
     uint32_t hostError = 0; // non-zero: the request fails with this host error
@@ -37,8 +32,8 @@ struct CommandOutcome {
 // bytes the host takes.
 CommandOutcome RunCommand(DeviceUnit& unit, const Bytes& cdb, const Bytes& dataOut, uint32_t room);
 
-// Fixed-format sense data: response code 70h, the key, additional length 10,
-// the additional sense code and qualifier.
+// Fixed-format sense data of the current command: the key, the additional
+// sense code and qualifier (ScsiLayout.h).
 Bytes FixedSense(uint8_t key, uint8_t asc, uint8_t ascq);
 
 } // namespace veldrane::sim

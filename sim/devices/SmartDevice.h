@@ -2,23 +2,19 @@
 // own path (GETVERSIONINPARAMS, SENDCMDINPARAMS and SENDCMDOUTPARAMS of the
 // Windows driver kit). Devices that are not IDE answer 1 to all three.
 //
-// Every SMART reply starts with SENDCMDOUTPARAMS: the 32-bit buffer size, then
-// at bytes 4-11, where DRIVERSTATUS lies, the drive's output registers in the
-// order of the request's IDEREGS (error, sector count, sector number, cylinder
-// low, cylinder high, drive/head, status, 0), so an error-free reply shows 0 in
-// the driver and IDE error bytes; the data follows from byte 16. Cylinder
-// low/high carry 4Fh/C2h, or F4h/2Ch for a drive that predicts a failure.
+// Every SMART reply starts with SENDCMDOUTPARAMS: the buffer size, then where
+// DRIVERSTATUS lies the drive's output registers in the order of the request's
+// IDEREGS (error, sector count, sector number, cylinder low, cylinder high,
+// drive/head, status, 0), so an error-free reply shows 0 in the driver and IDE
+// error bytes; the data follows. Cylinder low/high carry 4Fh/C2h, or F4h/2Ch
+// for a drive that predicts a failure.
 #pragma once
 
 #include "sim/devices/Devices.h"
 
 namespace veldrane::sim {
 
-constexpr uint32_t kSmartGetVersion = 0x74080;
-constexpr uint32_t kSmartSendDriveCommand = 0x7C084;
-constexpr uint32_t kSmartRcvDriveData = 0x7C088;
-
-// GETVERSIONINPARAMS (24 bytes): version 1, revision 1, the IDE device map bit
+// GETVERSIONINPARAMS: version 1, revision 1, the IDE device map bit
 // of the drive, capabilities: 1 (ATA identify), plus 4 when it has SMART.
 uint32_t SmartVersion(MachineState& state, const DeviceName& device, ControlCall& call);
 // SMART_SEND_DRIVE_COMMAND with feature D8h (enable) or DAh (return status;

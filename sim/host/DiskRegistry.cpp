@@ -1,39 +1,50 @@
 #include "sim/host/DiskRegistry.h"
 
 #include "common/Bytes.h"
+#include "windows/Records.h"
 
 namespace veldrane::sim {
 
 namespace {
 
-constexpr size_t kHeaderSize = 44;
-constexpr size_t kListHeader = 4;
-constexpr size_t kDiskHeader = 8;
-constexpr size_t kPartitionSize = 52;
 constexpr uint32_t kRecordVersion = 2;
+
+template <typename Record>
+void Append(Bytes& bytes, const Record& record) {
+    const size_t at = bytes.size();
+    bytes.resize(at + sizeof record);
+    StoreRecord(&bytes[at], record);
+}
 
 } // namespace
 
 Bytes DiskConfigurationRecord(const std::vector<RegistryDiskSpec>& disks) {
-    Bytes record(kHeaderSize + kListHeader, 0);
-    WriteLe32(&record[0], kRecordVersion);
-    WriteLe32(&record[12], static_cast<uint32_t>(kHeaderSize));
-    WriteLe16(&record[kHeaderSize], static_cast<uint16_t>(disks.size()));
+    Bytes list;
+    win::DiskRegistryHeader listHeader{};
+    listHeader.numberOfDisks = static_cast<uint16_t>(disks.size());
+    Append(list, listHeader);
     for (const RegistryDiskSpec& disk : disks) {
-        size_t at = record.size();
-        record.resize(at + kDiskHeader + disk.partitions.size() * kPartitionSize, 0);
-        WriteLe16(&record[at], static_cast<uint16_t>(disk.partitions.size()));
-        WriteLe32(&record[at + 4], disk.signature);
-        at += kDiskHeader;
-        for (size_t i = 0; i < disk.partitions.size(); ++i, at += kPartitionSize) {
-            const PartitionSpec& partition = disk.partitions[i];
-            WriteLe32(&record[at], partition.ftType);
-            record[at + 40] = partition.letter;
-            record[at + 41] = partition.letter != 0 ? 1 : 0;
-            WriteLe16(&record[at + 42], static_cast<uint16_t>(i + 1));
+        win::DiskDescriptionHeader diskHeader{};
+        diskHeader.numberOfPartitions = static_cast<uint16_t>(disk.partitions.size());
+        diskHeader.signature = disk.signature;
+        Append(list, diskHeader);
+        for (size_t i = 0; i < disk.partitions.size(); ++i) {
+            const PartitionSpec& spec = disk.partitions[i];
+            win::DiskPartition partition{};
+            partition.ftType = spec.ftType;
+            partition.driveLetter = spec.letter;
+            partition.assignDriveLetter = spec.letter != 0 ? 1 : 0;
+            partition.logicalNumber = static_cast<uint16_t>(i + 1);
+            Append(list, partition);
         }
     }
-    WriteLe32(&record[16], static_cast<uint32_t>(record.size() - kHeaderSize));
+    win::DiskConfigHeader header{};
+    header.version = kRecordVersion;
+    header.diskInformationOffset = sizeof header;
+    header.diskInformationSize = static_cast<uint32_t>(list.size());
+    Bytes record;
+    Append(record, header);
+    record.insert(record.end(), list.begin(), list.end());
     return record;
 }
 

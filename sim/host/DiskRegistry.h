@@ -12,11 +12,10 @@ namespace veldrane::sim {
 constexpr const char* kDiskKey = "SYSTEM\\DISK";
 constexpr const char* kDiskValue = "Information";
 
-// Little-endian: a 44-byte header whose word at byte 12 is the offset of the
-// disk list and at byte 16 its size; the list: 16-bit disk count, 2 reserved
-// bytes, then per disk a 16-bit partition count, 2 reserved bytes, the 32-bit
-// signature and 52 bytes per partition (fault-tolerance type word at 0, drive
-// letter byte at 40, "assign letter" at 41, logical number at 42).
+// The record header, then the disk list right behind it: the disk count, then
+// per disk its partition count, its signature and its partitions, each with
+// its fault-tolerance type, drive letter (marked to be assigned when there is
+// one) and its number counted from 1.
 Bytes DiskConfigurationRecord(const std::vector<RegistryDiskSpec>& disks);
 
 } // namespace veldrane::sim

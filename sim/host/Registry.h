@@ -8,19 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "windows/RegistryTypes.h"
 #include "sim/Bytes.h"
 
 namespace veldrane::sim {
 
-// Registry value types as the host numbers them.
-constexpr uint32_t kRegSz = 1;
-constexpr uint32_t kRegExpandSz = 2;
-constexpr uint32_t kRegBinary = 3;
-constexpr uint32_t kRegDword = 4;
-
 struct RegistryValue {
     std::string name;
-    uint32_t type = kRegSz;
+    uint32_t type = win::kRegSz;
     Bytes data; // strings with their terminator, as the host stores them
 };
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "windows/RegistryTypes.h"
 #include "sim/host/DiskRegistry.h"
 
 namespace veldrane::sim {
@@ -14,7 +15,7 @@ void AddPort(const PortSpec& port, Registry* registry) {
     if (port.driver) {
         Bytes data(port.driver->begin(), port.driver->end());
         data.push_back(0);
-        Registry::SetValue(node, {"Driver", kRegSz, data});
+        Registry::SetValue(node, {"Driver", win::kRegSz, data});
     }
     for (size_t bus = 0; bus < port.buses.size(); ++bus) {
         std::string busKey = portKey + "\\Scsi Bus " + std::to_string(bus);
@@ -52,7 +53,7 @@ void BuildRegistry(const Description& description, Registry* registry) {
     }
     if (description.diskRegistry) {
         RegistryNode* disk = registry->Create(kDiskKey);
-        Registry::SetValue(disk, {kDiskValue, kRegBinary, DiskConfigurationRecord(*description.diskRegistry)});
+        Registry::SetValue(disk, {kDiskValue, win::kRegBinary, DiskConfigurationRecord(*description.diskRegistry)});
     }
     for (const RegistryEditSpec& edit : description.registry) ApplyEdit(edit, registry);
 }

@@ -4,16 +4,14 @@
 #include <cstring>
 
 #include "common/Bytes.h"
-#include "host/Host.h"
+#include "windows/Access.h"
 #include "windows/HostErrors.h"
+#include "windows/Records.h"
 #include "sim/devices/HostDevices.h"
 
 namespace veldrane::sim {
 
 namespace {
-
-constexpr uint32_t kExtentsHeader = 8;
-constexpr uint32_t kExtentSize = 24;
 
 uint32_t DriveTypeCode(VolumeType type) {
     switch (type) {
@@ -24,11 +22,6 @@ uint32_t DriveTypeCode(VolumeType type) {
     case VolumeType::Ramdisk: return kDriveRamdisk;
     }
     return kDriveUnknown;
-}
-
-void WriteLe64(uint8_t* p, uint64_t value) {
-    WriteLe32(p, static_cast<uint32_t>(value));
-    WriteLe32(p + 4, static_cast<uint32_t>(value >> 32));
 }
 
 } // namespace
@@ -62,22 +55,27 @@ std::optional<ScsiAddressSpec> VolumeAddress(MachineState& state, char letter) {
 }
 
 uint32_t VolumeDiskExtents(MachineState& state, const DeviceName& device, ControlCall& call) {
+    using win::DiskExtent;
+    using win::VolumeDiskExtentsHeader;
     const VolumeSpec* volume = state.Volume(static_cast<char>(device.number));
     if (volume == nullptr || !volume->extents) return host_error::kInvalidFunction;
-    if (call.outSize < kExtentsHeader) return host_error::kInsufficientBuffer;
+    if (call.outSize < sizeof(VolumeDiskExtentsHeader)) return host_error::kInsufficientBuffer;
     const std::vector<ExtentSpec>& extents = *volume->extents;
-    std::fill_n(call.out, kExtentsHeader, uint8_t{0});
-    WriteLe32(call.out, static_cast<uint32_t>(extents.size()));
-    call.returned = kExtentsHeader;
-    if (extents.size() > (call.outSize - kExtentsHeader) / kExtentSize) return host_error::kMoreData;
-    for (size_t i = 0; i < extents.size(); ++i) {
-        uint8_t* at = call.out + kExtentsHeader + i * kExtentSize;
-        std::fill_n(at, kExtentSize, uint8_t{0});
-        WriteLe32(at, extents[i].disk);
-        WriteLe64(at + 8, extents[i].offset);
-        WriteLe64(at + 16, extents[i].length);
+    VolumeDiskExtentsHeader header{};
+    header.numberOfDiskExtents = static_cast<uint32_t>(extents.size());
+    StoreRecord(call.out, header);
+    call.returned = sizeof header;
+    if (extents.size() > (call.outSize - sizeof header) / sizeof(DiskExtent)) return host_error::kMoreData;
+    uint8_t* at = call.out + sizeof header;
+    for (const ExtentSpec& extent : extents) {
+        DiskExtent record{};
+        record.diskNumber = extent.disk;
+        record.startingOffset = extent.offset;
+        record.extentLength = extent.length;
+        StoreRecord(at, record);
+        at += sizeof record;
     }
-    call.returned = static_cast<uint32_t>(kExtentsHeader + extents.size() * kExtentSize);
+    call.returned = static_cast<uint32_t>(sizeof header + extents.size() * sizeof(DiskExtent));
     return 0;
 }
 

@@ -9,8 +9,6 @@
 
 namespace veldrane::sim {
 
-constexpr uint32_t kIoctlVolumeGetDiskExtents = 0x560000;
-
 // Bit n for the letter A + n of every volume.
 uint32_t DriveMaskOf(const MachineState& state);
 // GetDriveTypeA of a root such as "C:\" (also "C:"): the volume's type, or
@@ -22,10 +20,9 @@ uint32_t DriveTypeOf(const MachineState& state, const char* root);
 // disk. None otherwise.
 std::optional<ScsiAddressSpec> VolumeAddress(MachineState& state, char letter);
 
-// IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS: NumberOfDiskExtents, 4 bytes padding,
-// then 24 bytes per extent (DiskNumber, padding, StartingOffset, ExtentLength).
-// More extents than fit: 234 with the count filled. A volume that cannot
-// report extents answers 1.
+// IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS: VOLUME_DISK_EXTENTS, the extent count
+// and one DISK_EXTENT per extent. More extents than fit: 234 with the count
+// filled. A volume that cannot report extents answers 1.
 uint32_t VolumeDiskExtents(MachineState& state, const DeviceName& device, ControlCall& call);
 
 } // namespace veldrane::sim
