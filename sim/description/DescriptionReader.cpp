@@ -57,7 +57,7 @@ RegistryValue ReadValue(const JsonNode& node, const std::string& name, uint32_t 
 std::string ReadPath(const JsonNode& node, const std::string& currentDirectory) {
     std::optional<std::string> path = NormalizePath(node.String(), currentDirectory);
     if (!path) {
-        node.Fail("\"" + node.String() + "\" is not " +
+        node.Fail(Quoted(node.String()) + " is not " +
                   (currentDirectory.empty() ? "an absolute path like C:\\WINNT" : "a file path"));
     }
     return *path;
@@ -81,7 +81,7 @@ void ReadEnvironment(const JsonNode& root, Description& d) {
     std::set<std::string> seen;
     for (const auto& [name, value] : node->Fields()) {
         if (name.empty() || name.find('%') != std::string::npos || name.find('=') != std::string::npos) {
-            value.Fail("\"" + name + "\" is not a variable name");
+            value.Fail(Quoted(name) + " is not a variable name");
         }
         if (!seen.insert(UpperAscii(name)).second) value.Fail("variable \"" + name + "\" is given twice");
         d.environment.emplace_back(name, value.String());
@@ -174,7 +174,7 @@ void ReadServices(const JsonNode& root, Description& d) {
     std::set<std::string> seen;
     for (const auto& [name, node] : services->Fields()) {
         node.ExpectObject({"imagePath"});
-        if (name.empty() || name.find('\\') != std::string::npos) node.Fail("\"" + name + "\" is not a key name");
+        if (name.empty() || name.find('\\') != std::string::npos) node.Fail(Quoted(name) + " is not a key name");
         if (!seen.insert(UpperAscii(name)).second) node.Fail("service \"" + name + "\" is given twice");
         ServiceSpec service{name, std::nullopt};
         if (auto path = node.Optional("imagePath")) service.imagePath = ReadValue(*path, "ImagePath", win::kRegExpandSz);
@@ -225,7 +225,7 @@ void ReadRegistry(const JsonNode& root, Description& d) {
         edit.key = key.String();
         if (edit.key.empty() || edit.key.front() == '\\' || edit.key.back() == '\\' ||
             edit.key.find("\\\\") != std::string::npos) {
-            key.Fail("\"" + edit.key + "\" is not a key path below HKEY_LOCAL_MACHINE");
+            key.Fail(Quoted(edit.key) + " is not a key path below HKEY_LOCAL_MACHINE");
         }
         if (auto remove = item.Optional("delete")) edit.removeKey = remove->Bool();
         if (edit.removeKey && (item.Has("values") || item.Has("deleteValues"))) {

@@ -31,7 +31,7 @@ uint8_t ReadOpcode(const JsonNode& node) {
     std::string why;
     if (text.size() != 4 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X') ||
         !ParseHex(text.substr(2), &value, &why) || value.size() != 1) {
-        node.Fail("\"" + text + "\" is not an operation code like \"0x25\"");
+        node.Fail(Quoted(text) + " is not an operation code like \"0x25\"");
     }
     return value[0];
 }
@@ -118,7 +118,7 @@ void ReadHostPath(const JsonNode& node, DeviceSpec& device) {
         std::string letter = volume->String();
         if (!cdrom) volume->Fail("only a CD-ROM carries a volume letter");
         if (letter.size() != 1 || UpperAscii(letter)[0] < 'A' || UpperAscii(letter)[0] > 'Z') {
-            volume->Fail("\"" + letter + "\" is not a drive letter A..Z");
+            volume->Fail(Quoted(letter) + " is not a drive letter A..Z");
         }
         device.volume = UpperAscii(letter)[0];
     }

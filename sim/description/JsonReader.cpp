@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "sim/Text.h"
 #include "sim/description/Description.h"
 
 namespace veldrane::sim {
@@ -166,7 +167,7 @@ std::string JsonNode::String() const {
 std::string JsonNode::String(size_t maxLength) const {
     std::string text = String();
     if (text.size() > maxLength) {
-        Fail("\"" + text + "\" is longer than " + std::to_string(maxLength) + " characters");
+        Fail(Quoted(text) + " is longer than " + std::to_string(maxLength) + " characters");
     }
     return text;
 }

@@ -20,7 +20,7 @@ constexpr std::pair<const char*, uint32_t> kFaultTolerance[] = {
 
 char ReadLetter(const JsonNode& node) {
     std::string text = UpperAscii(node.String());
-    if (text.size() != 1 || text[0] < 'A' || text[0] > 'Z') node.Fail("\"" + node.String() + "\" is not a drive letter A..Z");
+    if (text.size() != 1 || text[0] < 'A' || text[0] > 'Z') node.Fail(Quoted(node.String()) + " is not a drive letter A..Z");
     return text[0];
 }
 
@@ -67,7 +67,7 @@ PartitionSpec ReadPartition(const JsonNode& node) {
     PartitionSpec partition;
     if (auto letter = node.Optional("letter")) {
         std::string text = letter->String();
-        if (text.size() != 1) letter->Fail("\"" + text + "\" is not one character");
+        if (text.size() != 1) letter->Fail(Quoted(text) + " is not one character");
         partition.letter = static_cast<uint8_t>(text[0]);
     }
     if (auto type = node.Optional("ftType")) partition.ftType = ReadFaultTolerance(*type);

@@ -1,5 +1,7 @@
 #include "sim/host/DiskRegistry.h"
 
+#include <algorithm>
+
 #include "common/Bytes.h"
 #include "windows/Records.h"
 
@@ -42,9 +44,9 @@ Bytes DiskConfigurationRecord(const std::vector<RegistryDiskSpec>& disks) {
     header.version = kRecordVersion;
     header.diskInformationOffset = sizeof header;
     header.diskInformationSize = static_cast<uint32_t>(list.size());
-    Bytes record;
-    Append(record, header);
-    record.insert(record.end(), list.begin(), list.end());
+    Bytes record(sizeof header + list.size());
+    StoreRecord(record.data(), header);
+    std::copy(list.begin(), list.end(), record.begin() + sizeof header);
     return record;
 }
 
