@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/Bytes.h"
+#include "sim/controllers/Controller.h"
 #include "sim/devices/ScsiLayout.h"
 #include "sim/host/Registry.h"
 
@@ -93,6 +94,7 @@ struct PortSpec {
     std::vector<uint32_t> initiatorIds;
     std::vector<BusSpec> buses;
     std::optional<Bytes> inquiryCache; // replaces the derived cache bytes
+    std::optional<ControllerSpec> controller; // absent: a port as its driver makes it
 };
 
 enum class VolumeType { Fixed, Removable, Cdrom, Remote, Ramdisk };

@@ -7,6 +7,7 @@
 #include "common/Bytes.h"
 #include "windows/RegistryTypes.h"
 #include "sim/Text.h"
+#include "sim/controllers/ControllerFamilies.h"
 #include "sim/description/DeviceReader.h"
 #include "sim/description/JsonReader.h"
 #include "sim/description/VolumeReader.h"
@@ -124,11 +125,12 @@ BusSpec ReadBus(const JsonNode& node, bool ideDriver) {
 }
 
 PortSpec ReadPort(const JsonNode& node, uint32_t position) {
-    node.ExpectObject({"number", "driver", "initiatorId", "buses", "inquiryCache"});
+    node.ExpectObject({"number", "driver", "initiatorId", "buses", "inquiryCache", "controller"});
     PortSpec port;
     port.number = position;
     if (auto number = node.Optional("number")) port.number = number->Unsigned(0, 255);
     if (auto driver = node.Optional("driver")) port.driver = driver->String();
+    if (auto controller = node.Optional("controller")) port.controller = ReadController(*controller);
     if (auto ids = node.Optional("initiatorId")) {
         if (ids->IsArray()) {
             for (const JsonNode& id : ids->Items()) port.initiatorIds.push_back(id.Unsigned(0, 255));
@@ -137,7 +139,9 @@ PortSpec ReadPort(const JsonNode& node, uint32_t position) {
         }
     }
     if (auto buses = node.Optional("buses")) {
-        bool ide = port.driver && IsIdeDriver(*port.driver);
+        // Every device behind an IDE channel is an IDE device.
+        const bool ide = (port.driver && IsIdeDriver(*port.driver)) ||
+                         (port.controller && port.controller->family == ControllerFamily::Ide);
         for (const JsonNode& bus : buses->Items()) port.buses.push_back(ReadBus(bus, ide));
         if (port.buses.size() > 255) buses->Fail("more than 255 buses");
     }

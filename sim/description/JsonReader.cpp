@@ -187,6 +187,17 @@ uint32_t JsonNode::Unsigned(uint32_t min, uint32_t max) const {
     return static_cast<uint32_t>(number);
 }
 
+size_t JsonNode::NameIndex(std::span<const char* const> names, const char* alternative) const {
+    const std::string name = String();
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (name == names[i]) return i;
+        list += (list.empty() ? "" : ", ") + std::string(names[i]);
+    }
+    if (alternative != nullptr) list += std::string(" or ") + alternative;
+    Fail("unknown value " + Quoted(name) + " (" + list + ")");
+}
+
 Bytes JsonNode::Hex() const {
     Bytes bytes;
     std::string why;

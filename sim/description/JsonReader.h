@@ -3,9 +3,11 @@
 // only inside the sim library.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,18 +55,17 @@ public:
     uint32_t Unsigned(uint32_t min, uint32_t max) const;
     Bytes Hex() const;
 
-    // A string that names a row of table; otherwise the refusal lists the
-    // names, followed by " or " and alternative when given.
+    // The position in names of the name the string gives; otherwise the
+    // refusal lists the names, followed by " or " and alternative when given.
+    size_t NameIndex(std::span<const char* const> names, const char* alternative = nullptr) const;
+
+    // The value of the row of table that the string names (refused as by
+    // NameIndex).
     template <typename T, size_t N>
     T Named(const std::pair<const char*, T> (&table)[N], const char* alternative = nullptr) const {
-        std::string name = String();
-        std::string names;
-        for (const auto& [rowName, value] : table) {
-            if (name == rowName) return value;
-            names += (names.empty() ? "" : ", ") + std::string(rowName);
-        }
-        if (alternative != nullptr) names += std::string(" or ") + alternative;
-        Fail("unknown value \"" + name + "\" (" + names + ")");
+        std::array<const char*, N> names{};
+        for (size_t i = 0; i < N; ++i) names[i] = table[i].first;
+        return table[NameIndex(names, alternative)].second;
     }
 
 private:

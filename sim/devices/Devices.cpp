@@ -28,8 +28,6 @@ constexpr PathPattern kPatterns[] = {
     {"Scanner", "", DeviceKind::Scanner},
 };
 
-using ControlHandler = uint32_t (*)(MachineState&, const DeviceName&, ControlCall&);
-
 struct ControlRoute {
     DeviceKind kind;
     uint32_t code;
@@ -39,6 +37,7 @@ struct ControlRoute {
 constexpr ControlRoute kRoutes[] = {
     {DeviceKind::ScsiPort, win::kIoctlScsiGetInquiryData, &PortInquiryData},
     {DeviceKind::ScsiPort, win::kIoctlScsiPassThrough, &PassThrough},
+    {DeviceKind::ScsiPort, win::kIoctlScsiMiniport, &PortMiniport},
     {DeviceKind::PhysicalDrive, win::kIoctlScsiPassThrough, &PassThrough},
     {DeviceKind::PhysicalDrive, win::kIoctlScsiGetAddress, &ScsiAddress},
     {DeviceKind::PhysicalDrive, win::kIoctlDiskGetDriveGeometry, &DriveGeometry},

@@ -9,4 +9,9 @@ namespace veldrane::sim {
 // cannot hold it all.
 uint32_t PortInquiryData(MachineState& state, const DeviceName& device, ControlCall& call);
 
+// IOCTL_SCSI_MINIPORT: answered by the port's controller family
+// (ControllerFamilies.h); 1 when the port has no controller or its family
+// speaks no miniport requests.
+uint32_t PortMiniport(MachineState& state, const DeviceName& device, ControlCall& call);
+
 } // namespace veldrane::sim

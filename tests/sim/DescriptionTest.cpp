@@ -82,6 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "/registry/0: no key \"SOFTWARE\\Nothing\" to delete"},
         Refusal{R"({"registry": [{"key": "SOFTWARE", "deleteValues": ["Driver"]}]})",
                 "/registry/0: no value \"Driver\" to delete in \"SOFTWARE\""},
+        Refusal{R"({"ports": [{"controller": {"family": "raid"}}]})",
+                "/ports/0/controller/family: unknown value \"raid\" (scsi, ide, fiber, ami, mylex, idac)"},
+        Refusal{R"({"ports": [{"controller": {"driver": "ami"}}]})", "/ports/0/controller: missing field \"family\""},
+        Refusal{R"({"ports": [{"controller": "ami"}]})", "/ports/0/controller: expected an object, found string"},
+        Refusal{R"({"ports": [{"controller": {"family": "mylex", "logicalDrives": []}}]})",
+                "/ports/0/controller/logicalDrives: unknown field \"logicalDrives\""},
         Refusal{R"({"registry": [{"key": "\\HARDWARE", "values": {}}]})",
                 "/registry/0/key: \"\\HARDWARE\" is not a key path below HKEY_LOCAL_MACHINE"}));
 
