@@ -57,6 +57,81 @@ struct SmartSpec {
     uint8_t cylinderHigh = 0xC2;
 };
 
+// Readiness at power-on: the device is becoming ready for this long after the
+// machine starts.
+struct ReadinessSpec {
+    uint32_t becomingReadySeconds = 0;
+};
+
+// FORMAT UNIT: how long a format whose status comes back at once (IMMED)
+// keeps the device busy; a format without IMMED is done when its status comes.
+struct FormatSpec {
+    uint32_t seconds = 0;
+};
+
+// Where a segment of a downloaded image lands: at its buffer offset, or at its
+// buffer id times the segment size (plus its offset).
+enum class SegmentAddress { Offset, BufferId };
+
+// Firmware download by WRITE BUFFER. A complete image is taken; the device is
+// then becoming ready for the activation time, and reports the new revision
+// once it is ready.
+struct FirmwareSpec {
+    uint32_t activationSeconds = 0;
+    std::optional<std::string> nextRevision; // the revision after a download
+    std::optional<uint32_t> revisionOffset;  // or: the image's 4 bytes at this offset
+    std::optional<uint32_t> imageBytes;      // a complete image; with it images may come in segments
+    SegmentAddress segments = SegmentAddress::Offset;
+    uint32_t segmentBytes = 32768;
+};
+
+// A mode page: its code byte (PS clear; it comes from savable), its length
+// byte and its parameters. saved and changeable have the same length.
+struct ModePageSpec {
+    uint8_t code = 0;
+    Bytes defaults;
+    Bytes saved;
+    Bytes changeable; // bits a MODE SELECT may change
+    bool savable = true;
+};
+
+struct LogParameterSpec {
+    uint16_t code = 0;
+    uint8_t control = 0;
+    Bytes value;
+};
+
+// A log page as parameters in ascending code order; flags are the upper bits
+// of its code byte as given.
+struct LogPageSpec {
+    uint8_t code = 0;
+    uint8_t flags = 0;
+    std::vector<LogParameterSpec> parameters;
+};
+
+// One result of the self-test results log page.
+struct SelfTestResultSpec {
+    uint8_t code = 0;   // the self-test code that started it
+    uint8_t result = 0; // the SELF-TEST RESULTS value
+    uint8_t segment = 0;
+    uint16_t powerOnHours = 0;
+    uint64_t failureAddress = ~uint64_t{0};
+    SenseSpec sense;
+};
+
+// The device's self-test: how long each test runs, how every test the device
+// runs ends, and the results it already holds (most recent first).
+struct SelfTestSpec {
+    uint32_t shortSeconds = 120;
+    uint32_t extendedSeconds = 1800;
+    uint8_t result = 0;
+    uint8_t segment = 0;
+    uint64_t failureAddress = ~uint64_t{0};
+    SenseSpec sense; // of a failed test in its log entry
+    uint32_t powerOnHours = 1000; // at the machine's start
+    std::vector<SelfTestResultSpec> log;
+};
+
 struct DeviceSpec {
     std::string place; // where the device stands in the description
     uint32_t target = 0;
@@ -73,6 +148,13 @@ struct DeviceSpec {
     std::optional<SmartSpec> smart;          // IDE: answers SMART
     std::vector<FaultSpec> faults;
     std::optional<uint32_t> vanishAfter;     // stops answering after this many commands
+    ReadinessSpec readiness;
+    FormatSpec format;                       // FORMAT UNIT, answered by disks with a capacity
+    std::optional<FirmwareSpec> firmware;    // WRITE BUFFER downloads answered
+    std::vector<ModePageSpec> modePages;     // ascending codes
+    std::vector<LogPageSpec> logPages;       // ascending codes, without 00h
+    std::optional<Bytes> supportedLogPages;  // the codes page 00h lists; derived when absent
+    std::optional<SelfTestSpec> selfTest;    // SEND DIAGNOSTIC self-tests answered
     uint8_t PeripheralType() const {
         return inquiry.size() > scsi::inquiry::kPeripheral
                    ? static_cast<uint8_t>(inquiry[scsi::inquiry::kPeripheral] & scsi::inquiry::kTypeMask)

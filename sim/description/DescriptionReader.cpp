@@ -46,7 +46,9 @@ RegistryValue ReadValue(const JsonNode& node, const std::string& name, uint32_t 
         if (node.Has("type") && !node.Has("hex")) node.Fail("\"type\" goes only with \"hex\"");
         if (auto text = node.Optional("string")) value = {name, win::kRegSz, StringData(text->String())};
         if (auto text = node.Optional("expandString")) value = {name, win::kRegExpandSz, StringData(text->String())};
-        if (auto number = node.Optional("dword")) value = {name, win::kRegDword, DwordData(number->Unsigned(0, 0xFFFFFFFFu))};
+        if (auto number = node.Optional("dword")) {
+            value = {name, win::kRegDword, DwordData(number->Unsigned(0, 0xFFFFFFFFu))};
+        }
         if (auto hex = node.Optional("hex")) {
             value = {name, win::kRegBinary, hex->Hex()};
             if (auto type = node.Optional("type")) value.type = type->Unsigned(0, 11);
@@ -181,7 +183,9 @@ void ReadServices(const JsonNode& root, Description& d) {
         if (name.empty() || name.find('\\') != std::string::npos) node.Fail(Quoted(name) + " is not a key name");
         if (!seen.insert(UpperAscii(name)).second) node.Fail("service \"" + name + "\" is given twice");
         ServiceSpec service{name, std::nullopt};
-        if (auto path = node.Optional("imagePath")) service.imagePath = ReadValue(*path, "ImagePath", win::kRegExpandSz);
+        if (auto path = node.Optional("imagePath")) {
+            service.imagePath = ReadValue(*path, "ImagePath", win::kRegExpandSz);
+        }
         d.services.push_back(std::move(service));
     }
 }
@@ -236,7 +240,9 @@ void ReadRegistry(const JsonNode& root, Description& d) {
             item.Fail("a deleted key takes no \"values\" or \"deleteValues\"");
         }
         if (auto values = item.Optional("values")) {
-            for (const auto& [name, value] : values->Fields()) edit.values.push_back(ReadValue(value, name, win::kRegSz));
+            for (const auto& [name, value] : values->Fields()) {
+                edit.values.push_back(ReadValue(value, name, win::kRegSz));
+            }
         }
         if (auto names = item.Optional("deleteValues")) {
             for (const JsonNode& name : names->Items()) edit.removeValues.push_back(name.String());

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "sim/Text.h"
+#include "sim/description/DeviceStateReader.h"
 #include "sim/devices/Inquiry.h"
 #include "sim/devices/ScsiLayout.h"
 
@@ -34,15 +35,6 @@ uint8_t ReadOpcode(const JsonNode& node) {
         node.Fail(Quoted(text) + " is not an operation code like \"0x25\"");
     }
     return value[0];
-}
-
-SenseSpec ReadSense(const JsonNode& node) {
-    node.ExpectObject({"key", "asc", "ascq"});
-    SenseSpec sense;
-    sense.key = static_cast<uint8_t>(node.Required("key").Unsigned(0, 15));
-    if (auto asc = node.Optional("asc")) sense.asc = static_cast<uint8_t>(asc->Unsigned(0, 255));
-    if (auto ascq = node.Optional("ascq")) sense.ascq = static_cast<uint8_t>(ascq->Unsigned(0, 255));
-    return sense;
 }
 
 FaultSpec ReadFault(const JsonNode& node) {
@@ -133,6 +125,15 @@ void ReadHostPath(const JsonNode& node, DeviceSpec& device) {
 
 } // namespace
 
+SenseSpec ReadSense(const JsonNode& node) {
+    node.ExpectObject({"key", "asc", "ascq"});
+    SenseSpec sense;
+    sense.key = static_cast<uint8_t>(node.Required("key").Unsigned(0, 15));
+    if (auto asc = node.Optional("asc")) sense.asc = static_cast<uint8_t>(asc->Unsigned(0, 255));
+    if (auto ascq = node.Optional("ascq")) sense.ascq = static_cast<uint8_t>(ascq->Unsigned(0, 255));
+    return sense;
+}
+
 bool IsIdeDriver(const std::string& driver) {
     for (const char* name : kIdeDrivers) {
         if (EqualsIgnoreCase(driver, name)) return true;
@@ -143,7 +144,8 @@ bool IsIdeDriver(const std::string& driver) {
 DeviceSpec ReadDevice(const JsonNode& node, bool ideDriver) {
     node.ExpectObject({"target", "lun", "type", "removable", "version", "vendor", "product", "revision", "serial",
                        "inquiryLength", "inquiryHex", "cached", "claimed", "capacityBlocks", "number", "volume",
-                       "hostPath", "notReady", "ata", "smart", "faults", "vanishAfter"});
+                       "hostPath", "notReady", "ata", "smart", "faults", "vanishAfter", "readiness", "format",
+                       "firmware", "modePages", "logPages", "selfTest"});
     DeviceSpec device;
     device.place = node.Place();
     device.target = node.Required("target").Unsigned(0, 255);
@@ -165,6 +167,7 @@ DeviceSpec ReadDevice(const JsonNode& node, bool ideDriver) {
         for (const JsonNode& item : faults->Items()) device.faults.push_back(ReadFault(item));
     }
     if (auto vanish = node.Optional("vanishAfter")) device.vanishAfter = vanish->Unsigned(0, 0xFFFFFFFFu);
+    ReadDeviceState(node, device);
     return device;
 }
 

@@ -10,6 +10,9 @@ namespace veldrane::sim {
 // ideDriver: the device sits on a port whose driver serves IDE channels.
 DeviceSpec ReadDevice(const JsonNode& node, bool ideDriver);
 
+// Sense data of a fault or a failure: {"key", "asc", "ascq"}.
+SenseSpec ReadSense(const JsonNode& node);
+
 // Whether a port's driver is one of the host's IDE channel drivers.
 bool IsIdeDriver(const std::string& driver);
 

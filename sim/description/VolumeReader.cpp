@@ -20,7 +20,9 @@ constexpr std::pair<const char*, uint32_t> kFaultTolerance[] = {
 
 char ReadLetter(const JsonNode& node) {
     std::string text = UpperAscii(node.String());
-    if (text.size() != 1 || text[0] < 'A' || text[0] > 'Z') node.Fail(Quoted(node.String()) + " is not a drive letter A..Z");
+    if (text.size() != 1 || text[0] < 'A' || text[0] > 'Z') {
+        node.Fail(Quoted(node.String()) + " is not a drive letter A..Z");
+    }
     return text[0];
 }
 

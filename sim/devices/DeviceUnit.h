@@ -1,6 +1,6 @@
 // A storage device of the simulated machine at run time: its place on the
-// host, its own host path and what it remembers between commands. The machine's
-// mutex guards the state.
+// host, its own host path and what it remembers between commands
+// (DeviceState.h). The machine's mutex guards the state.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include "sim/Bytes.h"
 #include "sim/description/Description.h"
 #include "sim/devices/DeviceName.h"
+#include "sim/devices/DeviceState.h"
 
 namespace veldrane::sim {
 
@@ -22,6 +23,7 @@ struct DeviceUnit {
     uint32_t commands = 0;            // commands received
     std::vector<uint32_t> faultsUsed; // per fault of the described device: times it applied
     Bytes sense;                      // fixed-format sense of the last CHECK CONDITION
+    DeviceState state;
 
     bool Vanished() const { return described->vanishAfter && commands >= *described->vanishAfter; }
 };

@@ -4,6 +4,7 @@
 #include "windows/HostErrors.h"
 #include "windows/Records.h"
 #include "sim/devices/HostDevices.h"
+#include "sim/devices/ScsiDevice.h"
 #include "sim/host/Volumes.h"
 
 namespace veldrane::sim {
@@ -38,10 +39,10 @@ uint32_t ScsiAddress(MachineState& state, const DeviceName& device, ControlCall&
 }
 
 uint32_t DriveGeometry(MachineState& state, const DeviceName& device, ControlCall& call) {
-    const DeviceUnit* unit = UnitAt(state, device);
+    DeviceUnit* unit = UnitAt(state, device);
     if (unit == nullptr) return host_error::kInvalidFunction;
     if (unit->Vanished()) return host_error::kSemTimeout;
-    if (unit->described->notReady) return host_error::kNotReady;
+    if (!MediumReady(*unit, state.elapsedMilliseconds)) return host_error::kNotReady;
     if (call.outSize < sizeof(win::DiskGeometry)) return host_error::kInsufficientBuffer;
     const uint32_t blocks = unit->described->capacityBlocks.value_or(0);
     win::DiskGeometry geometry{};

@@ -12,8 +12,8 @@ namespace veldrane::sim {
 uint32_t ScsiAddress(MachineState& state, const DeviceName& device, ControlCall& call);
 
 // IOCTL_DISK_GET_DRIVE_GEOMETRY: DISK_GEOMETRY with media type fixed, or
-// removable by the INQUIRY data; 21 for a device that is not ready, 122 for a
-// short output.
+// removable by the INQUIRY data; 21 for a device that is not ready (no medium,
+// becoming ready or formatting), 122 for a short output.
 uint32_t DriveGeometry(MachineState& state, const DeviceName& device, ControlCall& call);
 
 } // namespace veldrane::sim

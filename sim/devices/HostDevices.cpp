@@ -56,6 +56,7 @@ std::vector<DeviceUnit> BuildUnits(const Description& description) {
                 unit.port = port.number;
                 unit.bus = bus;
                 unit.faultsUsed.assign(device.faults.size(), 0);
+                unit.state = InitialState(device);
                 if (device.hostPath && device.volume) unit.path = DeviceName{DeviceKind::Volume, static_cast<uint32_t>(*device.volume)};
                 units.push_back(std::move(unit));
             }

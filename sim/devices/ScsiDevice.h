@@ -1,7 +1,13 @@
-// The command set of a simulated SCSI device, as the SCSI standards define
-// it: INQUIRY, TEST UNIT READY, REQUEST SENSE and READ CAPACITY(10); every
-// other operation code is refused with ILLEGAL REQUEST. Faults of the
-// description come first, and a device that vanished no longer answers.
+// The command set of a simulated SCSI device, as the SCSI Primary and Block
+// Commands standards define it: INQUIRY, TEST UNIT READY, REQUEST SENSE, READ
+// CAPACITY(10), READ(6), READ(10), MODE SENSE(6), MODE SELECT(6), LOG SENSE,
+// LOG SELECT, SEND DIAGNOSTIC, FORMAT UNIT and WRITE BUFFER; every other
+// operation code, and a command the device does not have (READ CAPACITY
+// without a capacity, WRITE BUFFER without firmware), is refused with ILLEGAL
+// REQUEST. Faults of the description come first, and a device that vanished
+// no longer answers. Commands take no virtual time of their own: the time
+// they are given decides where a format, a self-test or a firmware activation
+// stands.
 #pragma once
 
 #include <cstdint>
@@ -15,12 +21,6 @@ constexpr uint8_t kStatusGood = 0;
 constexpr uint8_t kStatusCheckCondition = 2;
 constexpr uint8_t kStatusBusy = 8;
 
-constexpr uint8_t kSenseNotReady = 2;
-constexpr uint8_t kSenseIllegalRequest = 5;
-constexpr uint8_t kAscInvalidOpcode = 0x20;
-constexpr uint8_t kAscInvalidField = 0x24;
-constexpr uint8_t kAscMediumNotPresent = 0x3A;
-
 struct CommandOutcome {
     uint32_t hostError = 0; // non-zero: the request fails with this host error
     uint8_t status = kStatusGood;
@@ -28,12 +28,17 @@ struct CommandOutcome {
     Bytes sense; // with a CHECK CONDITION: the sense data
 };
 
-// Runs one command. dataOut: the bytes the host sends; room: how many data-in
-// bytes the host takes.
-CommandOutcome RunCommand(DeviceUnit& unit, const Bytes& cdb, const Bytes& dataOut, uint32_t room);
+// Runs one command at now, the machine's virtual time in milliseconds since it
+// started. dataOut: the bytes the host sends; room: how many data-in bytes the
+// host takes.
+CommandOutcome RunCommand(DeviceUnit& unit, const Bytes& cdb, const Bytes& dataOut, uint32_t room, uint64_t now);
 
 // Fixed-format sense data of the current command: the key, the additional
 // sense code and qualifier (ScsiLayout.h).
 Bytes FixedSense(uint8_t key, uint8_t asc, uint8_t ascq);
+
+// Whether the device is up for media access at now: not becoming ready, not
+// formatting, with a medium. Settles the device's state first.
+bool MediumReady(DeviceUnit& unit, uint64_t now);
 
 } // namespace veldrane::sim

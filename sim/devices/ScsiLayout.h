@@ -46,7 +46,31 @@ constexpr size_t kProgress = 16;          // 2 bytes: the progress indication, o
 constexpr size_t kFixedLength = 18;
 constexpr uint8_t kCurrentFixed = 0x70;
 constexpr uint8_t kKeySpecificValid = 0x80;
+// Sense keys.
+constexpr uint8_t kNoSense = 0x0;
+constexpr uint8_t kNotReady = 0x2;
+constexpr uint8_t kHardwareError = 0x4;
+constexpr uint8_t kIllegalRequest = 0x5;
 } // namespace sense
+
+// Additional sense codes and qualifiers.
+struct AdditionalSense {
+    uint8_t asc;
+    uint8_t ascq;
+};
+namespace asc {
+constexpr AdditionalSense kBecomingReady{0x04, 0x01};
+constexpr AdditionalSense kFormatInProgress{0x04, 0x04};
+constexpr AdditionalSense kSelfTestInProgress{0x04, 0x09};
+constexpr AdditionalSense kParameterListLengthError{0x1A, 0x00};
+constexpr AdditionalSense kInvalidOpcode{0x20, 0x00};
+constexpr AdditionalSense kLbaOutOfRange{0x21, 0x00};
+constexpr AdditionalSense kInvalidFieldInCdb{0x24, 0x00};
+constexpr AdditionalSense kInvalidFieldInParameterList{0x26, 0x00};
+constexpr AdditionalSense kSavingNotSupported{0x39, 0x00};
+constexpr AdditionalSense kMediumNotPresent{0x3A, 0x00};
+constexpr AdditionalSense kFailedSelfTest{0x3E, 0x03};
+} // namespace asc
 
 // MODE SENSE(6) and MODE SELECT(6) parameter lists: the header, an optional
 // block descriptor, then the pages.

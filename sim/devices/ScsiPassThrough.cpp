@@ -59,9 +59,12 @@ uint32_t PassThrough(MachineState& state, const DeviceName& device, ControlCall&
     const bool dataIn = block.dataIn == win::kScsiIoctlDataIn;
     const bool dataOut = block.dataIn == win::kScsiIoctlDataOut;
     Bytes sent;
-    if (dataOut && length != 0) sent.assign(call.in + block.dataBufferOffset, call.in + block.dataBufferOffset + length);
+    if (dataOut && length != 0) {
+        const uint8_t* data = call.in + block.dataBufferOffset;
+        sent.assign(data, data + length);
+    }
     // Everything is read from the input; the output may be the same buffer.
-    CommandOutcome outcome = RunCommand(*unit, cdb, sent, dataIn ? length : 0);
+    CommandOutcome outcome = RunCommand(*unit, cdb, sent, dataIn ? length : 0, state.elapsedMilliseconds);
     if (outcome.hostError != 0) return outcome.hostError;
 
     ScsiPassThrough reply = block;
