@@ -108,14 +108,14 @@ void ReadMachine(const JsonNode& root, Description& d) {
     }
 }
 
-BusSpec ReadBus(const JsonNode& node, bool ideDriver) {
+BusSpec ReadBus(const JsonNode& node, bool idePort) {
     node.ExpectObject({"devices"});
     BusSpec bus;
     std::optional<JsonNode> devices = node.Optional("devices");
     if (!devices) return bus;
     std::set<std::pair<uint32_t, uint32_t>> addresses;
     for (const JsonNode& item : devices->Items()) {
-        DeviceSpec device = ReadDevice(item, ideDriver);
+        DeviceSpec device = ReadDevice(item, idePort);
         if (!addresses.insert({device.target, device.lun}).second) {
             item.Fail("target " + std::to_string(device.target) + " LUN " + std::to_string(device.lun) +
                       " is already on this bus");

@@ -141,7 +141,7 @@ bool IsIdeDriver(const std::string& driver) {
     return false;
 }
 
-DeviceSpec ReadDevice(const JsonNode& node, bool ideDriver) {
+DeviceSpec ReadDevice(const JsonNode& node, bool idePort) {
     node.ExpectObject({"target", "lun", "type", "removable", "version", "vendor", "product", "revision", "serial",
                        "inquiryLength", "inquiryHex", "cached", "claimed", "capacityBlocks", "number", "volume",
                        "hostPath", "notReady", "ata", "smart", "faults", "vanishAfter", "readiness", "format",
@@ -157,8 +157,8 @@ DeviceSpec ReadDevice(const JsonNode& node, bool ideDriver) {
 
     if (auto blocks = node.Optional("capacityBlocks")) device.capacityBlocks = blocks->Unsigned(1, 0xFFFFFFFFu);
     if (auto notReady = node.Optional("notReady")) device.notReady = notReady->Bool();
-    device.ata = ideDriver;
-    if (auto ata = node.Optional("ata")) device.ata = ata->Bool() || ideDriver;
+    device.ata = idePort;
+    if (auto ata = node.Optional("ata")) device.ata = ata->Bool() || idePort;
     if (auto smart = node.Optional("smart")) {
         if (!device.ata) smart->Fail("SMART is answered by IDE devices only (\"ata\": true, or an IDE port)");
         device.smart = ReadSmart(*smart);

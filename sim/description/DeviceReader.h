@@ -1,5 +1,6 @@
 // Reads one device of a bus from a host description: its INQUIRY identity, its
-// host path and its behaviour (capacity, readiness, SMART, faults).
+// host path and its behaviour (capacity, readiness, SMART, faults, and what it
+// keeps over time: DeviceStateReader.h).
 #pragma once
 
 #include "sim/description/Description.h"
@@ -7,8 +8,8 @@
 
 namespace veldrane::sim {
 
-// ideDriver: the device sits on a port whose driver serves IDE channels.
-DeviceSpec ReadDevice(const JsonNode& node, bool ideDriver);
+// idePort: the device sits on an IDE channel (by the port's driver or controller).
+DeviceSpec ReadDevice(const JsonNode& node, bool idePort);
 
 // Sense data of a fault or a failure: {"key", "asc", "ascq"}.
 SenseSpec ReadSense(const JsonNode& node);
