@@ -19,6 +19,7 @@ constexpr uint32_t kNotSupported = 50;
 constexpr uint32_t kDevNotExist = 55;
 constexpr uint32_t kInvalidParameter = 87;
 constexpr uint32_t kOpenFailed = 110;
+constexpr uint32_t kSemTimeout = 121;
 constexpr uint32_t kInsufficientBuffer = 122;
 constexpr uint32_t kInvalidName = 123;
 constexpr uint32_t kModNotFound = 126;

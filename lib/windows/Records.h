@@ -21,7 +21,7 @@ struct ScsiPassThrough {
     uint8_t lun;
     uint8_t cdbLength;
     uint8_t senseInfoLength;
-    uint8_t dataIn; // 1 SCSI_IOCTL_DATA_IN, 0 out
+    uint8_t dataIn; // kScsiIoctlDataIn, kScsiIoctlDataOut or kScsiIoctlDataUnspecified
     uint8_t reserved[3];
     uint32_t dataTransferLength;
     uint32_t timeOutValue; // seconds
@@ -29,6 +29,9 @@ struct ScsiPassThrough {
     uint32_t senseInfoOffset;
     uint8_t cdb[16];
 };
+constexpr uint8_t kScsiIoctlDataOut = 0;
+constexpr uint8_t kScsiIoctlDataIn = 1;
+constexpr uint8_t kScsiIoctlDataUnspecified = 2;
 
 // SCSI_ADDRESS.
 struct ScsiAddress {

@@ -82,8 +82,94 @@ INSTANTIATE_TEST_SUITE_P(
                 "/registry/0: no key \"SOFTWARE\\Nothing\" to delete"},
         Refusal{R"({"registry": [{"key": "SOFTWARE", "deleteValues": ["Driver"]}]})",
                 "/registry/0: no value \"Driver\" to delete in \"SOFTWARE\""},
+        Refusal{R"({"ports": [{"controller": {"family": "raid"}}]})",
+                "/ports/0/controller/family: unknown value \"raid\" (scsi, ide, fiber, ami, mylex, idac)"},
+        Refusal{R"({"ports": [{"controller": {"driver": "ami"}}]})", "/ports/0/controller: missing field \"family\""},
+        Refusal{R"({"ports": [{"controller": "ami"}]})", "/ports/0/controller: expected an object, found string"},
+        Refusal{R"({"ports": [{"controller": {"family": "mylex", "logicalDrives": []}}]})",
+                "/ports/0/controller/logicalDrives: unknown field \"logicalDrives\""},
         Refusal{R"({"registry": [{"key": "\\HARDWARE", "values": {}}]})",
                 "/registry/0/key: \"\\HARDWARE\" is not a key path below HKEY_LOCAL_MACHINE"}));
+
+// Refusals of what a device keeps over time, for the device at
+// /ports/0/buses/0/devices/0.
+struct DeviceRefusal {
+    const char* device;
+    const char* message; // after the device's place
+};
+
+class DeviceStateRefusal : public ::testing::TestWithParam<DeviceRefusal> {};
+
+TEST_P(DeviceStateRefusal, NamesThePlaceInTheDevice) {
+    const std::string json = std::string(R"({"ports": [{"buses": [{"devices": [)") + GetParam().device + "]}]}]}";
+    std::string error;
+    EXPECT_EQ(Machine::FromJson(json, "lab.json", &error), nullptr);
+    EXPECT_EQ(error, std::string("lab.json: /ports/0/buses/0/devices/0") + GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceStateRefusal,
+    ::testing::Values(
+        DeviceRefusal{R"({"target": 0, "type": "disk", "modePages": {"0A": "0A 00"}})",
+                      "/modePages/0A: \"0A\" is not a page code like \"0x0A\""},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "modePages": {"0x3F": "3F 00"}})",
+                      "/modePages/0x3F: page code 3Fh is above 3Eh"},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "modePages": {"0x01": "02 00"}})",
+                      "/modePages/0x01: the code byte says 02h, the page is 01h"},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "modePages": {"0x01": "01 03 00"}})",
+                      "/modePages/0x01: the length byte says 3, 1 bytes follow the header"},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "modePages": {"0x01": "81 00"}})",
+                      "/modePages/0x01: bits 6-7 of the code byte stay clear (PS comes from \"savable\"; subpages are "
+                      "not modelled)"},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "modePages": {"0x01": {"default": "01 01 00",)"
+                      R"("changeable": "00 00"}}})",
+                      "/modePages/0x01/changeable: the mask differs in length from the page"},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "modePages": {"0x01": {"default": "01 01 00",)"
+                      R"("saved": "01 01 00", "savable": false}}})",
+                      "/modePages/0x01/saved: a page that cannot be saved has no saved values"},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "modePages": {"0x01": "01 00", "0x1": "01 00"}})",
+                      "/modePages/0x1: \"0x1\" is not a page code like \"0x0A\""},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "logPages": {"0x2F": "2F 00 00 00", "0x2f": "2F 00 00 00"}})",
+                      "/logPages/0x2f: page 2Fh is given twice"},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "logPages": {"0x2F": "2F 00 00 05 00 00 03 04 5D"}})",
+                      "/logPages/0x2F: the parameter at byte 4 is cut short"},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "logPages": {"0x2F": "2F 00 00 08 00 01 03 00 00 00 03 00"}})",
+                      "/logPages/0x2F: the parameter at byte 8 does not follow in ascending code order"},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "logPages": {"0x2F": "2F 00 00 01 00"}})",
+                      "/logPages/0x2F: the parameter at byte 4 is cut short"},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "logPages": {"0x2F": "2F 00 00 09 00 00 03 04 5D"}})",
+                      "/logPages/0x2F: the page length says 9, 5 bytes follow the header"},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "logPages": {"0x2F": "6F 00 00 00"}})",
+                      "/logPages/0x2F: subpages are not modelled"},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "selfTest": {}, "logPages": {"0x10": "10 00 00 00"}})",
+                      "/logPages/0x10: the self-test keeps page 10h; give earlier results in \"selfTest\" \"log\""},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "selfTest": {"result": "aborted"}})",
+                      "/selfTest/result: a test that runs to its end has passed or failed (\"passed\", "
+                      "\"unknownError\" .. \"failedSegment\")"},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "selfTest": {"result": "failedFirstSegment", "segment": 2}})",
+                      "/selfTest/segment: a segment number goes with \"failedSegment\""},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "selfTest": {"sense": {"key": 3}}})",
+                      "/selfTest/sense: only a failed test leaves sense data"},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "selfTest": {"log": [{"code": "backgroundShort"}]}})",
+                      "/selfTest/log/0: missing field \"powerOnHours\""},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "selfTest": {"duration": 5}})",
+                      "/selfTest/duration: unknown field \"duration\""},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "firmware": {"nextRevision": "B002", "revisionOffset": 4}})",
+                      "/firmware: give at most one of \"nextRevision\", \"revisionOffset\""},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "firmware": {"nextRevision": "B0020"}})",
+                      "/firmware/nextRevision: \"B0020\" is longer than 4 characters"},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "firmware": {"segments": "offset"}})",
+                      "/firmware/segments: segments need \"imageBytes\": where the image ends"},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "firmware": {"imageBytes": 8, "revisionOffset": 6}})",
+                      "/firmware/revisionOffset: the revision lies beyond the image"},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "firmware": {"imageBytes": 8, "segmentBytes": 4}})",
+                      "/firmware/segmentBytes: \"segmentBytes\" goes with \"segments\": \"bufferId\""},
+        DeviceRefusal{R"({"target": 0, "inquiryHex": "00 00 02 02", "firmware": {"nextRevision": "B002"}})",
+                      "/firmware: INQUIRY data of 4 bytes hold no revision"},
+        DeviceRefusal{R"({"target": 0, "type": "tape", "capacityBlocks": 100, "format": {"seconds": 5}})",
+                      "/format: only a disk with \"capacityBlocks\" answers FORMAT UNIT"},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "readiness": {"becomingReadySeconds": -1}})",
+                      "/readiness/becomingReadySeconds: value -1 is out of range 0..4294967295"}));
 
 TEST(Description, MissingFileIsRefusedWithItsName) {
     std::string error;

@@ -2,7 +2,7 @@
 
 #include "PrefixLayout.h"
 #include "PrefixRegistry.h"
-#include "sim/DiskRegistry.h"
+#include "sim/host/DiskRegistry.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,0 +1,31 @@
+// A storage device of the simulated machine at run time: its place on the
+// host, its own host path and what it remembers between commands
+// (DeviceState.h). The machine's mutex guards the state.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "sim/Bytes.h"
+#include "sim/description/Description.h"
+#include "sim/devices/DeviceName.h"
+#include "sim/devices/DeviceState.h"
+
+namespace veldrane::sim {
+
+struct DeviceUnit {
+    const DeviceSpec* described = nullptr; // the device as the description gives it
+    uint32_t port = 0;
+    uint32_t bus = 0;
+    std::optional<DeviceName> path; // its own host path, if it has one
+
+    uint32_t commands = 0;            // commands received
+    std::vector<uint32_t> faultsUsed; // per fault of the described device: times it applied
+    Bytes sense;                      // fixed-format sense of the last CHECK CONDITION
+    DeviceState state;
+
+    bool Vanished() const { return described->vanishAfter && commands >= *described->vanishAfter; }
+};
+
+} // namespace veldrane::sim

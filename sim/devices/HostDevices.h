@@ -1,0 +1,28 @@
+// The host's view of the storage devices: which device path leads to which
+// device. Disks are "\\.\PhysicalDriveN", tapes "\\.\TAPEN", scanners
+// "\\.\ScannerN", numbered in port, bus, target, lun order unless a device gives
+// its number; a CD-ROM is reached by the volume letter it carries.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "sim/devices/DeviceUnit.h"
+#include "sim/host/MachineState.h"
+
+namespace veldrane::sim {
+
+// One unit per device of the description, with its host path. Throws
+// DescriptionError when two devices claim one path or a device type has no
+// numbered path.
+std::vector<DeviceUnit> BuildUnits(const Description& description);
+
+// The device behind a device's own path (for a volume: the CD-ROM carrying its
+// letter); nullptr when none.
+DeviceUnit* UnitAt(MachineState& state, const DeviceName& device);
+// The device at an address of a port; nullptr when none.
+DeviceUnit* UnitOnPort(MachineState& state, uint32_t port, uint8_t path, uint8_t target, uint8_t lun);
+
+bool DeviceExists(const MachineState& state, const DeviceName& device);
+
+} // namespace veldrane::sim

@@ -1,0 +1,238 @@
+#include "sim/devices/ScsiDevice.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "common/Bytes.h"
+#include "windows/HostErrors.h"
+#include "sim/devices/ScsiCommand.h"
+#include "sim/devices/ScsiLayout.h"
+
+namespace veldrane::sim {
+
+namespace {
+
+constexpr uint8_t kTestUnitReady = 0x00;
+constexpr uint8_t kRequestSense = 0x03;
+constexpr uint8_t kFormatUnit = 0x04;
+constexpr uint8_t kRead6 = 0x08;
+constexpr uint8_t kInquiry = 0x12;
+constexpr uint8_t kModeSelect6 = 0x15;
+constexpr uint8_t kModeSense6 = 0x1A;
+constexpr uint8_t kSendDiagnostic = 0x1D;
+constexpr uint8_t kReadCapacity10 = 0x25;
+constexpr uint8_t kRead10 = 0x28;
+constexpr uint8_t kWriteBuffer = 0x3B;
+constexpr uint8_t kLogSelect = 0x4C;
+constexpr uint8_t kLogSense = 0x4D;
+
+constexpr size_t kOpcode = 0;
+// INQUIRY: EVPD in bit 0 of byte 1, the allocation length in bytes 3-4.
+constexpr size_t kInquiryFlags = 1;
+constexpr uint8_t kEvpd = 0x01;
+constexpr size_t kInquiryAllocation = 3;
+// REQUEST SENSE: the allocation length in byte 4.
+constexpr size_t kRequestSenseAllocation = 4;
+// READ CAPACITY(10) data: the last block's address, then the block length.
+constexpr size_t kCapacityLastBlock = 0;
+constexpr size_t kCapacityBlockLength = 4;
+constexpr size_t kCapacityDataLength = 8;
+constexpr uint32_t kBlockLength = 512;
+
+constexpr size_t kCdbRoom = 16;
+
+CommandOutcome TestUnitReady(Command&) { return {}; }
+
+CommandOutcome RequestSense(Command& c) {
+    const Bytes sense = !c.unit.sense.empty() ? c.unit.sense : StateSense(c);
+    return DataIn(sense, c.cdb[kRequestSenseAllocation], c.room);
+}
+
+CommandOutcome Inquiry(Command& c) {
+    if ((c.cdb[kInquiryFlags] & kEvpd) != 0) {
+        return CheckCondition(scsi::sense::kIllegalRequest, scsi::asc::kInvalidFieldInCdb);
+    }
+    return DataIn(c.State().inquiry, ReadBe(&c.cdb[kInquiryAllocation], 2), c.room);
+}
+
+CommandOutcome ReadCapacity(Command& c) {
+    Bytes reply(kCapacityDataLength, 0);
+    WriteBe(&reply[kCapacityLastBlock], 4, *c.Device().capacityBlocks - 1);
+    WriteBe(&reply[kCapacityBlockLength], 4, kBlockLength);
+    return DataIn(reply, reply.size(), c.room);
+}
+
+// What a command needs of the device before it runs.
+enum class Needs {
+    Nothing,  // answered whatever the device is doing
+    NoFormat, // not while a format runs
+    Ready,    // nor while the device is becoming ready
+    Medium,   // and a medium in the drive
+};
+
+bool AnyDevice(const DeviceSpec&) { return true; }
+bool HasCapacity(const DeviceSpec& device) { return device.capacityBlocks.has_value(); }
+bool HasFirmware(const DeviceSpec& device) { return device.firmware.has_value(); }
+bool Formats(const DeviceSpec& device) {
+    const uint8_t type = device.PeripheralType();
+    return device.capacityBlocks && (type == scsi::inquiry::kTypeDisk || type == scsi::inquiry::kTypeOptical);
+}
+
+using Handler = CommandOutcome (*)(Command&);
+
+struct CommandRow {
+    uint8_t opcode;
+    Handler handler;
+    Needs needs;
+    bool (*has)(const DeviceSpec&); // whether the device has the command
+};
+
+constexpr CommandRow kCommands[] = {
+    {kTestUnitReady, &TestUnitReady, Needs::Medium, &AnyDevice},
+    {kRequestSense, &RequestSense, Needs::Nothing, &AnyDevice},
+    {kFormatUnit, &FormatUnit, Needs::Medium, &Formats},
+    {kRead6, &Read6, Needs::Medium, &HasCapacity},
+    {kInquiry, &Inquiry, Needs::Nothing, &AnyDevice},
+    {kModeSelect6, &ModeSelect6, Needs::NoFormat, &AnyDevice},
+    {kModeSense6, &ModeSense6, Needs::NoFormat, &AnyDevice},
+    {kSendDiagnostic, &SendDiagnostic, Needs::Ready, &AnyDevice},
+    {kReadCapacity10, &ReadCapacity, Needs::Medium, &HasCapacity},
+    {kRead10, &Read10, Needs::Medium, &HasCapacity},
+    {kWriteBuffer, &WriteBuffer, Needs::Ready, &HasFirmware},
+    {kLogSelect, &LogSelect, Needs::NoFormat, &AnyDevice},
+    {kLogSense, &LogSense, Needs::NoFormat, &AnyDevice},
+};
+
+// The answer of a device that cannot run a command now; nullopt when it can.
+std::optional<CommandOutcome> Refusal(const Command& c, Needs needs) {
+    const DeviceState& state = c.State();
+    if (needs >= Needs::NoFormat && state.format) {
+        return CheckCondition(scsi::sense::kNotReady, scsi::asc::kFormatInProgress, state.format->Progress(c.now));
+    }
+    if (needs >= Needs::Ready && c.now < state.readyAt) {
+        return CheckCondition(scsi::sense::kNotReady, scsi::asc::kBecomingReady);
+    }
+    if (needs >= Needs::Medium && c.Device().notReady) {
+        return CheckCondition(scsi::sense::kNotReady, scsi::asc::kMediumNotPresent);
+    }
+    return std::nullopt;
+}
+
+// The first fault that matches the command and has times left, counted as used.
+const FaultSpec* TakeFault(DeviceUnit& unit, uint8_t opcode) {
+    const std::vector<FaultSpec>& faults = unit.described->faults;
+    for (size_t i = 0; i < faults.size(); ++i) {
+        const FaultSpec& fault = faults[i];
+        if (fault.opcode && *fault.opcode != opcode) continue;
+        if (fault.times && unit.faultsUsed[i] >= *fault.times) continue;
+        ++unit.faultsUsed[i];
+        return &fault;
+    }
+    return nullptr;
+}
+
+CommandOutcome FaultOutcome(const FaultSpec& fault) {
+    CommandOutcome outcome;
+    if (fault.hostError) {
+        outcome.hostError = *fault.hostError;
+        return outcome;
+    }
+    outcome.status = fault.status;
+    if (fault.sense) outcome.sense = FixedSense(fault.sense->key, fault.sense->asc, fault.sense->ascq);
+    return outcome;
+}
+
+} // namespace
+
+Bytes FixedSense(uint8_t key, uint8_t asc, uint8_t ascq) {
+    namespace field = scsi::sense;
+    Bytes sense(field::kFixedLength, 0);
+    sense[field::kResponseCode] = field::kCurrentFixed;
+    sense[field::kKey] = static_cast<uint8_t>(key & 0x0F);
+    sense[field::kAdditionalLength] = static_cast<uint8_t>(field::kFixedLength - (field::kAdditionalLength + 1));
+    sense[field::kAsc] = asc;
+    sense[field::kAscq] = ascq;
+    return sense;
+}
+
+Bytes ProgressSense(uint8_t key, scsi::AdditionalSense code, uint16_t progress) {
+    Bytes sense = FixedSense(key, code.asc, code.ascq);
+    sense[scsi::sense::kKeySpecific] = scsi::sense::kKeySpecificValid;
+    WriteBe(&sense[scsi::sense::kProgress], 2, progress);
+    return sense;
+}
+
+CommandOutcome CheckCondition(uint8_t key, scsi::AdditionalSense code) {
+    CommandOutcome outcome;
+    outcome.status = kStatusCheckCondition;
+    outcome.sense = FixedSense(key, code.asc, code.ascq);
+    return outcome;
+}
+
+CommandOutcome CheckCondition(uint8_t key, scsi::AdditionalSense code, uint16_t progress) {
+    CommandOutcome outcome;
+    outcome.status = kStatusCheckCondition;
+    outcome.sense = ProgressSense(key, code, progress);
+    return outcome;
+}
+
+CommandOutcome DataIn(const Bytes& data, size_t allocation, uint32_t room) {
+    CommandOutcome outcome;
+    const size_t count = std::min({data.size(), allocation, size_t{room}});
+    outcome.data.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(count));
+    return outcome;
+}
+
+const uint8_t* ParameterList(const Command& c, size_t length) {
+    static constexpr uint8_t kNothing = 0; // where an empty list points
+    if (c.dataOut.size() < length) return nullptr;
+    return c.dataOut.empty() ? &kNothing : c.dataOut.data();
+}
+
+Bytes StateSense(const Command& c) {
+    const DeviceState& state = c.State();
+    if (state.format) {
+        return ProgressSense(scsi::sense::kNotReady, scsi::asc::kFormatInProgress, state.format->Progress(c.now));
+    }
+    if (state.selfTest) {
+        return ProgressSense(scsi::sense::kNotReady, scsi::asc::kSelfTestInProgress,
+                             state.selfTest->time.Progress(c.now));
+    }
+    if (c.now < state.readyAt) {
+        return FixedSense(scsi::sense::kNotReady, scsi::asc::kBecomingReady.asc, scsi::asc::kBecomingReady.ascq);
+    }
+    return FixedSense(scsi::sense::kNoSense, 0, 0);
+}
+
+bool MediumReady(DeviceUnit& unit, uint64_t now) {
+    Settle(unit.state, *unit.described, now);
+    return !unit.described->notReady && !unit.state.format && now >= unit.state.readyAt;
+}
+
+CommandOutcome RunCommand(DeviceUnit& unit, const Bytes& cdb, const Bytes& dataOut, uint32_t room, uint64_t now) {
+    if (unit.Vanished()) return CommandOutcome{host_error::kSemTimeout, kStatusGood, {}, {}};
+    ++unit.commands;
+    Settle(unit.state, *unit.described, now);
+    Bytes block(cdb);
+    if (block.size() < kCdbRoom) block.resize(kCdbRoom, 0);
+    const uint8_t opcode = block[kOpcode];
+
+    Command command{unit, block, dataOut, room, now};
+    const CommandRow* row = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                         [opcode](const CommandRow& r) { return r.opcode == opcode; });
+    CommandOutcome outcome;
+    if (const FaultSpec* fault = TakeFault(unit, opcode)) {
+        outcome = FaultOutcome(*fault);
+    } else if (row == std::end(kCommands) || !row->has(*unit.described)) {
+        outcome = CheckCondition(scsi::sense::kIllegalRequest, scsi::asc::kInvalidOpcode);
+    } else if (std::optional<CommandOutcome> refusal = Refusal(command, row->needs)) {
+        outcome = *refusal;
+    } else {
+        outcome = row->handler(command);
+    }
+    // The sense of a CHECK CONDITION stays until the next command.
+    unit.sense = outcome.status == kStatusCheckCondition ? outcome.sense : Bytes{};
+    return outcome;
+}
+
+} // namespace veldrane::sim

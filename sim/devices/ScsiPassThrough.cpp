@@ -1,0 +1,90 @@
+#include "sim/devices/ScsiPassThrough.h"
+
+#include <algorithm>
+
+#include "common/Bytes.h"
+#include "windows/HostErrors.h"
+#include "windows/Records.h"
+#include "sim/devices/HostDevices.h"
+#include "sim/devices/ScsiDevice.h"
+
+namespace veldrane::sim {
+
+namespace {
+
+using win::ScsiPassThrough;
+
+constexpr uint32_t kBlockLength = sizeof(ScsiPassThrough);
+constexpr uint32_t kMaxCdbLength = sizeof(ScsiPassThrough::cdb);
+
+// Whether the block and the buffer sizes are what the host accepts.
+bool Acceptable(const ScsiPassThrough& block, uint32_t inSize, uint32_t outSize) {
+    if (block.length != kBlockLength || outSize < kBlockLength) return false;
+    if (block.cdbLength == 0 || block.cdbLength > kMaxCdbLength || block.dataIn > win::kScsiIoctlDataUnspecified) {
+        return false;
+    }
+    const uint64_t senseEnd = uint64_t{block.senseInfoOffset} + block.senseInfoLength;
+    if (block.senseInfoLength != 0 && (block.senseInfoOffset < kBlockLength || senseEnd > outSize)) return false;
+    const uint32_t length = block.dataTransferLength;
+    if (length == 0 || block.dataIn == win::kScsiIoctlDataUnspecified) return true;
+    const uint64_t dataEnd = uint64_t{block.dataBufferOffset} + length;
+    if (block.dataBufferOffset < kBlockLength) return false;
+    return dataEnd <= (block.dataIn == win::kScsiIoctlDataIn ? outSize : inSize);
+}
+
+DataDirection DirectionOf(const ScsiPassThrough& block) {
+    if (block.dataTransferLength == 0) return DataDirection::None;
+    if (block.dataIn == win::kScsiIoctlDataIn) return DataDirection::In;
+    return block.dataIn == win::kScsiIoctlDataOut ? DataDirection::Out : DataDirection::None;
+}
+
+} // namespace
+
+uint32_t PassThrough(MachineState& state, const DeviceName& device, ControlCall& call) {
+    if (call.inSize < kBlockLength) return host_error::kInvalidParameter;
+    const auto block = LoadRecord<ScsiPassThrough>(call.in);
+    if (!Acceptable(block, call.inSize, call.outSize)) return host_error::kInvalidParameter;
+    const Bytes cdb(block.cdb, block.cdb + block.cdbLength);
+    call.request->command = cdb;
+    call.request->direction = DirectionOf(block);
+
+    DeviceUnit* unit = device.kind == DeviceKind::ScsiPort
+                           ? UnitOnPort(state, device.number, block.pathId, block.targetId, block.lun)
+                           : UnitAt(state, device);
+    if (unit == nullptr) {
+        return device.kind == DeviceKind::ScsiPort ? host_error::kInvalidParameter : host_error::kInvalidFunction;
+    }
+
+    const uint32_t length = block.dataTransferLength;
+    const bool dataIn = block.dataIn == win::kScsiIoctlDataIn;
+    const bool dataOut = block.dataIn == win::kScsiIoctlDataOut;
+    Bytes sent;
+    if (dataOut && length != 0) {
+        const uint8_t* data = call.in + block.dataBufferOffset;
+        sent.assign(data, data + length);
+    }
+    // Everything is read from the input; the output may be the same buffer.
+    CommandOutcome outcome = RunCommand(*unit, cdb, sent, dataIn ? length : 0, state.elapsedMilliseconds);
+    if (outcome.hostError != 0) return outcome.hostError;
+
+    ScsiPassThrough reply = block;
+    reply.scsiStatus = outcome.status;
+    reply.senseInfoLength = static_cast<uint8_t>(std::min<size_t>(block.senseInfoLength, outcome.sense.size()));
+    std::copy_n(outcome.sense.begin(), reply.senseInfoLength, call.out + block.senseInfoOffset);
+    uint32_t moved = 0;
+    if (dataIn) {
+        moved = static_cast<uint32_t>(outcome.data.size());
+        std::copy(outcome.data.begin(), outcome.data.end(), call.out + block.dataBufferOffset);
+    } else if (dataOut && outcome.status == kStatusGood) {
+        moved = length;
+    }
+    reply.dataTransferLength = moved;
+    StoreRecord(call.out, reply);
+    uint32_t returned = kBlockLength;
+    if (dataIn && length != 0) returned = block.dataBufferOffset + moved;
+    if (reply.senseInfoLength != 0) returned = std::max(returned, block.senseInfoOffset + reply.senseInfoLength);
+    call.returned = returned;
+    return 0;
+}
+
+} // namespace veldrane::sim

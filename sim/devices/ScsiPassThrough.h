@@ -1,0 +1,13 @@
+// IOCTL_SCSI_PASS_THROUGH of the simulated host: a 32-bit SCSI_PASS_THROUGH
+// block with its sense and data areas in the same buffers. On a port handle
+// the block's PathId, TargetId and Lun choose the device (87 when none is
+// there); on a device's own handle they are ignored.
+#pragma once
+
+#include "sim/devices/Devices.h"
+
+namespace veldrane::sim {
+
+uint32_t PassThrough(MachineState& state, const DeviceName& device, ControlCall& call);
+
+} // namespace veldrane::sim

@@ -1,0 +1,107 @@
+#include "sim/devices/SmartDevice.h"
+
+#include <algorithm>
+
+#include "common/Bytes.h"
+#include "windows/ControlCodes.h"
+#include "windows/HostErrors.h"
+#include "windows/Records.h"
+#include "sim/devices/HostDevices.h"
+
+namespace veldrane::sim {
+
+namespace {
+
+constexpr uint32_t kSectorLength = 512;
+constexpr uint32_t kRegistersLength = sizeof(win::IdeRegisters);
+constexpr uint32_t kReplyHeader = sizeof(win::SendCmdOutParams);
+constexpr uint8_t kVersion = 1;
+constexpr uint8_t kRevision = 1;
+constexpr uint8_t kSmartCommand = 0xB0;
+constexpr uint8_t kSignatureLow = 0x4F;
+constexpr uint8_t kSignatureHigh = 0xC2;
+constexpr uint8_t kDriveHead = 0xA0;
+constexpr uint8_t kStatusReady = 0x50;
+constexpr uint16_t kDataRevision = 0x0010; // the first word of a SMART data sector
+
+struct Feature {
+    uint32_t code;
+    uint8_t feature;
+    uint32_t dataLength;
+};
+
+constexpr Feature kFeatures[] = {
+    {win::kSmartSendDriveCommand, 0xD8, 0},                // enable operations
+    {win::kSmartSendDriveCommand, 0xDA, kRegistersLength}, // return status
+    {win::kSmartRcvDriveData, 0xD0, kSectorLength},        // read data
+    {win::kSmartRcvDriveData, 0xD1, kSectorLength},        // read thresholds
+};
+
+const DeviceUnit* AtaUnit(MachineState& state, const DeviceName& device) {
+    const DeviceUnit* unit = UnitAt(state, device);
+    return unit != nullptr && unit->described->ata ? unit : nullptr;
+}
+
+win::IdeRegisters OutputRegisters(const SmartSpec& smart) {
+    win::IdeRegisters registers{};
+    registers.cylinderLow = smart.cylinderLow;
+    registers.cylinderHigh = smart.cylinderHigh;
+    registers.driveHead = kDriveHead;
+    registers.command = kStatusReady; // the status register, where the request had its command
+    return registers;
+}
+
+// A data sector: its revision word, zeros, and the checksum byte that makes
+// the 512 bytes add up to 0.
+void WriteDataSector(uint8_t* at) {
+    std::fill_n(at, kSectorLength, uint8_t{0});
+    WriteLe16(at, kDataRevision);
+    uint8_t sum = 0;
+    for (uint32_t i = 0; i + 1 < kSectorLength; ++i) sum = static_cast<uint8_t>(sum + at[i]);
+    at[kSectorLength - 1] = static_cast<uint8_t>(0x100 - sum);
+}
+
+} // namespace
+
+uint32_t SmartVersion(MachineState& state, const DeviceName& device, ControlCall& call) {
+    const DeviceUnit* unit = AtaUnit(state, device);
+    if (unit == nullptr) return host_error::kInvalidFunction;
+    if (call.outSize < sizeof(win::GetVersionInParams)) return host_error::kInsufficientBuffer;
+    win::GetVersionInParams version{};
+    version.version = kVersion;
+    version.revision = kRevision;
+    const uint32_t position = unit->bus * 2 + unit->described->target;
+    version.ideDeviceMap = position < 8 ? static_cast<uint8_t>(1u << position) : uint8_t{0};
+    version.capabilities = unit->described->smart ? win::kCapAtaId | win::kCapSmartCmd : win::kCapAtaId;
+    StoreRecord(call.out, version);
+    call.returned = sizeof version;
+    return 0;
+}
+
+uint32_t SmartCommand(MachineState& state, const DeviceName& device, ControlCall& call) {
+    const DeviceUnit* unit = AtaUnit(state, device);
+    if (unit == nullptr || !unit->described->smart) return host_error::kInvalidFunction;
+    if (call.inSize < sizeof(win::SendCmdInParams)) return host_error::kInvalidParameter;
+    const auto request = LoadRecord<win::SendCmdInParams>(call.in);
+    const win::IdeRegisters& in = request.registers;
+    const Feature* feature = std::find_if(std::begin(kFeatures), std::end(kFeatures), [&](const Feature& f) {
+        return f.code == call.code && f.feature == in.features;
+    });
+    if (feature == std::end(kFeatures) || in.command != kSmartCommand || in.cylinderLow != kSignatureLow ||
+        in.cylinderHigh != kSignatureHigh) {
+        return host_error::kInvalidParameter;
+    }
+    if (unit->Vanished()) return host_error::kSemTimeout;
+    if (call.outSize < kReplyHeader + feature->dataLength) return host_error::kInsufficientBuffer;
+    // The input is fully read: the reply may overwrite it.
+    win::SendCmdOutParams reply{};
+    reply.bufferSize = feature->dataLength;
+    reply.registers = OutputRegisters(*unit->described->smart);
+    StoreRecord(call.out, reply);
+    if (feature->dataLength == kRegistersLength) StoreRecord(call.out + kReplyHeader, reply.registers);
+    if (feature->dataLength == kSectorLength) WriteDataSector(call.out + kReplyHeader);
+    call.returned = kReplyHeader + feature->dataLength;
+    return 0;
+}
+
+} // namespace veldrane::sim

@@ -1,0 +1,228 @@
+#include "sim/Machine.h"
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "common/Text.h"
+#include "host/Host.h"
+#include "windows/HostErrors.h"
+#include "sim/description/DescriptionReader.h"
+#include "sim/devices/HostDevices.h"
+#include "sim/host/Environment.h"
+#include "sim/host/MachineState.h"
+#include "sim/host/RegistryLayout.h"
+#include "sim/host/Volumes.h"
+
+namespace veldrane::sim {
+
+Machine::Machine(Description description) : state_(std::make_unique<MachineState>(std::move(description))) {
+    MachineState& s = *state_;
+    BuildRegistry(s.description, &s.registry);
+    s.units = BuildUnits(s.description);
+    for (const std::string& folder : {s.description.windowsDirectory, s.description.systemDirectory,
+                                      s.description.currentDirectory}) {
+        s.files.AddFolder(folder);
+    }
+    for (const std::string& folder : s.description.folders) s.files.AddFolder(folder);
+    for (const FileSpec& file : s.description.files) s.files.AddFile(file.path, file.content);
+}
+
+Machine::~Machine() = default;
+
+std::shared_ptr<Machine> Machine::FromJson(const std::string& text, const std::string& sourceName,
+                                           std::string* error) {
+    try {
+        return std::shared_ptr<Machine>(new Machine(ReadDescription(text)));
+    } catch (const DescriptionError& e) {
+        if (error != nullptr) {
+            *error = sourceName + ": " + (e.place.empty() ? std::string("top level") : e.place) + ": " + e.what();
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Machine> Machine::FromFile(const std::string& path, std::string* error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        if (error != nullptr) *error = path + ": cannot be read";
+        return nullptr;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return FromJson(text.str(), path, error);
+}
+
+uint32_t Machine::Record(Request request) {
+    uint32_t result = request.result;
+    state_->log.push_back(std::move(request));
+    return result;
+}
+
+std::vector<Request> Machine::Log() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return state_->log;
+}
+
+void Machine::ClearLog() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_->log.clear();
+}
+
+size_t Machine::OpenHandleCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return state_->handles.size();
+}
+
+size_t Machine::OpenKeyCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return state_->keys.size();
+}
+
+bool Machine::FileContent(const std::string& path, std::vector<uint8_t>* content) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::optional<std::string> full = state_->files.Resolve(path);
+    const Bytes* bytes = full ? state_->files.Content(*full) : nullptr;
+    if (bytes == nullptr) return false;
+    *content = *bytes;
+    return true;
+}
+
+uint32_t Machine::LogicalDriveMask() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Request request{Operation::DriveMask};
+    request.returned = DriveMaskOf(*state_);
+    Record(request);
+    return request.returned;
+}
+
+uint32_t Machine::DriveType(const char* root) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Request request{Operation::DriveType};
+    request.path = root != nullptr ? root : "";
+    request.returned = DriveTypeOf(*state_, root);
+    Record(request);
+    return request.returned;
+}
+
+uint64_t Machine::PhysicalMemoryBytes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Record(Request{Operation::Memory});
+    return uint64_t{state_->description.memoryMB} << 20;
+}
+
+uint32_t Machine::PageInformation(uint32_t* pageSize, uint32_t* physicalPages) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Request request{Operation::PageInformation};
+    if (pageSize == nullptr || physicalPages == nullptr) {
+        request.result = host_error::kInvalidParameter;
+        return Record(request);
+    }
+    const Description& d = state_->description;
+    *pageSize = d.pageSize;
+    *physicalPages = static_cast<uint32_t>((uint64_t{d.memoryMB} << 20) / d.pageSize);
+    return Record(request);
+}
+
+uint32_t Machine::SystemDirectory(char* buffer, uint32_t size) {
+    return AnswerDirectory(Operation::SystemDirectory, buffer, size);
+}
+
+uint32_t Machine::WindowsDirectory(char* buffer, uint32_t size) {
+    return AnswerDirectory(Operation::WindowsDirectory, buffer, size);
+}
+
+uint32_t Machine::AnswerDirectory(Operation operation, char* buffer, uint32_t size) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Request request(operation);
+    request.outSize = size;
+    Record(request);
+    const Description& d = state_->description;
+    const std::string& text = operation == Operation::SystemDirectory ? d.systemDirectory : d.windowsDirectory;
+    // Like the host: the length written, or the room needed (terminator
+    // included) when the buffer is too small.
+    auto length = static_cast<uint32_t>(text.size());
+    if (buffer == nullptr || size <= length) return length + 1;
+    CopyTerminated(buffer, size, text.c_str());
+    return length;
+}
+
+uint32_t Machine::ExpandEnvironment(const char* text, char* buffer, uint32_t size) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Request request{Operation::ExpandEnvironment};
+    request.outSize = size;
+    if (text == nullptr) {
+        request.result = host_error::kInvalidParameter;
+        Record(request);
+        return 0;
+    }
+    request.path = text;
+    std::string expanded = ExpandReferences(text, state_->description.environment);
+    auto needed = static_cast<uint32_t>(expanded.size() + 1);
+    if (buffer != nullptr && size >= needed) std::memcpy(buffer, expanded.c_str(), needed);
+    request.returned = needed;
+    Record(request);
+    return needed;
+}
+
+uint32_t Machine::OpenLibrary(const char* name, Handle* library) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Request request{Operation::LibraryLoad};
+    request.path = name != nullptr ? name : "";
+    if (library != nullptr) *library = 0;
+    request.result = host_error::kModNotFound;
+    return Record(request);
+}
+
+uint32_t Machine::LibraryFunction(Handle library, const char* name, void** function) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Request request{Operation::LibraryFunction};
+    request.name = name != nullptr ? name : "";
+    if (function != nullptr) *function = nullptr;
+    request.result = library == 0 ? host_error::kInvalidHandle : host_error::kProcNotFound;
+    return Record(request);
+}
+
+uint32_t Machine::CloseLibrary(Handle) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Request request{Operation::LibraryClose};
+    request.result = host_error::kInvalidHandle;
+    return Record(request);
+}
+
+uint32_t Machine::TickCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return state_->TickCount();
+}
+
+uint32_t Machine::WallSeconds() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return state_->WallSeconds();
+}
+
+void Machine::Sleep(uint32_t milliseconds) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Request request{Operation::Sleep};
+    request.milliseconds = milliseconds;
+    Record(request);
+    state_->elapsedMilliseconds += milliseconds;
+}
+
+void Machine::AdvanceMilliseconds(uint64_t milliseconds) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_->elapsedMilliseconds += milliseconds;
+}
+
+void Machine::AdvanceSeconds(uint64_t seconds) { AdvanceMilliseconds(seconds * 1000); }
+
+uint32_t Machine::ToBusAddress(void* pointer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return busAddresses_.ToBus(pointer);
+}
+
+void* Machine::FromBusAddress(uint32_t address) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return busAddresses_.FromBus(address);
+}
+
+} // namespace veldrane::sim

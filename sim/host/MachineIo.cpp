@@ -1,0 +1,231 @@
+// Device and file handles of the simulated machine.
+#include <algorithm>
+#include <cstring>
+
+#include "host/Host.h"
+#include "windows/HostErrors.h"
+#include "sim/Machine.h"
+#include "sim/devices/Devices.h"
+#include "sim/devices/HostDevices.h"
+#include "sim/host/MachineState.h"
+
+namespace veldrane::sim {
+
+namespace {
+
+Request PathRequest(Operation operation, const char* path) {
+    Request request{operation};
+    request.path = path != nullptr ? path : "";
+    return request;
+}
+
+Request HandleRequest(Operation operation, const MachineState& state, Machine::Handle handle) {
+    Request request{operation};
+    auto it = state.handles.find(handle);
+    if (it != state.handles.end()) request.path = it->second.path;
+    return request;
+}
+
+// The file of a read or write on handle that needs access, or the error to
+// answer.
+uint32_t FileForTransfer(MachineState& state, Machine::Handle handle, uint32_t access, const void* data,
+                         uint32_t size, HandleEntry** open) {
+    if (data == nullptr && size != 0) return host_error::kInvalidParameter;
+    auto it = state.handles.find(handle);
+    if (it == state.handles.end()) return host_error::kInvalidHandle;
+    if (it->second.device) return host_error::kInvalidFunction;
+    if ((it->second.access & access) == 0) return host_error::kAccessDenied;
+    *open = &it->second;
+    return 0;
+}
+
+// Where a path leads: 0 with its absolute form and what stands there (a file
+// or a folder); else 123 for a name no file can have, 2 for a missing file, 3
+// for an unknown folder.
+uint32_t Locate(const FileStore& files, const char* path, std::string* full, FileStore::Kind* kind) {
+    std::optional<std::string> resolved = path != nullptr ? files.Resolve(path) : std::nullopt;
+    if (!resolved) return host_error::kInvalidName;
+    *full = *resolved;
+    *kind = files.Find(*full);
+    if (*kind == FileStore::Kind::Missing) return host_error::kFileNotFound;
+    return *kind == FileStore::Kind::NoFolder ? host_error::kPathNotFound : 0;
+}
+
+} // namespace
+
+uint32_t Machine::OpenFile(const std::string& path, uint32_t disposition, bool* alreadyExisted, HandleEntry* open) {
+    std::string full;
+    FileStore::Kind kind = FileStore::Kind::Missing;
+    uint32_t result = Locate(state_->files, path.c_str(), &full, &kind);
+    if (disposition != kOpenExisting && disposition != kOpenAlways) return host_error::kInvalidParameter;
+    if (result == host_error::kFileNotFound && disposition == kOpenAlways) {
+        state_->files.AddFile(full, {});
+        result = 0;
+    }
+    if (result != 0) return result;
+    if (kind == FileStore::Kind::Folder) return host_error::kAccessDenied;
+    // Only an open-always tells that the file was there before.
+    if (alreadyExisted != nullptr) *alreadyExisted = disposition == kOpenAlways && kind == FileStore::Kind::File;
+    open->path = full;
+    return 0;
+}
+
+uint32_t Machine::OpenPath(const char* path, uint32_t access, uint32_t share, uint32_t disposition, Handle* handle,
+                           bool* alreadyExisted) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    MachineState& s = *state_;
+    Request request = PathRequest(Operation::Open, path);
+    request.access = access;
+    request.share = share;
+    request.disposition = disposition;
+    if (alreadyExisted != nullptr) *alreadyExisted = false;
+    if (path == nullptr || handle == nullptr) {
+        request.result = host_error::kInvalidParameter;
+        return Record(request);
+    }
+    *handle = 0;
+
+    HandleEntry open;
+    open.access = access;
+    std::optional<DeviceName> device = ParseDevicePath(path);
+    if (device) {
+        open.device = true;
+        open.deviceName = *device;
+        open.path = path;
+        request.result = DeviceExists(s, *device) ? 0 : host_error::kFileNotFound;
+    } else if (std::strncmp(path, "\\\\.\\", 4) == 0) {
+        request.result = host_error::kFileNotFound;
+    } else {
+        request.result = OpenFile(path, disposition, alreadyExisted, &open);
+    }
+    if (request.result == 0) {
+        *handle = s.nextHandle;
+        s.nextHandle += 4;
+        s.handles[*handle] = open;
+    }
+    return Record(request);
+}
+
+uint32_t Machine::Control(Handle handle, uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
+                          uint32_t* returned) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    MachineState& s = *state_;
+    Request request = HandleRequest(Operation::Control, s, handle);
+    request.code = code;
+    request.inSize = inSize;
+    request.outSize = outSize;
+    if (returned != nullptr) *returned = 0;
+    if ((in == nullptr && inSize != 0) || (out == nullptr && outSize != 0)) {
+        request.result = host_error::kInvalidParameter;
+        return Record(request);
+    }
+    if (in != nullptr) request.input.assign(static_cast<const uint8_t*>(in), static_cast<const uint8_t*>(in) + inSize);
+
+    auto it = s.handles.find(handle);
+    if (it == s.handles.end()) {
+        request.result = host_error::kInvalidHandle;
+    } else if (!it->second.device) {
+        request.result = host_error::kInvalidFunction;
+    } else {
+        ControlCall call{code, static_cast<const uint8_t*>(in), inSize, static_cast<uint8_t*>(out), outSize,
+                         it->second.access, &request};
+        request.result = DeviceControl(s, it->second.deviceName, call);
+        // A reply that does not fit still reports the bytes it filled.
+        bool filled = request.result == 0 || request.result == host_error::kMoreData;
+        request.returned = filled ? std::min(call.returned, outSize) : 0;
+    }
+    if (returned != nullptr) *returned = request.returned;
+    return Record(request);
+}
+
+uint32_t Machine::Read(Handle handle, void* data, uint32_t size, uint32_t* done) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    MachineState& s = *state_;
+    Request request = HandleRequest(Operation::Read, s, handle);
+    request.outSize = size;
+    if (done != nullptr) *done = 0;
+    HandleEntry* open = nullptr;
+    request.result = FileForTransfer(s, handle, kGenericRead, data, size, &open);
+    if (request.result == 0) {
+        const Bytes& content = *s.files.Content(open->path);
+        size_t start = std::min(open->position, content.size());
+        auto count = static_cast<uint32_t>(std::min<size_t>(size, content.size() - start));
+        if (count != 0) std::memcpy(data, content.data() + start, count);
+        open->position = start + count;
+        request.returned = count;
+        if (done != nullptr) *done = count;
+    }
+    return Record(request);
+}
+
+uint32_t Machine::Write(Handle handle, const void* data, uint32_t size, uint32_t* done) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    MachineState& s = *state_;
+    Request request = HandleRequest(Operation::Write, s, handle);
+    request.inSize = size;
+    if (done != nullptr) *done = 0;
+    HandleEntry* open = nullptr;
+    request.result = FileForTransfer(s, handle, kGenericWrite, data, size, &open);
+    if (request.result == 0) {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        request.input.assign(bytes, bytes + size);
+        Bytes& content = *s.files.Content(open->path);
+        if (content.size() < open->position + size) content.resize(open->position + size, 0);
+        std::copy(bytes, bytes + size, content.begin() + static_cast<std::ptrdiff_t>(open->position));
+        open->position += size;
+        request.returned = size;
+        if (done != nullptr) *done = size;
+    }
+    return Record(request);
+}
+
+uint32_t Machine::FileSize(Handle handle, uint64_t* size) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    MachineState& s = *state_;
+    Request request = HandleRequest(Operation::FileSize, s, handle);
+    auto it = s.handles.find(handle);
+    if (size == nullptr) {
+        request.result = host_error::kInvalidParameter;
+    } else if (it == s.handles.end()) {
+        request.result = host_error::kInvalidHandle;
+    } else if (it->second.device) {
+        request.result = host_error::kInvalidFunction;
+    } else {
+        *size = s.files.Content(it->second.path)->size();
+    }
+    return Record(request);
+}
+
+uint32_t Machine::ClosePath(Handle handle) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    MachineState& s = *state_;
+    Request request = HandleRequest(Operation::Close, s, handle);
+    request.result = s.handles.erase(handle) != 0 ? 0 : host_error::kInvalidHandle;
+    return Record(request);
+}
+
+uint32_t Machine::RemoveFile(const char* path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    MachineState& s = *state_;
+    Request request = PathRequest(Operation::Remove, path);
+    std::string full;
+    FileStore::Kind kind = FileStore::Kind::Missing;
+    request.result = Locate(s.files, path, &full, &kind);
+    if (request.result == 0 && kind == FileStore::Kind::Folder) request.result = host_error::kAccessDenied;
+    bool inUse = std::any_of(s.handles.begin(), s.handles.end(),
+                             [&](const auto& entry) { return !entry.second.device && entry.second.path == full; });
+    if (request.result == 0 && inUse) request.result = host_error::kSharingViolation;
+    if (request.result == 0) s.files.Remove(full);
+    return Record(request);
+}
+
+uint32_t Machine::FindFile(const char* path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Request request = PathRequest(Operation::Find, path);
+    std::string full;
+    FileStore::Kind kind = FileStore::Kind::Missing;
+    request.result = Locate(state_->files, path, &full, &kind);
+    return Record(request);
+}
+
+} // namespace veldrane::sim

@@ -1,0 +1,68 @@
+// What the simulated machine is made of at run time. The machine's mutex
+// guards all of it; the device side works on it through Devices.h.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sim/Request.h"
+#include "sim/description/Description.h"
+#include "sim/devices/DeviceName.h"
+#include "sim/devices/DeviceUnit.h"
+#include "sim/host/Files.h"
+#include "sim/host/Registry.h"
+
+namespace veldrane::sim {
+
+// An open file or device handle.
+struct HandleEntry {
+    std::string path; // a file's absolute path, or the device path as given
+    bool device = false;
+    DeviceName deviceName{DeviceKind::ScsiPort, 0};
+    uint32_t access = 0;
+    size_t position = 0; // files: where the next read or write starts
+};
+
+// An open registry key.
+struct KeyEntry {
+    RegistryNode* node = nullptr;
+    std::string path; // below HKEY_LOCAL_MACHINE, as the caller named it
+};
+
+struct MachineState {
+    explicit MachineState(Description built) : description(std::move(built)), files(description.currentDirectory) {}
+
+    Description description;
+    Registry registry;
+    FileStore files;
+    uint64_t elapsedMilliseconds = 0; // moved by sleeps and by tests
+    std::vector<Request> log;
+    std::vector<DeviceUnit> units; // in port, bus, target, lun order
+    std::map<std::uintptr_t, HandleEntry> handles;
+    std::map<std::uintptr_t, KeyEntry> keys; // 0 is HKEY_LOCAL_MACHINE, never in here
+    std::uintptr_t nextHandle = 0x100;
+    std::uintptr_t nextKey = 0x40000000;
+
+    uint32_t TickCount() const {
+        return static_cast<uint32_t>((description.tickMilliseconds + elapsedMilliseconds) & 0xFFFFFFFFu);
+    }
+    uint32_t WallSeconds() const {
+        return static_cast<uint32_t>((description.wallSeconds + elapsedMilliseconds / 1000) & 0xFFFFFFFFu);
+    }
+    const VolumeSpec* Volume(char letter) const {
+        for (const VolumeSpec& volume : description.volumes) {
+            if (volume.letter == letter) return &volume;
+        }
+        return nullptr;
+    }
+    const PortSpec* Port(uint32_t number) const {
+        for (const PortSpec& port : description.ports) {
+            if (port.number == number) return &port;
+        }
+        return nullptr;
+    }
+};
+
+} // namespace veldrane::sim
