@@ -49,6 +49,7 @@ constexpr uint32_t kDevNotExist = ERROR_DEV_NOT_EXIST;         // 55
 constexpr uint32_t kInvalidParameter = ERROR_INVALID_PARAMETER; // 87
 constexpr uint32_t kOpenFailed = ERROR_OPEN_FAILED;             // 110
 constexpr uint32_t kInsufficientBuffer = 122;
+constexpr uint32_t kSemTimeout = 121;
 constexpr uint32_t kInvalidName = 123;
 constexpr uint32_t kModNotFound = ERROR_MOD_NOT_FOUND; // 126
 constexpr uint32_t kProcNotFound = 127;

@@ -2,7 +2,7 @@
 
 #include "windows/Access.h"
 #include "windows/ControlCodes.h"
-#include "windows/HostErrors.h"
+#include "common/Status.h"
 #include "sim/Text.h"
 #include "sim/devices/DiskControls.h"
 #include "sim/devices/PortDevice.h"
@@ -92,12 +92,12 @@ uint32_t DeviceControl(MachineState& state, const DeviceName& device, ControlCal
     const uint32_t needed = win::ControlAccess(call.code);
     if (((needed & win::kControlAccessRead) != 0 && (call.access & kGenericRead) == 0) ||
         ((needed & win::kControlAccessWrite) != 0 && (call.access & kGenericWrite) == 0)) {
-        return host_error::kAccessDenied;
+        return status::kAccessDenied;
     }
     for (const ControlRoute& route : kRoutes) {
         if (route.kind == device.kind && route.code == call.code) return route.handler(state, device, call);
     }
-    return host_error::kInvalidFunction;
+    return status::kInvalidFunction;
 }
 
 } // namespace veldrane::sim

@@ -1,7 +1,7 @@
 #include "sim/devices/DiskControls.h"
 
 #include "common/Bytes.h"
-#include "windows/HostErrors.h"
+#include "common/Status.h"
 #include "windows/Records.h"
 #include "sim/devices/HostDevices.h"
 #include "sim/devices/ScsiDevice.h"
@@ -25,8 +25,8 @@ uint32_t ScsiAddress(MachineState& state, const DeviceName& device, ControlCall&
         address = ScsiAddressSpec{static_cast<uint8_t>(unit->port), static_cast<uint8_t>(unit->bus),
                                   static_cast<uint8_t>(unit->described->target), static_cast<uint8_t>(unit->described->lun)};
     }
-    if (!address) return host_error::kInvalidFunction;
-    if (call.outSize < sizeof(win::ScsiAddress)) return host_error::kInsufficientBuffer;
+    if (!address) return status::kInvalidFunction;
+    if (call.outSize < sizeof(win::ScsiAddress)) return status::kInsufficientBuffer;
     win::ScsiAddress reply{};
     reply.length = sizeof reply;
     reply.portNumber = address->port;
@@ -40,10 +40,10 @@ uint32_t ScsiAddress(MachineState& state, const DeviceName& device, ControlCall&
 
 uint32_t DriveGeometry(MachineState& state, const DeviceName& device, ControlCall& call) {
     DeviceUnit* unit = UnitAt(state, device);
-    if (unit == nullptr) return host_error::kInvalidFunction;
-    if (unit->Vanished()) return host_error::kSemTimeout;
-    if (!MediumReady(*unit, state.elapsedMilliseconds)) return host_error::kNotReady;
-    if (call.outSize < sizeof(win::DiskGeometry)) return host_error::kInsufficientBuffer;
+    if (unit == nullptr) return status::kInvalidFunction;
+    if (unit->Vanished()) return status::kSemTimeout;
+    if (!MediumReady(*unit, state.elapsedMilliseconds)) return status::kNotReady;
+    if (call.outSize < sizeof(win::DiskGeometry)) return status::kInsufficientBuffer;
     const uint32_t blocks = unit->described->capacityBlocks.value_or(0);
     win::DiskGeometry geometry{};
     geometry.cylinders = blocks / (kTracksPerCylinder * kSectorsPerTrack);

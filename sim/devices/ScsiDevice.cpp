@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "common/Bytes.h"
-#include "windows/HostErrors.h"
+#include "common/Status.h"
 #include "sim/devices/ScsiCommand.h"
 #include "sim/devices/ScsiLayout.h"
 
@@ -210,7 +210,7 @@ bool MediumReady(DeviceUnit& unit, uint64_t now) {
 }
 
 CommandOutcome RunCommand(DeviceUnit& unit, const Bytes& cdb, const Bytes& dataOut, uint32_t room, uint64_t now) {
-    if (unit.Vanished()) return CommandOutcome{host_error::kSemTimeout, kStatusGood, {}, {}};
+    if (unit.Vanished()) return CommandOutcome{status::kSemTimeout, kStatusGood, {}, {}};
     ++unit.commands;
     Settle(unit.state, *unit.described, now);
     Bytes block(cdb);

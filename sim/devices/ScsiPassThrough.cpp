@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/Bytes.h"
-#include "windows/HostErrors.h"
+#include "common/Status.h"
 #include "windows/Records.h"
 #include "sim/devices/HostDevices.h"
 #include "sim/devices/ScsiDevice.h"
@@ -41,9 +41,9 @@ DataDirection DirectionOf(const ScsiPassThrough& block) {
 } // namespace
 
 uint32_t PassThrough(MachineState& state, const DeviceName& device, ControlCall& call) {
-    if (call.inSize < kBlockLength) return host_error::kInvalidParameter;
+    if (call.inSize < kBlockLength) return status::kInvalidParameter;
     const auto block = LoadRecord<ScsiPassThrough>(call.in);
-    if (!Acceptable(block, call.inSize, call.outSize)) return host_error::kInvalidParameter;
+    if (!Acceptable(block, call.inSize, call.outSize)) return status::kInvalidParameter;
     const Bytes cdb(block.cdb, block.cdb + block.cdbLength);
     call.request->command = cdb;
     call.request->direction = DirectionOf(block);
@@ -52,7 +52,7 @@ uint32_t PassThrough(MachineState& state, const DeviceName& device, ControlCall&
                            ? UnitOnPort(state, device.number, block.pathId, block.targetId, block.lun)
                            : UnitAt(state, device);
     if (unit == nullptr) {
-        return device.kind == DeviceKind::ScsiPort ? host_error::kInvalidParameter : host_error::kInvalidFunction;
+        return device.kind == DeviceKind::ScsiPort ? status::kInvalidParameter : status::kInvalidFunction;
     }
 
     const uint32_t length = block.dataTransferLength;

@@ -4,7 +4,7 @@
 
 #include "common/Bytes.h"
 #include "windows/ControlCodes.h"
-#include "windows/HostErrors.h"
+#include "common/Status.h"
 #include "windows/Records.h"
 #include "sim/devices/HostDevices.h"
 
@@ -65,8 +65,8 @@ void WriteDataSector(uint8_t* at) {
 
 uint32_t SmartVersion(MachineState& state, const DeviceName& device, ControlCall& call) {
     const DeviceUnit* unit = AtaUnit(state, device);
-    if (unit == nullptr) return host_error::kInvalidFunction;
-    if (call.outSize < sizeof(win::GetVersionInParams)) return host_error::kInsufficientBuffer;
+    if (unit == nullptr) return status::kInvalidFunction;
+    if (call.outSize < sizeof(win::GetVersionInParams)) return status::kInsufficientBuffer;
     win::GetVersionInParams version{};
     version.version = kVersion;
     version.revision = kRevision;
@@ -80,8 +80,8 @@ uint32_t SmartVersion(MachineState& state, const DeviceName& device, ControlCall
 
 uint32_t SmartCommand(MachineState& state, const DeviceName& device, ControlCall& call) {
     const DeviceUnit* unit = AtaUnit(state, device);
-    if (unit == nullptr || !unit->described->smart) return host_error::kInvalidFunction;
-    if (call.inSize < sizeof(win::SendCmdInParams)) return host_error::kInvalidParameter;
+    if (unit == nullptr || !unit->described->smart) return status::kInvalidFunction;
+    if (call.inSize < sizeof(win::SendCmdInParams)) return status::kInvalidParameter;
     const auto request = LoadRecord<win::SendCmdInParams>(call.in);
     const win::IdeRegisters& in = request.registers;
     const Feature* feature = std::find_if(std::begin(kFeatures), std::end(kFeatures), [&](const Feature& f) {
@@ -89,10 +89,10 @@ uint32_t SmartCommand(MachineState& state, const DeviceName& device, ControlCall
     });
     if (feature == std::end(kFeatures) || in.command != kSmartCommand || in.cylinderLow != kSignatureLow ||
         in.cylinderHigh != kSignatureHigh) {
-        return host_error::kInvalidParameter;
+        return status::kInvalidParameter;
     }
-    if (unit->Vanished()) return host_error::kSemTimeout;
-    if (call.outSize < kReplyHeader + feature->dataLength) return host_error::kInsufficientBuffer;
+    if (unit->Vanished()) return status::kSemTimeout;
+    if (call.outSize < kReplyHeader + feature->dataLength) return status::kInsufficientBuffer;
     // The input is fully read: the reply may overwrite it.
     win::SendCmdOutParams reply{};
     reply.bufferSize = feature->dataLength;

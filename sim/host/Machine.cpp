@@ -6,7 +6,7 @@
 
 #include "common/Text.h"
 #include "host/Host.h"
-#include "windows/HostErrors.h"
+#include "common/Status.h"
 #include "sim/description/DescriptionReader.h"
 #include "sim/devices/HostDevices.h"
 #include "sim/host/Environment.h"
@@ -115,7 +115,7 @@ uint32_t Machine::PageInformation(uint32_t* pageSize, uint32_t* physicalPages) {
     std::lock_guard<std::mutex> lock(mutex_);
     Request request{Operation::PageInformation};
     if (pageSize == nullptr || physicalPages == nullptr) {
-        request.result = host_error::kInvalidParameter;
+        request.result = status::kInvalidParameter;
         return Record(request);
     }
     const Description& d = state_->description;
@@ -152,7 +152,7 @@ uint32_t Machine::ExpandEnvironment(const char* text, char* buffer, uint32_t siz
     Request request{Operation::ExpandEnvironment};
     request.outSize = size;
     if (text == nullptr) {
-        request.result = host_error::kInvalidParameter;
+        request.result = status::kInvalidParameter;
         Record(request);
         return 0;
     }
@@ -170,7 +170,7 @@ uint32_t Machine::OpenLibrary(const char* name, Handle* library) {
     Request request{Operation::LibraryLoad};
     request.path = name != nullptr ? name : "";
     if (library != nullptr) *library = 0;
-    request.result = host_error::kModNotFound;
+    request.result = status::kModNotFound;
     return Record(request);
 }
 
@@ -179,14 +179,14 @@ uint32_t Machine::LibraryFunction(Handle library, const char* name, void** funct
     Request request{Operation::LibraryFunction};
     request.name = name != nullptr ? name : "";
     if (function != nullptr) *function = nullptr;
-    request.result = library == 0 ? host_error::kInvalidHandle : host_error::kProcNotFound;
+    request.result = library == 0 ? status::kInvalidHandle : status::kProcNotFound;
     return Record(request);
 }
 
 uint32_t Machine::CloseLibrary(Handle) {
     std::lock_guard<std::mutex> lock(mutex_);
     Request request{Operation::LibraryClose};
-    request.result = host_error::kInvalidHandle;
+    request.result = status::kInvalidHandle;
     return Record(request);
 }
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "host/Host.h"
-#include "windows/HostErrors.h"
+#include "common/Status.h"
 #include "sim/Machine.h"
 #include "sim/devices/Devices.h"
 #include "sim/devices/HostDevices.h"
@@ -30,11 +30,11 @@ Request HandleRequest(Operation operation, const MachineState& state, Machine::H
 // answer.
 uint32_t FileForTransfer(MachineState& state, Machine::Handle handle, uint32_t access, const void* data,
                          uint32_t size, HandleEntry** open) {
-    if (data == nullptr && size != 0) return host_error::kInvalidParameter;
+    if (data == nullptr && size != 0) return status::kInvalidParameter;
     auto it = state.handles.find(handle);
-    if (it == state.handles.end()) return host_error::kInvalidHandle;
-    if (it->second.device) return host_error::kInvalidFunction;
-    if ((it->second.access & access) == 0) return host_error::kAccessDenied;
+    if (it == state.handles.end()) return status::kInvalidHandle;
+    if (it->second.device) return status::kInvalidFunction;
+    if ((it->second.access & access) == 0) return status::kAccessDenied;
     *open = &it->second;
     return 0;
 }
@@ -44,11 +44,11 @@ uint32_t FileForTransfer(MachineState& state, Machine::Handle handle, uint32_t a
 // for an unknown folder.
 uint32_t Locate(const FileStore& files, const char* path, std::string* full, FileStore::Kind* kind) {
     std::optional<std::string> resolved = path != nullptr ? files.Resolve(path) : std::nullopt;
-    if (!resolved) return host_error::kInvalidName;
+    if (!resolved) return status::kInvalidName;
     *full = *resolved;
     *kind = files.Find(*full);
-    if (*kind == FileStore::Kind::Missing) return host_error::kFileNotFound;
-    return *kind == FileStore::Kind::NoFolder ? host_error::kPathNotFound : 0;
+    if (*kind == FileStore::Kind::Missing) return status::kFileNotFound;
+    return *kind == FileStore::Kind::NoFolder ? status::kPathNotFound : 0;
 }
 
 } // namespace
@@ -57,13 +57,13 @@ uint32_t Machine::OpenFile(const std::string& path, uint32_t disposition, bool* 
     std::string full;
     FileStore::Kind kind = FileStore::Kind::Missing;
     uint32_t result = Locate(state_->files, path.c_str(), &full, &kind);
-    if (disposition != kOpenExisting && disposition != kOpenAlways) return host_error::kInvalidParameter;
-    if (result == host_error::kFileNotFound && disposition == kOpenAlways) {
+    if (disposition != kOpenExisting && disposition != kOpenAlways) return status::kInvalidParameter;
+    if (result == status::kFileNotFound && disposition == kOpenAlways) {
         state_->files.AddFile(full, {});
         result = 0;
     }
     if (result != 0) return result;
-    if (kind == FileStore::Kind::Folder) return host_error::kAccessDenied;
+    if (kind == FileStore::Kind::Folder) return status::kAccessDenied;
     // Only an open-always tells that the file was there before.
     if (alreadyExisted != nullptr) *alreadyExisted = disposition == kOpenAlways && kind == FileStore::Kind::File;
     open->path = full;
@@ -80,7 +80,7 @@ uint32_t Machine::OpenPath(const char* path, uint32_t access, uint32_t share, ui
     request.disposition = disposition;
     if (alreadyExisted != nullptr) *alreadyExisted = false;
     if (path == nullptr || handle == nullptr) {
-        request.result = host_error::kInvalidParameter;
+        request.result = status::kInvalidParameter;
         return Record(request);
     }
     *handle = 0;
@@ -92,9 +92,9 @@ uint32_t Machine::OpenPath(const char* path, uint32_t access, uint32_t share, ui
         open.device = true;
         open.deviceName = *device;
         open.path = path;
-        request.result = DeviceExists(s, *device) ? 0 : host_error::kFileNotFound;
+        request.result = DeviceExists(s, *device) ? 0 : status::kFileNotFound;
     } else if (std::strncmp(path, "\\\\.\\", 4) == 0) {
-        request.result = host_error::kFileNotFound;
+        request.result = status::kFileNotFound;
     } else {
         request.result = OpenFile(path, disposition, alreadyExisted, &open);
     }
@@ -116,22 +116,22 @@ uint32_t Machine::Control(Handle handle, uint32_t code, const void* in, uint32_t
     request.outSize = outSize;
     if (returned != nullptr) *returned = 0;
     if ((in == nullptr && inSize != 0) || (out == nullptr && outSize != 0)) {
-        request.result = host_error::kInvalidParameter;
+        request.result = status::kInvalidParameter;
         return Record(request);
     }
     if (in != nullptr) request.input.assign(static_cast<const uint8_t*>(in), static_cast<const uint8_t*>(in) + inSize);
 
     auto it = s.handles.find(handle);
     if (it == s.handles.end()) {
-        request.result = host_error::kInvalidHandle;
+        request.result = status::kInvalidHandle;
     } else if (!it->second.device) {
-        request.result = host_error::kInvalidFunction;
+        request.result = status::kInvalidFunction;
     } else {
         ControlCall call{code, static_cast<const uint8_t*>(in), inSize, static_cast<uint8_t*>(out), outSize,
                          it->second.access, &request};
         request.result = DeviceControl(s, it->second.deviceName, call);
         // A reply that does not fit still reports the bytes it filled.
-        bool filled = request.result == 0 || request.result == host_error::kMoreData;
+        bool filled = request.result == 0 || request.result == status::kMoreData;
         request.returned = filled ? std::min(call.returned, outSize) : 0;
     }
     if (returned != nullptr) *returned = request.returned;
@@ -185,11 +185,11 @@ uint32_t Machine::FileSize(Handle handle, uint64_t* size) {
     Request request = HandleRequest(Operation::FileSize, s, handle);
     auto it = s.handles.find(handle);
     if (size == nullptr) {
-        request.result = host_error::kInvalidParameter;
+        request.result = status::kInvalidParameter;
     } else if (it == s.handles.end()) {
-        request.result = host_error::kInvalidHandle;
+        request.result = status::kInvalidHandle;
     } else if (it->second.device) {
-        request.result = host_error::kInvalidFunction;
+        request.result = status::kInvalidFunction;
     } else {
         *size = s.files.Content(it->second.path)->size();
     }
@@ -200,7 +200,7 @@ uint32_t Machine::ClosePath(Handle handle) {
     std::lock_guard<std::mutex> lock(mutex_);
     MachineState& s = *state_;
     Request request = HandleRequest(Operation::Close, s, handle);
-    request.result = s.handles.erase(handle) != 0 ? 0 : host_error::kInvalidHandle;
+    request.result = s.handles.erase(handle) != 0 ? 0 : status::kInvalidHandle;
     return Record(request);
 }
 
@@ -211,10 +211,10 @@ uint32_t Machine::RemoveFile(const char* path) {
     std::string full;
     FileStore::Kind kind = FileStore::Kind::Missing;
     request.result = Locate(s.files, path, &full, &kind);
-    if (request.result == 0 && kind == FileStore::Kind::Folder) request.result = host_error::kAccessDenied;
+    if (request.result == 0 && kind == FileStore::Kind::Folder) request.result = status::kAccessDenied;
     bool inUse = std::any_of(s.handles.begin(), s.handles.end(),
                              [&](const auto& entry) { return !entry.second.device && entry.second.path == full; });
-    if (request.result == 0 && inUse) request.result = host_error::kSharingViolation;
+    if (request.result == 0 && inUse) request.result = status::kSharingViolation;
     if (request.result == 0) s.files.Remove(full);
     return Record(request);
 }

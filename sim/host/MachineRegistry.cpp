@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "common/Text.h"
-#include "windows/HostErrors.h"
+#include "common/Status.h"
 #include "sim/Machine.h"
 #include "sim/host/MachineState.h"
 
@@ -37,17 +37,17 @@ uint32_t Machine::RegistryOpenKey(Key parent, const char* subkey, Key* key) {
     std::string name = subkey != nullptr ? subkey : "";
     request.path = JoinKeyPath(from != nullptr ? from->path : "?", name);
     if (key == nullptr) {
-        request.result = host_error::kInvalidParameter;
+        request.result = status::kInvalidParameter;
         return Record(request);
     }
     *key = 0;
     if (from == nullptr) {
-        request.result = host_error::kInvalidHandle;
+        request.result = status::kInvalidHandle;
         return Record(request);
     }
     RegistryNode* node = Registry::Find(from->node, name);
     if (node == nullptr) {
-        request.result = host_error::kFileNotFound;
+        request.result = status::kFileNotFound;
         return Record(request);
     }
     *key = s.nextKey;
@@ -67,15 +67,15 @@ uint32_t Machine::RegistryQueryValue(Key key, const char* name, void* data, uint
     if (size != nullptr) request.outSize = *size;
     const RegistryValue* value = open != nullptr ? open->node->Value(request.name) : nullptr;
     if (open == nullptr) {
-        request.result = host_error::kInvalidHandle;
+        request.result = status::kInvalidHandle;
     } else if (size == nullptr) {
-        request.result = host_error::kInvalidParameter;
+        request.result = status::kInvalidParameter;
     } else if (value == nullptr) {
-        request.result = host_error::kFileNotFound;
+        request.result = status::kFileNotFound;
     } else {
         auto needed = static_cast<uint32_t>(value->data.size());
         if (data != nullptr && *size < needed) {
-            request.result = host_error::kMoreData;
+            request.result = status::kMoreData;
         } else if (data != nullptr && needed != 0) {
             std::memcpy(data, value->data.data(), needed);
         }
@@ -95,16 +95,16 @@ uint32_t Machine::RegistryEnumKey(Key key, uint32_t index, char* name, uint32_t*
     if (open != nullptr) request.path = open->path;
     if (size != nullptr) request.outSize = *size;
     if (open == nullptr) {
-        request.result = host_error::kInvalidHandle;
+        request.result = status::kInvalidHandle;
     } else if (name == nullptr || size == nullptr) {
-        request.result = host_error::kInvalidParameter;
+        request.result = status::kInvalidParameter;
     } else if (index >= open->node->children.size()) {
-        request.result = host_error::kNoMoreItems;
+        request.result = status::kNoMoreItems;
     } else {
         const std::string& child = open->node->children[index]->name;
         request.name = child;
         if (*size <= child.size()) {
-            request.result = host_error::kMoreData;
+            request.result = status::kMoreData;
         } else {
             CopyTerminated(name, child.size() + 1, child.c_str());
             *size = static_cast<uint32_t>(child.size());
@@ -123,7 +123,7 @@ uint32_t Machine::RegistryCloseKey(Key key) {
         request.path = it->second.path;
         s.keys.erase(it);
     } else if (key != 0) {
-        request.result = host_error::kInvalidHandle;
+        request.result = status::kInvalidHandle;
     }
     return Record(request);
 }

@@ -5,7 +5,7 @@
 
 #include "common/Bytes.h"
 #include "windows/Access.h"
-#include "windows/HostErrors.h"
+#include "common/Status.h"
 #include "windows/Records.h"
 #include "sim/devices/HostDevices.h"
 
@@ -58,14 +58,14 @@ uint32_t VolumeDiskExtents(MachineState& state, const DeviceName& device, Contro
     using win::DiskExtent;
     using win::VolumeDiskExtentsHeader;
     const VolumeSpec* volume = state.Volume(static_cast<char>(device.number));
-    if (volume == nullptr || !volume->extents) return host_error::kInvalidFunction;
-    if (call.outSize < sizeof(VolumeDiskExtentsHeader)) return host_error::kInsufficientBuffer;
+    if (volume == nullptr || !volume->extents) return status::kInvalidFunction;
+    if (call.outSize < sizeof(VolumeDiskExtentsHeader)) return status::kInsufficientBuffer;
     const std::vector<ExtentSpec>& extents = *volume->extents;
     VolumeDiskExtentsHeader header{};
     header.numberOfDiskExtents = static_cast<uint32_t>(extents.size());
     StoreRecord(call.out, header);
     call.returned = sizeof header;
-    if (extents.size() > (call.outSize - sizeof header) / sizeof(DiskExtent)) return host_error::kMoreData;
+    if (extents.size() > (call.outSize - sizeof header) / sizeof(DiskExtent)) return status::kMoreData;
     uint8_t* at = call.out + sizeof header;
     for (const ExtentSpec& extent : extents) {
         DiskExtent record{};

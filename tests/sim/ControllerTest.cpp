@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "windows/HostErrors.h"
+#include "common/Status.h"
 #include "sim/DeviceTestCalls.h"
 #include "support/LibraryFixture.h"
 
@@ -46,8 +46,8 @@ TEST(Controller, AnIdeControllerMakesItsDevicesIdeWhateverItsDriver) {
         uint32_t capabilities;
     } rows[] = {
         {"ide", "\\\\.\\PhysicalDrive0", 0, 1},                           // ATA identify
-        {"scsi", "\\\\.\\PhysicalDrive0", host_error::kInvalidFunction, 0}, // a SCSI disk answers no SMART
-        {"ide", "\\\\.\\PhysicalDrive1", host_error::kInvalidFunction, 0},  // the port without a controller
+        {"scsi", "\\\\.\\PhysicalDrive0", status::kInvalidFunction, 0}, // a SCSI disk answers no SMART
+        {"ide", "\\\\.\\PhysicalDrive1", status::kInvalidFunction, 0},  // the port without a controller
     };
     for (const Row& row : rows) {
         auto machine = MachineFor(MachineWith(row.family));
@@ -66,11 +66,11 @@ TEST(Controller, MiniportRequestsAreRefusedUntilAFamilyAnswersThem) {
     const ByteVector request(28, 0);
     for (const char* port : {"\\\\.\\SCSI0:", "\\\\.\\SCSI1:"}) {
         Reply reply = CallDevice(*machine, port, kMiniport, request, 64);
-        EXPECT_EQ(reply.result, host_error::kInvalidFunction) << port;
+        EXPECT_EQ(reply.result, status::kInvalidFunction) << port;
         EXPECT_EQ(reply.returned, 0u) << port;
     }
     Reply readOnly = CallDevice(*machine, "\\\\.\\SCSI0:", kMiniport, request, 64, kGenericRead);
-    EXPECT_EQ(readOnly.result, host_error::kAccessDenied) << "the miniport code asks for read and write access";
+    EXPECT_EQ(readOnly.result, status::kAccessDenied) << "the miniport code asks for read and write access";
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/Host.h"
-#include "windows/HostErrors.h"
+#include "common/Status.h"
 #include "sim/Machine.h"
 #include "support/LibraryFixture.h"
 
@@ -96,7 +96,7 @@ TEST(Devices, InquiryCacheEdges) {
     ASSERT_TRUE(machine);
     uint32_t result = 0;
     EXPECT_TRUE(ReadCache(*machine, "\\\\.\\SCSI0:", 103, &result).empty());
-    EXPECT_EQ(result, host_error::kInsufficientBuffer);
+    EXPECT_EQ(result, status::kInsufficientBuffer);
     EXPECT_EQ(ReadCache(*machine, "\\\\.\\SCSI0:", 104, &result).size(), 104u);
     EXPECT_EQ(result, 0u);
     // A port without buses answers the bare header.
@@ -136,10 +136,10 @@ TEST(Devices, PathsAndCodes) {
     } opens[] = {
         {"\\\\.\\SCSI0:", 0},
         {"\\\\.\\scsi2:", 0},
-        {"\\\\.\\SCSI1:", host_error::kFileNotFound}, // no port 1
-        {"\\\\.\\SCSI00:", host_error::kFileNotFound},
-        {"\\\\.\\SCSI0", host_error::kFileNotFound},
-        {"\\\\.\\PhysicalDrive2", host_error::kFileNotFound}, // two disks: 0 and 1
+        {"\\\\.\\SCSI1:", status::kFileNotFound}, // no port 1
+        {"\\\\.\\SCSI00:", status::kFileNotFound},
+        {"\\\\.\\SCSI0", status::kFileNotFound},
+        {"\\\\.\\PhysicalDrive2", status::kFileNotFound}, // two disks: 0 and 1
     };
     for (const Row& row : opens) {
         Machine::Handle handle = 0;
@@ -154,23 +154,23 @@ TEST(Devices, PathsAndCodes) {
     uint8_t buffer[64] = {};
     uint32_t returned = 99;
     EXPECT_EQ(machine->Control(queryOnly, kScsiPassThrough, buffer, 44, buffer, 64, &returned),
-              host_error::kAccessDenied)
+              status::kAccessDenied)
         << "pass-through needs read and write access";
     EXPECT_EQ(returned, 0u);
     Machine::Handle readWrite = 0;
     ASSERT_EQ(machine->OpenPath("\\\\.\\SCSI0:", kGenericRead | kGenericWrite, 3, kOpenExisting, &readWrite, nullptr),
               0u);
-    EXPECT_EQ(machine->Control(readWrite, 0x70000, nullptr, 0, buffer, 24, &returned), host_error::kInvalidFunction);
+    EXPECT_EQ(machine->Control(readWrite, 0x70000, nullptr, 0, buffer, 24, &returned), status::kInvalidFunction);
     EXPECT_EQ(machine->Control(readWrite + 1, kGetInquiryData, nullptr, 0, buffer, 64, &returned),
-              host_error::kInvalidHandle);
-    EXPECT_EQ(machine->Read(readWrite, buffer, 8, &returned), host_error::kInvalidFunction);
+              status::kInvalidHandle);
+    EXPECT_EQ(machine->Read(readWrite, buffer, 8, &returned), status::kInvalidFunction);
     EXPECT_EQ(machine->ClosePath(queryOnly), 0u);
     EXPECT_EQ(machine->ClosePath(readWrite), 0u);
 
     std::vector<Request> controls = RequestsOf(*machine, Operation::Control);
     ASSERT_EQ(controls.size(), 3u);
     EXPECT_EQ(controls[0].input, std::vector<uint8_t>(44, 0)) << "the input bytes are kept";
-    EXPECT_EQ(controls[0].result, host_error::kAccessDenied);
+    EXPECT_EQ(controls[0].result, status::kAccessDenied);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "host/Host.h"
-#include "windows/HostErrors.h"
+#include "common/Status.h"
 #include "sim/Machine.h"
 #include "support/LibraryFixture.h"
 
@@ -41,18 +41,18 @@ TEST(Files, OpenByDisposition) {
         {"D:\\TOOLS\\zqextdef.txt", kOpenExisting, 0, false},
         {"ZQExtDef.txt", kOpenExisting, 0, false},                 // the current directory
         {"..\\tools\\.\\ZQExtDef.txt", kOpenExisting, 0, false},
-        {"\\x.bin", kOpenExisting, host_error::kFileNotFound, false}, // root of the current drive: D:
-        {"C:\\missing.bin", kOpenExisting, host_error::kFileNotFound, false},
-        {"C:\\WINNT\\system32\\missing.sys", kOpenExisting, host_error::kFileNotFound, false},
-        {"C:\\nowhere\\missing.bin", kOpenExisting, host_error::kPathNotFound, false},
-        {"F:\\missing.bin", kOpenExisting, host_error::kPathNotFound, false},
-        {"C:\\WINNT", kOpenExisting, host_error::kAccessDenied, false}, // a folder
-        {"C:\\a|b", kOpenExisting, host_error::kInvalidName, false},
-        {"\\\\.\\Nothing0", kOpenExisting, host_error::kFileNotFound, false},
+        {"\\x.bin", kOpenExisting, status::kFileNotFound, false}, // root of the current drive: D:
+        {"C:\\missing.bin", kOpenExisting, status::kFileNotFound, false},
+        {"C:\\WINNT\\system32\\missing.sys", kOpenExisting, status::kFileNotFound, false},
+        {"C:\\nowhere\\missing.bin", kOpenExisting, status::kPathNotFound, false},
+        {"F:\\missing.bin", kOpenExisting, status::kPathNotFound, false},
+        {"C:\\WINNT", kOpenExisting, status::kAccessDenied, false}, // a folder
+        {"C:\\a|b", kOpenExisting, status::kInvalidName, false},
+        {"\\\\.\\Nothing0", kOpenExisting, status::kFileNotFound, false},
         {"C:\\x.bin", kOpenAlways, 0, true},
         {"E:\\empty\\$ZQTest.dat", kOpenAlways, 0, false},
         {"E:\\empty\\$zqtest.DAT", kOpenAlways, 0, true}, // created by the row before
-        {"E:\\nowhere\\$ZQTest.dat", kOpenAlways, host_error::kPathNotFound, false},
+        {"E:\\nowhere\\$ZQTest.dat", kOpenAlways, status::kPathNotFound, false},
     };
     for (const Row& row : rows) {
         Machine::Handle handle = 0;
@@ -92,20 +92,20 @@ TEST(Files, ReadWriteSizeAndRemove) {
     uint8_t buffer[8] = {};
     EXPECT_EQ(machine->Read(handle, buffer, 8, &done), 0u);
     EXPECT_EQ(done, 0u) << "reading goes on where the write ended";
-    EXPECT_EQ(machine->RemoveFile("C:\\test.dat"), host_error::kSharingViolation) << "still open";
+    EXPECT_EQ(machine->RemoveFile("C:\\test.dat"), status::kSharingViolation) << "still open";
     EXPECT_EQ(machine->ClosePath(handle), 0u);
-    EXPECT_EQ(machine->ClosePath(handle), host_error::kInvalidHandle);
+    EXPECT_EQ(machine->ClosePath(handle), status::kInvalidHandle);
 
     ASSERT_EQ(machine->OpenPath("C:\\test.dat", kGenericRead, 0, kOpenExisting, &handle, nullptr), 0u);
     EXPECT_EQ(machine->Read(handle, buffer, 8, &done), 0u);
     EXPECT_EQ(done, 5u);
     EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 5), std::vector<uint8_t>(pattern, pattern + 5));
-    EXPECT_EQ(machine->Write(handle, pattern, 5, &done), host_error::kAccessDenied) << "opened for reading";
+    EXPECT_EQ(machine->Write(handle, pattern, 5, &done), status::kAccessDenied) << "opened for reading";
     EXPECT_EQ(machine->ClosePath(handle), 0u);
 
     EXPECT_EQ(machine->RemoveFile("c:/TEST.DAT"), 0u);
-    EXPECT_EQ(machine->RemoveFile("C:\\test.dat"), host_error::kFileNotFound);
-    EXPECT_EQ(machine->RemoveFile("C:\\nowhere\\test.dat"), host_error::kPathNotFound);
+    EXPECT_EQ(machine->RemoveFile("C:\\test.dat"), status::kFileNotFound);
+    EXPECT_EQ(machine->RemoveFile("C:\\nowhere\\test.dat"), status::kPathNotFound);
 
     std::vector<Request> writes = RequestsOf(*machine, Operation::Write);
     ASSERT_EQ(writes.size(), 2u);
@@ -118,8 +118,8 @@ TEST(Files, FindFile) {
     auto machine = MachineFor(kFiles);
     ASSERT_TRUE(machine);
     EXPECT_EQ(machine->FindFile("C:\\WINNT\\SYSTEM32\\drivers\\AIC78XX.SYS"), 0u);
-    EXPECT_EQ(machine->FindFile("C:\\WINNT\\system32\\AfaAppSe.dll"), host_error::kFileNotFound);
-    EXPECT_EQ(machine->FindFile("C:\\nowhere\\AfaAppSe.dll"), host_error::kPathNotFound);
+    EXPECT_EQ(machine->FindFile("C:\\WINNT\\system32\\AfaAppSe.dll"), status::kFileNotFound);
+    EXPECT_EQ(machine->FindFile("C:\\nowhere\\AfaAppSe.dll"), status::kPathNotFound);
 }
 
 TEST(Files, ContentForms) {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "windows/HostErrors.h"
+#include "common/Status.h"
 #include "sim/DeviceTestCalls.h"
 #include "support/LibraryFixture.h"
 
@@ -59,14 +59,14 @@ TEST(HostDevices, PathsAreNumberedInPortBusTargetOrder) {
         {"\\\\.\\PhysicalDrive1", 0, Address(0, 0, 1, 0)}, // then the lowest free numbers in order
         {"\\\\.\\PhysicalDrive2", 0, Address(0, 0, 3, 0)},
         {"\\\\.\\physicaldrive3", 0, Address(2, 0, 0, 0)},
-        {"\\\\.\\PhysicalDrive4", host_error::kFileNotFound, {}}, // target 6 has no host path
+        {"\\\\.\\PhysicalDrive4", status::kFileNotFound, {}}, // target 6 has no host path
         {"\\\\.\\Scanner0", 0, Address(0, 0, 4, 0)},
         {"\\\\.\\TAPE0", 0, Address(0, 1, 2, 0)},
-        {"\\\\.\\TAPE1", host_error::kFileNotFound, {}},
+        {"\\\\.\\TAPE1", status::kFileNotFound, {}},
         {"\\\\.\\TAPE4", 0, Address(2, 0, 1, 0)},
         {"\\\\.\\D:", 0, Address(0, 0, 5, 0)},
-        {"\\\\.\\E:", host_error::kFileNotFound, {}},
-        {"\\\\.\\PhysicalDrive01", host_error::kFileNotFound, {}},
+        {"\\\\.\\E:", status::kFileNotFound, {}},
+        {"\\\\.\\PhysicalDrive01", status::kFileNotFound, {}},
     };
     for (const Row& row : rows) {
         Reply reply = CallDevice(*machine, row.path, kGetAddress, {}, 8, 0);
@@ -76,8 +76,8 @@ TEST(HostDevices, PathsAreNumberedInPortBusTargetOrder) {
         EXPECT_EQ(reply.returned, 8u) << row.path;
     }
     EXPECT_EQ(CallDevice(*machine, "\\\\.\\PhysicalDrive0", kGetAddress, {}, 7, 0).result,
-              host_error::kInsufficientBuffer);
-    EXPECT_EQ(CallDevice(*machine, "\\\\.\\SCSI0:", kGetAddress, {}, 8, 0).result, host_error::kInvalidFunction)
+              status::kInsufficientBuffer);
+    EXPECT_EQ(CallDevice(*machine, "\\\\.\\SCSI0:", kGetAddress, {}, 8, 0).result, status::kInvalidFunction)
         << "a port has no address of its own";
     EXPECT_EQ(machine->OpenHandleCount(), 0u);
 }
@@ -92,9 +92,9 @@ TEST(HostDevices, DriveGeometryTellsFixedFromRemovable) {
     } rows[] = {
         {"\\\\.\\PhysicalDrive2", 0, 12},
         {"\\\\.\\PhysicalDrive1", 0, 11},
-        {"\\\\.\\TAPE0", host_error::kNotReady, 0},
-        {"\\\\.\\Scanner0", host_error::kInvalidFunction, 0},
-        {"\\\\.\\D:", host_error::kInvalidFunction, 0},
+        {"\\\\.\\TAPE0", status::kNotReady, 0},
+        {"\\\\.\\Scanner0", status::kInvalidFunction, 0},
+        {"\\\\.\\D:", status::kInvalidFunction, 0},
     };
     for (const Row& row : rows) {
         Reply reply = CallDevice(*machine, row.path, kGeometry, {}, 24, 0);
@@ -110,7 +110,7 @@ TEST(HostDevices, DriveGeometryTellsFixedFromRemovable) {
     EXPECT_EQ(GetLe32(disk.out, 12), 255u);
     EXPECT_EQ(GetLe32(disk.out, 16), 63u);
     EXPECT_EQ(CallDevice(*machine, "\\\\.\\PhysicalDrive2", kGeometry, {}, 23, 0).result,
-              host_error::kInsufficientBuffer);
+              status::kInsufficientBuffer);
 }
 
 // Volumes: C fixed on one disk, E spanning three disks, F removable without
@@ -158,16 +158,16 @@ TEST(HostDevices, VolumeDiskExtents) {
 
     // Room for two extents only: more data, with the count filled in.
     Reply tight = CallDevice(*machine, "\\\\.\\E:", kExtents, {}, 8 + 2 * 24, 0);
-    EXPECT_EQ(tight.result, host_error::kMoreData);
+    EXPECT_EQ(tight.result, status::kMoreData);
     EXPECT_EQ(GetLe32(tight.out, 0), 3u);
     EXPECT_EQ(tight.returned, 8u);
     std::vector<Request> controls = RequestsOf(*machine, Operation::Control);
     EXPECT_EQ(controls.back().returned, 8u) << "the log keeps what a reply that did not fit filled";
 
     EXPECT_EQ(CallDevice(*machine, "\\\\.\\C:", kExtents, {}, 32, 0).result, 0u);
-    EXPECT_EQ(CallDevice(*machine, "\\\\.\\F:", kExtents, {}, 392, 0).result, host_error::kInvalidFunction);
-    EXPECT_EQ(CallDevice(*machine, "\\\\.\\D:", kExtents, {}, 392, 0).result, host_error::kInvalidFunction);
-    EXPECT_EQ(CallDevice(*machine, "\\\\.\\C:", kExtents, {}, 7, 0).result, host_error::kInsufficientBuffer);
+    EXPECT_EQ(CallDevice(*machine, "\\\\.\\F:", kExtents, {}, 392, 0).result, status::kInvalidFunction);
+    EXPECT_EQ(CallDevice(*machine, "\\\\.\\D:", kExtents, {}, 392, 0).result, status::kInvalidFunction);
+    EXPECT_EQ(CallDevice(*machine, "\\\\.\\C:", kExtents, {}, 7, 0).result, status::kInsufficientBuffer);
 }
 
 TEST(HostDevices, VolumeAddresses) {
@@ -180,9 +180,9 @@ TEST(HostDevices, VolumeAddresses) {
     } rows[] = {
         {"\\\\.\\C:", 0, Address(0, 0, 1, 0)},  // its one extent's disk
         {"\\\\.\\D:", 0, Address(0, 0, 5, 0)},  // the CD-ROM carrying it
-        {"\\\\.\\E:", host_error::kInvalidFunction, {}}, // spans disks
+        {"\\\\.\\E:", status::kInvalidFunction, {}}, // spans disks
         {"\\\\.\\F:", 0, Address(3, 1, 9, 0)},  // given
-        {"\\\\.\\G:", host_error::kInvalidFunction, {}},
+        {"\\\\.\\G:", status::kInvalidFunction, {}},
     };
     for (const Row& row : rows) {
         Reply reply = CallDevice(*machine, row.path, kGetAddress, {}, 8, 0);

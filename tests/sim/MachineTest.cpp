@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "windows/HostErrors.h"
+#include "common/Status.h"
 #include "api/HostSelection.h"
 #include "host/NullHost.h"
 #include "sim/Machine.h"
@@ -120,7 +120,7 @@ TEST(Libraries, NoneCanBeLoaded) {
     auto machine = MachineFor("{}");
     ASSERT_TRUE(machine);
     Machine::Handle library = 1;
-    EXPECT_EQ(machine->OpenLibrary("AfaApi.dll", &library), host_error::kModNotFound);
+    EXPECT_EQ(machine->OpenLibrary("AfaApi.dll", &library), status::kModNotFound);
     EXPECT_EQ(library, 0u);
     std::vector<Request> loads = RequestsOf(*machine, Operation::LibraryLoad);
     ASSERT_EQ(loads.size(), 1u);
@@ -158,7 +158,7 @@ TEST(Log, KeepsEveryRequestUntilCleared) {
     ASSERT_EQ(log.size(), 2u);
     EXPECT_STREQ(OperationName(log[0].operation), "find");
     EXPECT_EQ(log[0].path, "C:\\a");
-    EXPECT_EQ(log[0].result, host_error::kFileNotFound);
+    EXPECT_EQ(log[0].result, status::kFileNotFound);
     EXPECT_STREQ(OperationName(log[1].operation), "registry-open");
     EXPECT_EQ(log[1].path, "SYSTEM\\DISK");
     machine->ClearLog();
@@ -192,7 +192,7 @@ TEST(Log, RequestsFromSeveralThreads) {
 }
 
 TEST(HostSelection, NullHostsAnswerTheirRefusal) {
-    for (uint32_t refusal : {host_error::kFileNotFound, host_error::kInvalidData}) {
+    for (uint32_t refusal : {status::kFileNotFound, status::kInvalidData}) {
         NullHost host(refusal);
         RegistryKey key = 1;
         EXPECT_EQ(host.RegistryOpenKey(0, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0", &key), refusal);
@@ -231,7 +231,7 @@ TEST_F(ChosenHost, ByTheEnvironment) {
     // On Windows the platform host is the real one.
     EXPECT_NE(dynamic_cast<Win32Host*>(ChooseHost(&refusal).get()), nullptr);
 #else
-    EXPECT_EQ(ChooseHost(&refusal)->RegistryOpenKey(0, "HARDWARE", &key), host_error::kFileNotFound);
+    EXPECT_EQ(ChooseHost(&refusal)->RegistryOpenKey(0, "HARDWARE", &key), status::kFileNotFound);
 #endif
     EXPECT_TRUE(refusal.empty());
 
@@ -250,7 +250,7 @@ TEST_F(ChosenHost, ByTheEnvironment) {
     SetHostVariable(bad);
     host = ChooseHost(&refusal);
     EXPECT_EQ(refusal, bad + ": /ports/0/colour: unknown field \"colour\"");
-    EXPECT_EQ(host->RegistryOpenKey(0, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0", &key), host_error::kInvalidData);
+    EXPECT_EQ(host->RegistryOpenKey(0, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0", &key), status::kInvalidData);
 
     std::remove(good.c_str());
     std::remove(bad.c_str());

@@ -2,7 +2,7 @@
 // not ready while a format runs, with its progress in the sense data.
 #include <gtest/gtest.h>
 
-#include "windows/HostErrors.h"
+#include "common/Status.h"
 #include "sim/CommandSteps.h"
 #include "support/LibraryFixture.h"
 
@@ -49,7 +49,7 @@ TEST(Readiness, TheHostsSleepMovesTheDevicesClockAndTheGeometryWaitsForIt) {
     auto machine = MachineFor(R"({"ports": [{"buses": [{"devices": [
         {"target": 0, "type": "disk", "capacityBlocks": 1000, "readiness": {"becomingReadySeconds": 2}}]}]}]})");
     ASSERT_TRUE(machine);
-    EXPECT_EQ(CallDevice(*machine, "\\\\.\\PhysicalDrive0", kDriveGeometry, {}, 24).result, host_error::kNotReady);
+    EXPECT_EQ(CallDevice(*machine, "\\\\.\\PhysicalDrive0", kDriveGeometry, {}, 24).result, status::kNotReady);
     machine->Sleep(2000);
     EXPECT_EQ(CallDevice(*machine, "\\\\.\\PhysicalDrive0", kDriveGeometry, {}, 24).result, 0u);
 }
@@ -99,7 +99,7 @@ TEST(Format, TheGeometryIsNotReadyWhileFormatting) {
     auto machine = MachineFor(kFormatMachine);
     ASSERT_TRUE(machine);
     RunSteps(*machine, "\\\\.\\PhysicalDrive0", {{"start", 0, kFormatWithList, {0x00, 0x02, 0x00, 0x00}, 0, 0, {}}});
-    EXPECT_EQ(CallDevice(*machine, "\\\\.\\PhysicalDrive0", kDriveGeometry, {}, 24).result, host_error::kNotReady);
+    EXPECT_EQ(CallDevice(*machine, "\\\\.\\PhysicalDrive0", kDriveGeometry, {}, 24).result, status::kNotReady);
     machine->AdvanceSeconds(100);
     EXPECT_EQ(CallDevice(*machine, "\\\\.\\PhysicalDrive0", kDriveGeometry, {}, 24).result, 0u);
 }

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "windows/HostErrors.h"
+#include "common/Status.h"
 #include "sim/Machine.h"
 #include "support/LibraryFixture.h"
 
@@ -67,7 +67,7 @@ std::vector<std::string> Subkeys(Machine& machine, const std::string& keyPath) {
         uint32_t size = sizeof name;
         uint32_t result = machine.RegistryEnumKey(key, index, name, &size);
         if (result != 0) {
-            EXPECT_EQ(result, host_error::kNoMoreItems);
+            EXPECT_EQ(result, status::kNoMoreItems);
             break;
         }
         EXPECT_EQ(size, std::strlen(name));
@@ -88,15 +88,15 @@ TEST(Registry, ValuesDerivedFromTheDescription) {
         uint32_t result;
         std::vector<uint8_t> data;
     } rows[] = {
-        {scsi + "Scsi Port 0", "Driver", host_error::kFileNotFound, {}}, // deleted by the raw section
-        {scsi + "Scsi Port 1", "Driver", host_error::kFileNotFound, {}}, // no driver given
+        {scsi + "Scsi Port 0", "Driver", status::kFileNotFound, {}}, // deleted by the raw section
+        {scsi + "Scsi Port 1", "Driver", status::kFileNotFound, {}}, // no driver given
         {scsi + "Scsi Port 2", "Driver", 0, {5, 0, 0, 0}},
         {scsi + "SCSI PORT 3", "DRIVER", 0, Sz("symc8XX")}, // raw value replaces the derived one
         {scsi + "Scsi Port 3", "Raw", 0, {'A', 'B'}},
-        {scsi + "Scsi Port 4", "Driver", host_error::kFileNotFound, {}},
+        {scsi + "Scsi Port 4", "Driver", status::kFileNotFound, {}},
         {services + "aic78xx", "ImagePath", 0, Sz("System32\\DRIVERS\\aic78xx.sys")},
         {services + "atapi", "ImagePath", 0, Sz("C:\\atapi.sys")},
-        {services + "bare", "ImagePath", host_error::kFileNotFound, {}},
+        {services + "bare", "ImagePath", status::kFileNotFound, {}},
         {"SYSTEM\\DISK", "Information", 0, {1, 2, 3}},
     };
     for (const Row& row : rows) {
@@ -130,7 +130,7 @@ TEST(Registry, QueryTooSmallAnswersMoreDataAndCopiesNothing) {
         uint32_t room;
         uint32_t result;
         uint32_t sizeAfter;
-    } rows[] = {{10, host_error::kMoreData, 11}, {0, host_error::kMoreData, 11}, {11, 0, 11}, {80, 0, 11}};
+    } rows[] = {{10, status::kMoreData, 11}, {0, status::kMoreData, 11}, {11, 0, 11}, {80, 0, 11}};
     for (const Row& row : rows) {
         std::vector<char> data(80, 'Z');
         uint32_t size = row.room;
@@ -156,13 +156,13 @@ TEST(Registry, EnumerationBounds) {
     ASSERT_EQ(machine->RegistryOpenKey(0, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0\\Scsi Bus 0", &key), 0u);
     char name[32];
     uint32_t size = 14; // "Initiator ID 7" has 14 characters: no room for the terminator
-    EXPECT_EQ(machine->RegistryEnumKey(key, 0, name, &size), host_error::kMoreData);
+    EXPECT_EQ(machine->RegistryEnumKey(key, 0, name, &size), status::kMoreData);
     size = 15;
     EXPECT_EQ(machine->RegistryEnumKey(key, 0, name, &size), 0u);
     EXPECT_STREQ(name, "Initiator ID 7");
     EXPECT_EQ(size, 14u);
     size = sizeof name;
-    EXPECT_EQ(machine->RegistryEnumKey(key, 1, name, &size), host_error::kNoMoreItems);
+    EXPECT_EQ(machine->RegistryEnumKey(key, 1, name, &size), status::kNoMoreItems);
     EXPECT_EQ(machine->RegistryCloseKey(key), 0u);
 }
 
@@ -176,17 +176,17 @@ TEST(Registry, OpenBelowAnOpenKeyAndHandleErrors) {
     std::vector<uint8_t> data(80);
     auto size = static_cast<uint32_t>(data.size());
     EXPECT_EQ(machine->RegistryQueryValue(port, "Driver", data.data(), &size), 0u);
-    EXPECT_EQ(machine->RegistryOpenKey(scsi, "Scsi Port 9", &port), host_error::kFileNotFound);
-    EXPECT_EQ(machine->RegistryOpenKey(0, "HARDWARE\\\\DEVICEMAP", &port), host_error::kFileNotFound);
+    EXPECT_EQ(machine->RegistryOpenKey(scsi, "Scsi Port 9", &port), status::kFileNotFound);
+    EXPECT_EQ(machine->RegistryOpenKey(0, "HARDWARE\\\\DEVICEMAP", &port), status::kFileNotFound);
     EXPECT_EQ(machine->RegistryCloseKey(scsi), 0u);
-    EXPECT_EQ(machine->RegistryCloseKey(scsi), host_error::kInvalidHandle) << "closed twice";
-    EXPECT_EQ(machine->RegistryOpenKey(scsi, "Scsi Port 3", &port), host_error::kInvalidHandle);
+    EXPECT_EQ(machine->RegistryCloseKey(scsi), status::kInvalidHandle) << "closed twice";
+    EXPECT_EQ(machine->RegistryOpenKey(scsi, "Scsi Port 3", &port), status::kInvalidHandle);
     EXPECT_EQ(machine->OpenKeyCount(), 1u) << "Scsi Port 3 is still open";
 
     std::vector<Request> opens = RequestsOf(*machine, Operation::RegistryOpen);
     ASSERT_EQ(opens.size(), 5u);
     EXPECT_EQ(opens[1].path, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 3");
-    EXPECT_EQ(opens[2].result, host_error::kFileNotFound);
+    EXPECT_EQ(opens[2].result, status::kFileNotFound);
     std::vector<Request> queries = RequestsOf(*machine, Operation::RegistryQuery);
     ASSERT_EQ(queries.size(), 1u);
     EXPECT_EQ(queries[0].path, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 3");

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "windows/HostErrors.h"
+#include "common/Status.h"
 #include "sim/DeviceTestCalls.h"
 #include "support/LibraryFixture.h"
 
@@ -113,8 +113,8 @@ TEST(ScsiDevice, PortHandleAddressesByPathTargetLunDeviceHandleIgnoresThem) {
     } rows[] = {
         {"\\\\.\\SCSI0:", 1, 1, 1, 0, 0x01},         // the tape
         {"\\\\.\\SCSI0:", 0, 2, 0, 0, 0x00},         // the disk without a host path
-        {"\\\\.\\SCSI0:", 1, 1, 0, host_error::kInvalidParameter, 0},  // no LUN 0 there
-        {"\\\\.\\SCSI0:", 0, 7, 0, host_error::kInvalidParameter, 0},  // the initiator's own id
+        {"\\\\.\\SCSI0:", 1, 1, 0, status::kInvalidParameter, 0},  // no LUN 0 there
+        {"\\\\.\\SCSI0:", 0, 7, 0, status::kInvalidParameter, 0},  // the initiator's own id
         {"\\\\.\\PhysicalDrive0", 1, 9, 3, 0, 0x00}, // the address fields do not matter
         {"\\\\.\\TAPE0", 0, 0, 0, 0, 0x01},
         {"\\\\.\\D:", 0, 0, 0, 0, 0x05},
@@ -206,25 +206,25 @@ TEST(ScsiDevice, RequestBlockChecks) {
         uint32_t result;
     } rows[] = {
         {"the block as it should be", good, 100, 0},
-        {"Length 40", with(0, 40), 100, host_error::kInvalidParameter},
-        {"Length 56", with(0, 56), 100, host_error::kInvalidParameter},
+        {"Length 40", with(0, 40), 100, status::kInvalidParameter},
+        {"Length 56", with(0, 56), 100, status::kInvalidParameter},
         {"input shorter than the block", ByteVector(good.begin(), good.begin() + 43), 100,
-         host_error::kInvalidParameter},
-        {"no CDB", with(6, 0), 100, host_error::kInvalidParameter},
-        {"CDB of 17 bytes", with(6, 17), 100, host_error::kInvalidParameter},
-        {"DataIn 3", with(8, 3), 100, host_error::kInvalidParameter},
-        {"output without room for the data", good, 99, host_error::kInvalidParameter},
-        {"sense beyond the output", with(7, 60), 100, host_error::kInvalidParameter},
+         status::kInvalidParameter},
+        {"no CDB", with(6, 0), 100, status::kInvalidParameter},
+        {"CDB of 17 bytes", with(6, 17), 100, status::kInvalidParameter},
+        {"DataIn 3", with(8, 3), 100, status::kInvalidParameter},
+        {"output without room for the data", good, 99, status::kInvalidParameter},
+        {"sense beyond the output", with(7, 60), 100, status::kInvalidParameter},
         {"output shorter than the block", PassThroughBlock({kTestUnitReady, 1, 0, 0, 0, 0, 0}), 43,
-         host_error::kInvalidParameter},
-        {"data out beyond the input", dataOut, 44, host_error::kInvalidParameter},
+         status::kInvalidParameter},
+        {"data out beyond the input", dataOut, 44, status::kInvalidParameter},
     };
     for (const Row& row : rows) {
         Reply reply = CallDevice(*machine, "\\\\.\\PhysicalDrive0", kPassThrough, row.in, row.outSize);
         EXPECT_EQ(reply.result, row.result) << row.what;
     }
     Reply readOnly = CallDevice(*machine, "\\\\.\\PhysicalDrive0", kPassThrough, good, 100, kGenericRead);
-    EXPECT_EQ(readOnly.result, host_error::kAccessDenied) << "the pass-through needs read and write access";
+    EXPECT_EQ(readOnly.result, status::kAccessDenied) << "the pass-through needs read and write access";
 }
 
 TEST(ScsiDevice, DataOutTakesTheBytesBehindTheBlockAndLogsItsDirection) {

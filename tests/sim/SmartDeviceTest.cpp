@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "windows/HostErrors.h"
+#include "common/Status.h"
 #include "sim/DeviceTestCalls.h"
 #include "support/LibraryFixture.h"
 
@@ -58,7 +58,7 @@ TEST(SmartDevice, VersionTellsWhichDrivesHaveSmart) {
         {"\\\\.\\PhysicalDrive0", 0, 0x01, 5},
         {"\\\\.\\PhysicalDrive1", 0, 0x02, 5},
         {"\\\\.\\PhysicalDrive2", 0, 0x04, 1}, // ATA identify only
-        {"\\\\.\\PhysicalDrive3", host_error::kInvalidFunction, 0, 0},
+        {"\\\\.\\PhysicalDrive3", status::kInvalidFunction, 0, 0},
         {"\\\\.\\PhysicalDrive4", 0, 0x02, 5},
     };
     for (const Row& row : rows) {
@@ -71,7 +71,7 @@ TEST(SmartDevice, VersionTellsWhichDrivesHaveSmart) {
         EXPECT_EQ(GetLe32(reply.out, 4), row.capabilities) << row.path;
     }
     EXPECT_EQ(CallDevice(*machine, "\\\\.\\PhysicalDrive0", kGetVersion, {}, 23).result,
-              host_error::kInsufficientBuffer);
+              status::kInsufficientBuffer);
 }
 
 TEST(SmartDevice, RepliesCarryTheOutputRegisters) {
@@ -117,20 +117,20 @@ TEST(SmartDevice, RefusedRequests) {
         uint32_t result;
     } rows[] = {
         {"read data through the send code", "\\\\.\\PhysicalDrive0", kSend, CommandIn(0xD0), 544,
-         host_error::kInvalidParameter},
+         status::kInvalidParameter},
         {"enable through the receive code", "\\\\.\\PhysicalDrive0", kReceive, CommandIn(0xD8), 544,
-         host_error::kInvalidParameter},
+         status::kInvalidParameter},
         {"not the SMART command", "\\\\.\\PhysicalDrive0", kReceive, CommandIn(0xD0, 0xEC), 544,
-         host_error::kInvalidParameter},
+         status::kInvalidParameter},
         {"without the SMART signature", "\\\\.\\PhysicalDrive0", kReceive, CommandIn(0xD0, 0xB0, 0, 0), 544,
-         host_error::kInvalidParameter},
-        {"short input", "\\\\.\\PhysicalDrive0", kReceive, ByteVector(31, 0), 544, host_error::kInvalidParameter},
+         status::kInvalidParameter},
+        {"short input", "\\\\.\\PhysicalDrive0", kReceive, ByteVector(31, 0), 544, status::kInvalidParameter},
         {"no room for the sector", "\\\\.\\PhysicalDrive0", kReceive, CommandIn(0xD0), 527,
-         host_error::kInsufficientBuffer},
+         status::kInsufficientBuffer},
         {"a drive without SMART", "\\\\.\\PhysicalDrive2", kSend, CommandIn(0xD8), 544,
-         host_error::kInvalidFunction},
-        {"a SCSI disk", "\\\\.\\PhysicalDrive3", kSend, CommandIn(0xD8), 544, host_error::kInvalidFunction},
-        {"a port", "\\\\.\\SCSI0:", kSend, CommandIn(0xD8), 544, host_error::kInvalidFunction},
+         status::kInvalidFunction},
+        {"a SCSI disk", "\\\\.\\PhysicalDrive3", kSend, CommandIn(0xD8), 544, status::kInvalidFunction},
+        {"a port", "\\\\.\\SCSI0:", kSend, CommandIn(0xD8), 544, status::kInvalidFunction},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(CallDevice(*machine, row.path, row.code, row.in, row.outSize).result, row.result) << row.what;
