@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/BusAddresses.h"
+#include "common/Status.h"
 #include "host/Host.h"
 #include "sim/Request.h"
 
@@ -38,34 +39,34 @@ public:
     Machine& operator=(const Machine&) = delete;
 
     // Host calls.
-    uint32_t RegistryOpenKey(Key parent, const char* subkey, Key* key) override;
-    uint32_t RegistryQueryValue(Key key, const char* name, void* data, uint32_t* size) override;
-    uint32_t RegistryEnumKey(Key key, uint32_t index, char* name, uint32_t* size) override;
-    uint32_t RegistryCloseKey(Key key) override;
+    Status RegistryOpenKey(Key parent, const char* subkey, Key* key) override;
+    Status RegistryQueryValue(Key key, const char* name, void* data, uint32_t* size) override;
+    Status RegistryEnumKey(Key key, uint32_t index, char* name, uint32_t* size) override;
+    Status RegistryCloseKey(Key key) override;
 
-    uint32_t OpenPath(const char* path, uint32_t access, uint32_t share, uint32_t disposition, Handle* handle,
+    Status OpenPath(const char* path, uint32_t access, uint32_t share, uint32_t disposition, Handle* handle,
                       bool* alreadyExisted) override;
-    uint32_t Control(Handle handle, uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
+    Status Control(Handle handle, uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
                      uint32_t* returned) override;
-    uint32_t Read(Handle handle, void* data, uint32_t size, uint32_t* done) override;
-    uint32_t Write(Handle handle, const void* data, uint32_t size, uint32_t* done) override;
-    uint32_t FileSize(Handle handle, uint64_t* size) override;
-    uint32_t ClosePath(Handle handle) override;
-    uint32_t RemoveFile(const char* path) override;
-    uint32_t FindFile(const char* path) override;
+    Status Read(Handle handle, void* data, uint32_t size, uint32_t* done) override;
+    Status Write(Handle handle, const void* data, uint32_t size, uint32_t* done) override;
+    Status FileSize(Handle handle, uint64_t* size) override;
+    Status ClosePath(Handle handle) override;
+    Status RemoveFile(const char* path) override;
+    Status FindFile(const char* path) override;
 
     uint32_t LogicalDriveMask() override;
     uint32_t DriveType(const char* root) override;
 
     uint64_t PhysicalMemoryBytes() override;
-    uint32_t PageInformation(uint32_t* pageSize, uint32_t* physicalPages) override;
+    Status PageInformation(uint32_t* pageSize, uint32_t* physicalPages) override;
     uint32_t SystemDirectory(char* buffer, uint32_t size) override;
     uint32_t WindowsDirectory(char* buffer, uint32_t size) override;
     uint32_t ExpandEnvironment(const char* text, char* buffer, uint32_t size) override;
 
-    uint32_t OpenLibrary(const char* name, Handle* library) override;
-    uint32_t LibraryFunction(Handle library, const char* name, void** function) override;
-    uint32_t CloseLibrary(Handle library) override;
+    Status OpenLibrary(const char* name, Handle* library) override;
+    Status LibraryFunction(Handle library, const char* name, void** function) override;
+    Status CloseLibrary(Handle library) override;
 
     uint32_t TickCount() override;
     uint32_t WallSeconds() override;

@@ -21,7 +21,7 @@ Status DeviceHandle::Open(const char* path, uint32_t flags)
     if (flags & kAccessRead) access |= kGenericRead;
     if (flags & kAccessWrite) access |= kGenericWrite;
     HostHandle handle = 0;
-    uint32_t error = host_.OpenPath(path, access, kShareRead | kShareWrite, kOpenExisting, &handle, nullptr);
+    Status error = host_.OpenPath(path, access, kShareRead | kShareWrite, kOpenExisting, &handle, nullptr);
     if (error != 0) return error;
     handle_ = handle;
     // The path is kept in 80 bytes; a longer one is cut without terminator.
@@ -33,7 +33,7 @@ Status DeviceHandle::Open(const char* path, uint32_t flags)
 Status DeviceHandle::Close()
 {
     if (handle_ == 0) return status::kOk;
-    uint32_t error = host_.ClosePath(handle_);
+    Status error = host_.ClosePath(handle_);
     handle_ = 0;
     return error;
 }
@@ -43,7 +43,7 @@ Status DeviceHandle::Control(uint32_t code, void* buffer, uint32_t inSize, uint3
     if (returned) *returned = 0;
     if (handle_ == 0) return status::kDevNotExist;
     uint32_t done = 0;
-    uint32_t error = host_.Control(handle_, code, inSize ? buffer : nullptr, inSize, outSize ? buffer : nullptr,
+    Status error = host_.Control(handle_, code, inSize ? buffer : nullptr, inSize, outSize ? buffer : nullptr,
                                    outSize, &done);
     if (error == 0 && returned) *returned = done < outSize ? done : outSize;
     return error;

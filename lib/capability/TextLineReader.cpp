@@ -4,7 +4,7 @@ namespace veldrane {
 
 TextLineReader::~TextLineReader()
 {
-    if (handle_) host_.ClosePath(handle_);
+    if (handle_) static_cast<void>(host_.ClosePath(handle_)); // read only: nothing to lose
 }
 
 Status TextLineReader::Open(const char* path)
@@ -17,7 +17,7 @@ bool TextLineReader::Fill()
     if (at_ < size_) return true;
     if (ended_ || failed_ || handle_ == 0) return false;
     uint32_t done = 0;
-    const uint32_t error = host_.Read(handle_, chunk_, sizeof chunk_, &done);
+    const Status error = host_.Read(handle_, chunk_, sizeof chunk_, &done);
     if (error != 0) failed_ = true;
     else if (done == 0) ended_ = true;
     at_ = 0;

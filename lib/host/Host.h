@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "common/Status.h"
 #include "windows/Access.h"
 
 namespace veldrane {
@@ -18,30 +19,30 @@ public:
     virtual ~Host() = default;
 
     // Registry. Keys are opened for reading only.
-    virtual uint32_t RegistryOpenKey(RegistryKey parent, const char* subkey, RegistryKey* key) = 0;
+    virtual Status RegistryOpenKey(RegistryKey parent, const char* subkey, RegistryKey* key) = 0;
     // Reads a value of any type into data. On entry *size is the room in data;
     // on success it is the number of bytes stored. A value that does not fit
     // answers 234 (more data) and stores nothing.
-    virtual uint32_t RegistryQueryValue(RegistryKey key, const char* name, void* data, uint32_t* size) = 0;
+    virtual Status RegistryQueryValue(RegistryKey key, const char* name, void* data, uint32_t* size) = 0;
     // Name of the index-th subkey into name (room *size including the
     // terminator; on success *size is the length without it). 259 past the end,
     // 234 when the name does not fit.
-    virtual uint32_t RegistryEnumKey(RegistryKey key, uint32_t index, char* name, uint32_t* size) = 0;
-    virtual uint32_t RegistryCloseKey(RegistryKey key) = 0;
+    virtual Status RegistryEnumKey(RegistryKey key, uint32_t index, char* name, uint32_t* size) = 0;
+    virtual Status RegistryCloseKey(RegistryKey key) = 0;
 
     // Device and file handles.
-    virtual uint32_t OpenPath(const char* path, uint32_t access, uint32_t share, uint32_t disposition,
+    virtual Status OpenPath(const char* path, uint32_t access, uint32_t share, uint32_t disposition,
                               HostHandle* handle, bool* alreadyExisted) = 0;
     // One synchronous device control call. in may equal out (one shared buffer).
-    virtual uint32_t Control(HostHandle handle, uint32_t code, const void* in, uint32_t inSize, void* out,
+    virtual Status Control(HostHandle handle, uint32_t code, const void* in, uint32_t inSize, void* out,
                              uint32_t outSize, uint32_t* returned) = 0;
-    virtual uint32_t Read(HostHandle handle, void* data, uint32_t size, uint32_t* done) = 0;
-    virtual uint32_t Write(HostHandle handle, const void* data, uint32_t size, uint32_t* done) = 0;
-    virtual uint32_t FileSize(HostHandle handle, uint64_t* size) = 0;
-    virtual uint32_t ClosePath(HostHandle handle) = 0;
-    virtual uint32_t RemoveFile(const char* path) = 0;
+    virtual Status Read(HostHandle handle, void* data, uint32_t size, uint32_t* done) = 0;
+    virtual Status Write(HostHandle handle, const void* data, uint32_t size, uint32_t* done) = 0;
+    virtual Status FileSize(HostHandle handle, uint64_t* size) = 0;
+    virtual Status ClosePath(HostHandle handle) = 0;
+    virtual Status RemoveFile(const char* path) = 0;
     // 0 when a file matching path exists (a find-first that is closed again).
-    virtual uint32_t FindFile(const char* path) = 0;
+    virtual Status FindFile(const char* path) = 0;
 
     // Volumes.
     virtual uint32_t LogicalDriveMask() = 0;
@@ -50,7 +51,7 @@ public:
     // Memory.
     virtual uint64_t PhysicalMemoryBytes() = 0;
     // The system's basic information: page size and number of physical pages.
-    virtual uint32_t PageInformation(uint32_t* pageSize, uint32_t* physicalPages) = 0;
+    virtual Status PageInformation(uint32_t* pageSize, uint32_t* physicalPages) = 0;
 
     // Directories and environment. Like the Windows calls: the result is the
     // length written without terminator, or the room needed when size is too
@@ -62,9 +63,9 @@ public:
     virtual uint32_t ExpandEnvironment(const char* text, char* buffer, uint32_t size) = 0;
 
     // Libraries loaded at run time.
-    virtual uint32_t OpenLibrary(const char* name, HostHandle* library) = 0;
-    virtual uint32_t LibraryFunction(HostHandle library, const char* name, void** function) = 0;
-    virtual uint32_t CloseLibrary(HostHandle library) = 0;
+    virtual Status OpenLibrary(const char* name, HostHandle* library) = 0;
+    virtual Status LibraryFunction(HostHandle library, const char* name, void** function) = 0;
+    virtual Status CloseLibrary(HostHandle library) = 0;
 
     // Time. TickCount is milliseconds and wraps like the host's; WallSeconds
     // is the wall clock in whole seconds.

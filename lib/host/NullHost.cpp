@@ -10,45 +10,45 @@
 
 namespace veldrane {
 
-uint32_t NullHost::RegistryOpenKey(RegistryKey, const char*, RegistryKey* key)
+Status NullHost::RegistryOpenKey(RegistryKey, const char*, RegistryKey* key)
 {
     if (key != nullptr) *key = 0;
     return refusal_;
 }
 
-uint32_t NullHost::RegistryQueryValue(RegistryKey, const char*, void*, uint32_t*) { return NoHandle(); }
-uint32_t NullHost::RegistryEnumKey(RegistryKey, uint32_t, char*, uint32_t*) { return NoHandle(); }
-uint32_t NullHost::RegistryCloseKey(RegistryKey) { return NoHandle(); }
+Status NullHost::RegistryQueryValue(RegistryKey, const char*, void*, uint32_t*) { return NoHandle(); }
+Status NullHost::RegistryEnumKey(RegistryKey, uint32_t, char*, uint32_t*) { return NoHandle(); }
+Status NullHost::RegistryCloseKey(RegistryKey) { return NoHandle(); }
 
-uint32_t NullHost::OpenPath(const char*, uint32_t, uint32_t, uint32_t, HostHandle* handle, bool* alreadyExisted)
+Status NullHost::OpenPath(const char*, uint32_t, uint32_t, uint32_t, HostHandle* handle, bool* alreadyExisted)
 {
     if (handle != nullptr) *handle = 0;
     if (alreadyExisted != nullptr) *alreadyExisted = false;
     return refusal_;
 }
 
-uint32_t NullHost::Control(HostHandle, uint32_t, const void*, uint32_t, void*, uint32_t, uint32_t* returned)
+Status NullHost::Control(HostHandle, uint32_t, const void*, uint32_t, void*, uint32_t, uint32_t* returned)
 {
     if (returned != nullptr) *returned = 0;
     return NoHandle();
 }
 
-uint32_t NullHost::Read(HostHandle, void*, uint32_t, uint32_t* done)
+Status NullHost::Read(HostHandle, void*, uint32_t, uint32_t* done)
 {
     if (done != nullptr) *done = 0;
     return NoHandle();
 }
 
-uint32_t NullHost::Write(HostHandle, const void*, uint32_t, uint32_t* done)
+Status NullHost::Write(HostHandle, const void*, uint32_t, uint32_t* done)
 {
     if (done != nullptr) *done = 0;
     return NoHandle();
 }
 
-uint32_t NullHost::FileSize(HostHandle, uint64_t*) { return NoHandle(); }
-uint32_t NullHost::ClosePath(HostHandle) { return NoHandle(); }
-uint32_t NullHost::RemoveFile(const char*) { return refusal_; }
-uint32_t NullHost::FindFile(const char*) { return refusal_; }
+Status NullHost::FileSize(HostHandle, uint64_t*) { return NoHandle(); }
+Status NullHost::ClosePath(HostHandle) { return NoHandle(); }
+Status NullHost::RemoveFile(const char*) { return refusal_; }
+Status NullHost::FindFile(const char*) { return refusal_; }
 uint32_t NullHost::LogicalDriveMask() { return 0; }
 uint32_t NullHost::DriveType(const char*) { return kDriveNoRootDir; }
 
@@ -62,7 +62,7 @@ uint64_t NullHost::PhysicalMemoryBytes()
     return 0;
 }
 
-uint32_t NullHost::PageInformation(uint32_t* pageSize, uint32_t* physicalPages)
+Status NullHost::PageInformation(uint32_t* pageSize, uint32_t* physicalPages)
 {
 #if defined(__unix__)
     long pages = sysconf(_SC_PHYS_PAGES);
@@ -83,19 +83,19 @@ uint32_t NullHost::SystemDirectory(char*, uint32_t) { return 0; }
 uint32_t NullHost::WindowsDirectory(char*, uint32_t) { return 0; }
 uint32_t NullHost::ExpandEnvironment(const char*, char*, uint32_t) { return 0; }
 
-uint32_t NullHost::OpenLibrary(const char*, HostHandle* library)
+Status NullHost::OpenLibrary(const char*, HostHandle* library)
 {
     if (library != nullptr) *library = 0;
     return status::kModNotFound;
 }
 
-uint32_t NullHost::LibraryFunction(HostHandle, const char*, void** function)
+Status NullHost::LibraryFunction(HostHandle, const char*, void** function)
 {
     if (function != nullptr) *function = nullptr;
     return status::kProcNotFound;
 }
 
-uint32_t NullHost::CloseLibrary(HostHandle) { return status::kInvalidHandle; }
+Status NullHost::CloseLibrary(HostHandle) { return status::kInvalidHandle; }
 
 uint32_t NullHost::TickCount()
 {

@@ -1,6 +1,7 @@
 // A registry key that is closed when it goes out of scope.
 #pragma once
 
+#include "common/Status.h"
 #include "host/Host.h"
 
 namespace veldrane {
@@ -13,11 +14,11 @@ public:
     ScopedKey& operator=(const ScopedKey&) = delete;
 
     // Opens subkey below parent (0: HKEY_LOCAL_MACHINE) for reading.
-    uint32_t Open(RegistryKey parent, const char* subkey)
+    Status Open(RegistryKey parent, const char* subkey)
     {
         Close();
         RegistryKey key = 0;
-        uint32_t error = host_.RegistryOpenKey(parent, subkey, &key);
+        Status error = host_.RegistryOpenKey(parent, subkey, &key);
         if (error == 0) {
             key_ = key;
             open_ = true;
@@ -26,7 +27,7 @@ public:
     }
     void Close()
     {
-        if (open_) host_.RegistryCloseKey(key_);
+        if (open_) static_cast<void>(host_.RegistryCloseKey(key_)); // a read key has nothing to lose
         open_ = false;
     }
     bool IsOpen() const { return open_; }
@@ -34,11 +35,11 @@ public:
 
     // Reads a value as text into a buffer of `room` bytes: the value must fit
     // room - 1 bytes, and the text is terminated after the bytes returned.
-    uint32_t ReadText(const char* name, char* buffer, uint32_t room)
+    Status ReadText(const char* name, char* buffer, uint32_t room)
     {
         if (room == 0) return 234;
         uint32_t size = room - 1;
-        uint32_t error = host_.RegistryQueryValue(key_, name, buffer, &size);
+        Status error = host_.RegistryQueryValue(key_, name, buffer, &size);
         if (error != 0) {
             buffer[0] = 0;
             return error;

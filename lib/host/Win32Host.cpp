@@ -50,7 +50,7 @@ Win32Host::Win32Host()
 
 Win32Host::~Win32Host() = default;
 
-uint32_t Win32Host::RegistryOpenKey(RegistryKey parent, const char* subkey, RegistryKey* key)
+Status Win32Host::RegistryOpenKey(RegistryKey parent, const char* subkey, RegistryKey* key)
 {
     HKEY opened = nullptr;
     LONG error = RegOpenKeyExA(KeyOf(parent), subkey, 0, KEY_READ, &opened);
@@ -58,7 +58,7 @@ uint32_t Win32Host::RegistryOpenKey(RegistryKey parent, const char* subkey, Regi
     return static_cast<uint32_t>(error);
 }
 
-uint32_t Win32Host::RegistryQueryValue(RegistryKey key, const char* name, void* data, uint32_t* size)
+Status Win32Host::RegistryQueryValue(RegistryKey key, const char* name, void* data, uint32_t* size)
 {
     DWORD room = *size;
     LONG error = RegQueryValueExA(KeyOf(key), name, nullptr, nullptr, static_cast<BYTE*>(data), &room);
@@ -66,7 +66,7 @@ uint32_t Win32Host::RegistryQueryValue(RegistryKey key, const char* name, void* 
     return static_cast<uint32_t>(error);
 }
 
-uint32_t Win32Host::RegistryEnumKey(RegistryKey key, uint32_t index, char* name, uint32_t* size)
+Status Win32Host::RegistryEnumKey(RegistryKey key, uint32_t index, char* name, uint32_t* size)
 {
     DWORD room = *size;
     LONG error = RegEnumKeyExA(KeyOf(key), index, name, &room, nullptr, nullptr, nullptr, nullptr);
@@ -74,12 +74,12 @@ uint32_t Win32Host::RegistryEnumKey(RegistryKey key, uint32_t index, char* name,
     return static_cast<uint32_t>(error);
 }
 
-uint32_t Win32Host::RegistryCloseKey(RegistryKey key)
+Status Win32Host::RegistryCloseKey(RegistryKey key)
 {
     return key == 0 ? 0 : static_cast<uint32_t>(RegCloseKey(KeyOf(key)));
 }
 
-uint32_t Win32Host::OpenPath(const char* path, uint32_t access, uint32_t share, uint32_t disposition,
+Status Win32Host::OpenPath(const char* path, uint32_t access, uint32_t share, uint32_t disposition,
                              HostHandle* handle, bool* alreadyExisted)
 {
     HANDLE opened = CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -89,7 +89,7 @@ uint32_t Win32Host::OpenPath(const char* path, uint32_t access, uint32_t share, 
     return 0;
 }
 
-uint32_t Win32Host::Control(HostHandle handle, uint32_t code, const void* in, uint32_t inSize, void* out,
+Status Win32Host::Control(HostHandle handle, uint32_t code, const void* in, uint32_t inSize, void* out,
                             uint32_t outSize, uint32_t* returned)
 {
     DWORD done = 0;
@@ -98,7 +98,7 @@ uint32_t Win32Host::Control(HostHandle handle, uint32_t code, const void* in, ui
     return ok ? 0 : LastError();
 }
 
-uint32_t Win32Host::Read(HostHandle handle, void* data, uint32_t size, uint32_t* done)
+Status Win32Host::Read(HostHandle handle, void* data, uint32_t size, uint32_t* done)
 {
     DWORD count = 0;
     BOOL ok = ReadFile(HandleOf(handle), data, size, &count, nullptr);
@@ -106,7 +106,7 @@ uint32_t Win32Host::Read(HostHandle handle, void* data, uint32_t size, uint32_t*
     return ok ? 0 : LastError();
 }
 
-uint32_t Win32Host::Write(HostHandle handle, const void* data, uint32_t size, uint32_t* done)
+Status Win32Host::Write(HostHandle handle, const void* data, uint32_t size, uint32_t* done)
 {
     DWORD count = 0;
     BOOL ok = WriteFile(HandleOf(handle), data, size, &count, nullptr);
@@ -114,7 +114,7 @@ uint32_t Win32Host::Write(HostHandle handle, const void* data, uint32_t size, ui
     return ok ? 0 : LastError();
 }
 
-uint32_t Win32Host::FileSize(HostHandle handle, uint64_t* size)
+Status Win32Host::FileSize(HostHandle handle, uint64_t* size)
 {
     LARGE_INTEGER value;
     if (!GetFileSizeEx(HandleOf(handle), &value)) return LastError();
@@ -122,11 +122,11 @@ uint32_t Win32Host::FileSize(HostHandle handle, uint64_t* size)
     return 0;
 }
 
-uint32_t Win32Host::ClosePath(HostHandle handle) { return CloseHandle(HandleOf(handle)) ? 0 : LastError(); }
+Status Win32Host::ClosePath(HostHandle handle) { return CloseHandle(HandleOf(handle)) ? 0 : LastError(); }
 
-uint32_t Win32Host::RemoveFile(const char* path) { return DeleteFileA(path) ? 0 : LastError(); }
+Status Win32Host::RemoveFile(const char* path) { return DeleteFileA(path) ? 0 : LastError(); }
 
-uint32_t Win32Host::FindFile(const char* path)
+Status Win32Host::FindFile(const char* path)
 {
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(path, &found);
@@ -147,7 +147,7 @@ uint64_t Win32Host::PhysicalMemoryBytes()
     return status.dwTotalPhys;
 }
 
-uint32_t Win32Host::PageInformation(uint32_t* pageSize, uint32_t* physicalPages)
+Status Win32Host::PageInformation(uint32_t* pageSize, uint32_t* physicalPages)
 {
     HMODULE ntdll = GetModuleHandleA("ntdll.dll");
     auto query = ntdll ? reinterpret_cast<QuerySystemInformation>(
@@ -171,7 +171,7 @@ uint32_t Win32Host::ExpandEnvironment(const char* text, char* buffer, uint32_t s
     return ExpandEnvironmentStringsA(text, buffer, size);
 }
 
-uint32_t Win32Host::OpenLibrary(const char* name, HostHandle* library)
+Status Win32Host::OpenLibrary(const char* name, HostHandle* library)
 {
     // Never from the current directory: the application's folder, the system
     // folder and folders added by the process only.
@@ -190,7 +190,7 @@ uint32_t Win32Host::OpenLibrary(const char* name, HostHandle* library)
     return 0;
 }
 
-uint32_t Win32Host::LibraryFunction(HostHandle library, const char* name, void** function)
+Status Win32Host::LibraryFunction(HostHandle library, const char* name, void** function)
 {
     FARPROC found = GetProcAddress(reinterpret_cast<HMODULE>(library), name);
     if (found == nullptr) return LastError();
@@ -198,7 +198,7 @@ uint32_t Win32Host::LibraryFunction(HostHandle library, const char* name, void**
     return 0;
 }
 
-uint32_t Win32Host::CloseLibrary(HostHandle library)
+Status Win32Host::CloseLibrary(HostHandle library)
 {
     return FreeLibrary(reinterpret_cast<HMODULE>(library)) ? 0 : LastError();
 }

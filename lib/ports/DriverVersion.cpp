@@ -28,9 +28,9 @@ public:
     explicit ScopedFile(Host& host) : host_(host) {}
     ~ScopedFile()
     {
-        if (handle_) host_.ClosePath(handle_);
+        if (handle_) static_cast<void>(host_.ClosePath(handle_)); // read only: nothing to lose
     }
-    uint32_t OpenForReading(const char* path)
+    Status OpenForReading(const char* path)
     {
         return host_.OpenPath(path, kGenericRead, kShareRead, kOpenExisting, &handle_, nullptr);
     }
@@ -113,7 +113,7 @@ Status DriverVersionReader::FindVersionText(const std::string& path, const char*
 {
     text->clear();
     ScopedFile file(host_);
-    uint32_t error = file.OpenForReading(path.c_str());
+    Status error = file.OpenForReading(path.c_str());
     if (error != 0) return error;
     uint64_t size = 0;
     error = host_.FileSize(file.Get(), &size);

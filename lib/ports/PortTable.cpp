@@ -58,9 +58,9 @@ Status PortTable::Build()
 Status PortTable::ReadPorts()
 {
     uint32_t found = 0;
-    uint32_t firstError = 0;
+    Status firstError;
     while (found < kMaxPorts) {
-        uint32_t error = 0;
+        Status error;
         if (!ReadPort(found, &error)) {
             if (found == 0) firstError = error;
             break;
@@ -72,7 +72,7 @@ Status PortTable::ReadPorts()
     return 0;
 }
 
-bool PortTable::ReadPort(uint32_t port, uint32_t* error)
+bool PortTable::ReadPort(uint32_t port, Status* error)
 {
     char path[64];
     PortKeyPath(path, port);

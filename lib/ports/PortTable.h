@@ -49,7 +49,7 @@ public:
 
 private:
     Status ReadPorts();
-    bool ReadPort(uint32_t port, uint32_t* error);
+    bool ReadPort(uint32_t port, Status* error);
 
     Host& host_;
     Allocator& memory_;

@@ -173,7 +173,7 @@ Status VolumeMap::DiskRegistry()
 {
     void* block = nullptr;
     if (memory_.Allocate(kDiskRecordSize, &block) != 0) return status::kNotEnoughMemory;
-    uint32_t result = 0;
+    Status result = 0;
     {
         ScopedKey key(host_);
         result = key.Open(0, "SYSTEM\\DISK");

@@ -111,7 +111,7 @@ uint64_t Machine::PhysicalMemoryBytes() {
     return uint64_t{state_->description.memoryMB} << 20;
 }
 
-uint32_t Machine::PageInformation(uint32_t* pageSize, uint32_t* physicalPages) {
+Status Machine::PageInformation(uint32_t* pageSize, uint32_t* physicalPages) {
     std::lock_guard<std::mutex> lock(mutex_);
     Request request{Operation::PageInformation};
     if (pageSize == nullptr || physicalPages == nullptr) {
@@ -165,7 +165,7 @@ uint32_t Machine::ExpandEnvironment(const char* text, char* buffer, uint32_t siz
     return needed;
 }
 
-uint32_t Machine::OpenLibrary(const char* name, Handle* library) {
+Status Machine::OpenLibrary(const char* name, Handle* library) {
     std::lock_guard<std::mutex> lock(mutex_);
     Request request{Operation::LibraryLoad};
     request.path = name != nullptr ? name : "";
@@ -174,7 +174,7 @@ uint32_t Machine::OpenLibrary(const char* name, Handle* library) {
     return Record(request);
 }
 
-uint32_t Machine::LibraryFunction(Handle library, const char* name, void** function) {
+Status Machine::LibraryFunction(Handle library, const char* name, void** function) {
     std::lock_guard<std::mutex> lock(mutex_);
     Request request{Operation::LibraryFunction};
     request.name = name != nullptr ? name : "";
@@ -183,7 +183,7 @@ uint32_t Machine::LibraryFunction(Handle library, const char* name, void** funct
     return Record(request);
 }
 
-uint32_t Machine::CloseLibrary(Handle) {
+Status Machine::CloseLibrary(Handle) {
     std::lock_guard<std::mutex> lock(mutex_);
     Request request{Operation::LibraryClose};
     request.result = status::kInvalidHandle;

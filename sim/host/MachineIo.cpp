@@ -70,7 +70,7 @@ uint32_t Machine::OpenFile(const std::string& path, uint32_t disposition, bool* 
     return 0;
 }
 
-uint32_t Machine::OpenPath(const char* path, uint32_t access, uint32_t share, uint32_t disposition, Handle* handle,
+Status Machine::OpenPath(const char* path, uint32_t access, uint32_t share, uint32_t disposition, Handle* handle,
                            bool* alreadyExisted) {
     std::lock_guard<std::mutex> lock(mutex_);
     MachineState& s = *state_;
@@ -106,7 +106,7 @@ uint32_t Machine::OpenPath(const char* path, uint32_t access, uint32_t share, ui
     return Record(request);
 }
 
-uint32_t Machine::Control(Handle handle, uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
+Status Machine::Control(Handle handle, uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
                           uint32_t* returned) {
     std::lock_guard<std::mutex> lock(mutex_);
     MachineState& s = *state_;
@@ -138,7 +138,7 @@ uint32_t Machine::Control(Handle handle, uint32_t code, const void* in, uint32_t
     return Record(request);
 }
 
-uint32_t Machine::Read(Handle handle, void* data, uint32_t size, uint32_t* done) {
+Status Machine::Read(Handle handle, void* data, uint32_t size, uint32_t* done) {
     std::lock_guard<std::mutex> lock(mutex_);
     MachineState& s = *state_;
     Request request = HandleRequest(Operation::Read, s, handle);
@@ -158,7 +158,7 @@ uint32_t Machine::Read(Handle handle, void* data, uint32_t size, uint32_t* done)
     return Record(request);
 }
 
-uint32_t Machine::Write(Handle handle, const void* data, uint32_t size, uint32_t* done) {
+Status Machine::Write(Handle handle, const void* data, uint32_t size, uint32_t* done) {
     std::lock_guard<std::mutex> lock(mutex_);
     MachineState& s = *state_;
     Request request = HandleRequest(Operation::Write, s, handle);
@@ -179,7 +179,7 @@ uint32_t Machine::Write(Handle handle, const void* data, uint32_t size, uint32_t
     return Record(request);
 }
 
-uint32_t Machine::FileSize(Handle handle, uint64_t* size) {
+Status Machine::FileSize(Handle handle, uint64_t* size) {
     std::lock_guard<std::mutex> lock(mutex_);
     MachineState& s = *state_;
     Request request = HandleRequest(Operation::FileSize, s, handle);
@@ -196,7 +196,7 @@ uint32_t Machine::FileSize(Handle handle, uint64_t* size) {
     return Record(request);
 }
 
-uint32_t Machine::ClosePath(Handle handle) {
+Status Machine::ClosePath(Handle handle) {
     std::lock_guard<std::mutex> lock(mutex_);
     MachineState& s = *state_;
     Request request = HandleRequest(Operation::Close, s, handle);
@@ -204,7 +204,7 @@ uint32_t Machine::ClosePath(Handle handle) {
     return Record(request);
 }
 
-uint32_t Machine::RemoveFile(const char* path) {
+Status Machine::RemoveFile(const char* path) {
     std::lock_guard<std::mutex> lock(mutex_);
     MachineState& s = *state_;
     Request request = PathRequest(Operation::Remove, path);
@@ -219,7 +219,7 @@ uint32_t Machine::RemoveFile(const char* path) {
     return Record(request);
 }
 
-uint32_t Machine::FindFile(const char* path) {
+Status Machine::FindFile(const char* path) {
     std::lock_guard<std::mutex> lock(mutex_);
     Request request = PathRequest(Operation::Find, path);
     std::string full;

@@ -28,7 +28,7 @@ std::string JoinKeyPath(const std::string& parent, const std::string& subkey) {
 
 } // namespace
 
-uint32_t Machine::RegistryOpenKey(Key parent, const char* subkey, Key* key) {
+Status Machine::RegistryOpenKey(Key parent, const char* subkey, Key* key) {
     std::lock_guard<std::mutex> lock(mutex_);
     MachineState& s = *state_;
     Request request{Operation::RegistryOpen};
@@ -56,7 +56,7 @@ uint32_t Machine::RegistryOpenKey(Key parent, const char* subkey, Key* key) {
     return Record(request);
 }
 
-uint32_t Machine::RegistryQueryValue(Key key, const char* name, void* data, uint32_t* size) {
+Status Machine::RegistryQueryValue(Key key, const char* name, void* data, uint32_t* size) {
     std::lock_guard<std::mutex> lock(mutex_);
     MachineState& s = *state_;
     Request request{Operation::RegistryQuery};
@@ -85,7 +85,7 @@ uint32_t Machine::RegistryQueryValue(Key key, const char* name, void* data, uint
     return Record(request);
 }
 
-uint32_t Machine::RegistryEnumKey(Key key, uint32_t index, char* name, uint32_t* size) {
+Status Machine::RegistryEnumKey(Key key, uint32_t index, char* name, uint32_t* size) {
     std::lock_guard<std::mutex> lock(mutex_);
     MachineState& s = *state_;
     Request request{Operation::RegistryEnum};
@@ -114,7 +114,7 @@ uint32_t Machine::RegistryEnumKey(Key key, uint32_t index, char* name, uint32_t*
     return Record(request);
 }
 
-uint32_t Machine::RegistryCloseKey(Key key) {
+Status Machine::RegistryCloseKey(Key key) {
     std::lock_guard<std::mutex> lock(mutex_);
     MachineState& s = *state_;
     Request request{Operation::RegistryClose};

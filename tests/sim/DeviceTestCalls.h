@@ -15,7 +15,7 @@ namespace veldrane::sim::testing {
 using ByteVector = std::vector<uint8_t>;
 
 struct Reply {
-    uint32_t result = 0;
+    Status result;
     uint32_t returned = 0;
     ByteVector out; // the whole output buffer, filled with EEh before the call
 };

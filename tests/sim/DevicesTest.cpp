@@ -43,11 +43,11 @@ std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
 
 std::vector<uint8_t> ReadCache(Machine& machine, const char* path, uint32_t room, uint32_t* result) {
     Machine::Handle handle = 0;
-    *result = machine.OpenPath(path, 0, kShareRead | kShareWrite, kOpenExisting, &handle, nullptr);
+    *result = machine.OpenPath(path, 0, kShareRead | kShareWrite, kOpenExisting, &handle, nullptr).Code();
     if (*result != 0) return {};
     std::vector<uint8_t> out(room, 0xEE);
     uint32_t returned = 0;
-    *result = machine.Control(handle, kGetInquiryData, nullptr, 0, out.data(), room, &returned);
+    *result = machine.Control(handle, kGetInquiryData, nullptr, 0, out.data(), room, &returned).Code();
     EXPECT_EQ(machine.ClosePath(handle), 0u);
     out.resize(returned);
     return out;
@@ -146,7 +146,7 @@ TEST(Devices, PathsAndCodes) {
         EXPECT_EQ(machine->OpenPath(row.path, kGenericRead | kGenericWrite, 3, kOpenExisting, &handle, nullptr),
                   row.result)
             << row.path;
-        if (handle != 0) machine->ClosePath(handle);
+        if (handle != 0) static_cast<void>(machine->ClosePath(handle));
     }
 
     Machine::Handle queryOnly = 0;

@@ -203,7 +203,7 @@ TEST(HostDevices, DiskConfigurationRecordInTheRegistry) {
     uint8_t data[512];
     uint32_t size = sizeof data;
     ASSERT_EQ(machine->RegistryQueryValue(key, "Information", data, &size), 0u);
-    machine->RegistryCloseKey(key);
+    static_cast<void>(machine->RegistryCloseKey(key));
     ASSERT_EQ(size, 44u + 4 + 8 + 2 * 52 + 8 + 52);
     const ByteVector record(data, data + size);
     EXPECT_EQ(GetLe32(record, 12), 44u) << "offset of the disk list";
@@ -231,7 +231,7 @@ TEST(HostDevices, RawRegistryEditsOverrideTheRecord) {
     uint8_t data[16];
     uint32_t size = sizeof data;
     ASSERT_EQ(machine->RegistryQueryValue(key, "Information", data, &size), 0u);
-    machine->RegistryCloseKey(key);
+    static_cast<void>(machine->RegistryCloseKey(key));
     EXPECT_EQ(ByteVector(data, data + size), (ByteVector{1, 2}));
 }
 

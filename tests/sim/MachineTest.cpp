@@ -151,9 +151,9 @@ TEST(BusAddresses, RoundTripWithoutTruncation) {
 TEST(Log, KeepsEveryRequestUntilCleared) {
     auto machine = MachineFor("{}");
     ASSERT_TRUE(machine);
-    machine->FindFile("C:\\a");
+    static_cast<void>(machine->FindFile("C:\\a"));
     Machine::Key key = 0;
-    machine->RegistryOpenKey(0, "SYSTEM\\DISK", &key);
+    static_cast<void>(machine->RegistryOpenKey(0, "SYSTEM\\DISK", &key));
     std::vector<Request> log = machine->Log();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_STREQ(OperationName(log[0].operation), "find");
@@ -178,8 +178,8 @@ TEST(Log, RequestsFromSeveralThreads) {
                 uint8_t out[64];
                 uint32_t returned = 0;
                 if (machine->OpenPath("\\\\.\\SCSI0:", 0, 3, kOpenExisting, &handle, nullptr) != 0) continue;
-                machine->Control(handle, 0x4100C, nullptr, 0, out, sizeof out, &returned);
-                machine->ClosePath(handle);
+                static_cast<void>(machine->Control(handle, 0x4100C, nullptr, 0, out, sizeof out, &returned));
+                static_cast<void>(machine->ClosePath(handle));
                 machine->Sleep(1);
             }
         });

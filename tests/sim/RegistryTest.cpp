@@ -36,13 +36,13 @@ constexpr const char* kLab = R"({
 })";
 
 struct Value {
-    uint32_t result;
+    Status result;
     std::vector<uint8_t> data;
 };
 
 Value Query(Machine& machine, const std::string& keyPath, const char* name) {
     Machine::Key key = 0;
-    uint32_t result = machine.RegistryOpenKey(0, keyPath.c_str(), &key);
+    Status result = machine.RegistryOpenKey(0, keyPath.c_str(), &key);
     if (result != 0) return {result, {}};
     std::vector<uint8_t> data(260, 0xEE);
     auto size = static_cast<uint32_t>(data.size());
@@ -65,7 +65,7 @@ std::vector<std::string> Subkeys(Machine& machine, const std::string& keyPath) {
     for (uint32_t index = 0;; ++index) {
         char name[256];
         uint32_t size = sizeof name;
-        uint32_t result = machine.RegistryEnumKey(key, index, name, &size);
+        Status result = machine.RegistryEnumKey(key, index, name, &size);
         if (result != 0) {
             EXPECT_EQ(result, status::kNoMoreItems);
             break;
@@ -73,7 +73,7 @@ std::vector<std::string> Subkeys(Machine& machine, const std::string& keyPath) {
         EXPECT_EQ(size, std::strlen(name));
         names.emplace_back(name);
     }
-    machine.RegistryCloseKey(key);
+    static_cast<void>(machine.RegistryCloseKey(key));
     return names;
 }
 
