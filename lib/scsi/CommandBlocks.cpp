@@ -51,20 +51,20 @@ uint8_t PageControlAndCode(uint8_t control, uint8_t page)
 
 } // namespace
 
-Cdb TestUnitReadyCdb() { return Block6(opcode::kTestUnitReady); }
+Cdb TestUnitReadyCdb() { return Block6(scsi::opcode::kTestUnitReady); }
 
 Cdb RequestSenseCdb(uint8_t allocationLength)
 {
-    Cdb cdb = Block6(opcode::kRequestSense);
+    Cdb cdb = Block6(scsi::opcode::kRequestSense);
     cdb.bytes[4] = allocationLength;
     return cdb;
 }
 
-Cdb FormatUnitCdb() { return Block6(opcode::kFormatUnit); }
+Cdb FormatUnitCdb() { return Block6(scsi::opcode::kFormatUnit); }
 
 Cdb Read6Cdb(uint32_t logicalBlock, uint8_t blocks)
 {
-    Cdb cdb = Block6(opcode::kRead6);
+    Cdb cdb = Block6(scsi::opcode::kRead6);
     cdb.bytes[1] = static_cast<uint8_t>((logicalBlock >> 16) & 0x1F);
     WriteBe(&cdb.bytes[2], 2, logicalBlock);
     cdb.bytes[4] = blocks;
@@ -73,7 +73,7 @@ Cdb Read6Cdb(uint32_t logicalBlock, uint8_t blocks)
 
 Cdb InquiryCdb(uint8_t allocationLength)
 {
-    Cdb cdb = Block6(opcode::kInquiry);
+    Cdb cdb = Block6(scsi::opcode::kInquiry);
     cdb.bytes[4] = allocationLength;
     return cdb;
 }
@@ -88,7 +88,7 @@ Cdb InquiryVpdCdb(uint8_t page, uint8_t allocationLength)
 
 Cdb ModeSense6Cdb(bool disableBlockDescriptors, ModePageControl control, uint8_t page, uint8_t allocationLength)
 {
-    Cdb cdb = Block6(opcode::kModeSense6);
+    Cdb cdb = Block6(scsi::opcode::kModeSense6);
     cdb.bytes[1] = Bit(disableBlockDescriptors, 3);
     cdb.bytes[2] = PageControlAndCode(static_cast<uint8_t>(control), page);
     cdb.bytes[4] = allocationLength;
@@ -97,7 +97,7 @@ Cdb ModeSense6Cdb(bool disableBlockDescriptors, ModePageControl control, uint8_t
 
 Cdb ModeSelect6Cdb(bool pageFormat, bool savePages, uint8_t parameterListLength)
 {
-    Cdb cdb = Block6(opcode::kModeSelect6);
+    Cdb cdb = Block6(scsi::opcode::kModeSelect6);
     cdb.bytes[1] = Bit(pageFormat, 4) | Bit(savePages, 0);
     cdb.bytes[4] = parameterListLength;
     return cdb;
@@ -105,16 +105,16 @@ Cdb ModeSelect6Cdb(bool pageFormat, bool savePages, uint8_t parameterListLength)
 
 Cdb SendDiagnosticCdb(uint8_t selfTestCode, bool selfTest)
 {
-    Cdb cdb = Block6(opcode::kSendDiagnostic);
+    Cdb cdb = Block6(scsi::opcode::kSendDiagnostic);
     cdb.bytes[1] = static_cast<uint8_t>((selfTestCode & 0x07) << 5 | Bit(selfTest, 2));
     return cdb;
 }
 
-Cdb ReadCapacity10Cdb() { return Block10(opcode::kReadCapacity10); }
+Cdb ReadCapacity10Cdb() { return Block10(scsi::opcode::kReadCapacity10); }
 
 Cdb LogSenseCdb(LogPageControl control, uint8_t page, uint16_t parameterPointer, uint16_t allocationLength)
 {
-    Cdb cdb = Block10(opcode::kLogSense);
+    Cdb cdb = Block10(scsi::opcode::kLogSense);
     cdb.bytes[2] = PageControlAndCode(static_cast<uint8_t>(control), page);
     WriteBe(&cdb.bytes[5], 2, parameterPointer);
     WriteBe(&cdb.bytes[7], 2, allocationLength);
@@ -123,7 +123,7 @@ Cdb LogSenseCdb(LogPageControl control, uint8_t page, uint16_t parameterPointer,
 
 Cdb LogSelectCdb(bool parameterCodeReset, bool saveParameters, LogPageControl control, uint16_t parameterListLength)
 {
-    Cdb cdb = Block10(opcode::kLogSelect);
+    Cdb cdb = Block10(scsi::opcode::kLogSelect);
     cdb.bytes[1] = Bit(parameterCodeReset, 1) | Bit(saveParameters, 0);
     cdb.bytes[2] = PageControlAndCode(static_cast<uint8_t>(control), 0);
     WriteBe(&cdb.bytes[7], 2, parameterListLength);
@@ -132,7 +132,7 @@ Cdb LogSelectCdb(bool parameterCodeReset, bool saveParameters, LogPageControl co
 
 Cdb WriteBufferCdb(WriteBufferMode mode, uint8_t bufferId, uint32_t bufferOffset, uint32_t parameterListLength)
 {
-    Cdb cdb = Block10(opcode::kWriteBuffer);
+    Cdb cdb = Block10(scsi::opcode::kWriteBuffer);
     cdb.bytes[1] = static_cast<uint8_t>(mode);
     cdb.bytes[2] = bufferId;
     WriteBe(&cdb.bytes[3], 3, bufferOffset);

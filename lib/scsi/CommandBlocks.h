@@ -3,26 +3,12 @@
 // command moves in its data phase. Multi-byte fields are big-endian.
 #pragma once
 
+#include "scsi/Layout.h"
+
 #include <array>
 #include <cstdint>
 
 namespace veldrane {
-
-// Operation codes of the commands the library builds.
-namespace opcode {
-constexpr uint8_t kTestUnitReady = 0x00;
-constexpr uint8_t kRequestSense = 0x03;
-constexpr uint8_t kFormatUnit = 0x04;
-constexpr uint8_t kRead6 = 0x08;
-constexpr uint8_t kInquiry = 0x12;
-constexpr uint8_t kModeSelect6 = 0x15;
-constexpr uint8_t kModeSense6 = 0x1A;
-constexpr uint8_t kSendDiagnostic = 0x1D;
-constexpr uint8_t kReadCapacity10 = 0x25;
-constexpr uint8_t kWriteBuffer = 0x3B;
-constexpr uint8_t kLogSelect = 0x4C;
-constexpr uint8_t kLogSense = 0x4D;
-} // namespace opcode
 
 constexpr uint32_t kMaxCdbLength = 16;
 

@@ -1,12 +1,13 @@
 #include "scsi/SenseData.h"
 
 #include "common/Bytes.h"
+#include "scsi/Layout.h"
 
 namespace veldrane {
 
 namespace {
 
-constexpr uint8_t kFixedCurrent = 0x70;
+constexpr uint8_t kFixedCurrent = scsi::sense::kCurrentFixed;
 constexpr uint8_t kFixedDeferred = 0x71;
 constexpr uint8_t kDescriptorCurrent = 0x72;
 constexpr uint8_t kDescriptorDeferred = 0x73;
@@ -14,15 +15,15 @@ constexpr uint8_t kDescriptorDeferred = 0x73;
 constexpr uint8_t kResponseCodeMask = 0x7F;
 constexpr uint8_t kValidBit = 0x80;
 constexpr uint8_t kSenseKeyMask = 0x0F;
-constexpr uint8_t kSksvBit = 0x80;
+constexpr uint8_t kSksvBit = scsi::sense::kKeySpecificValid;
 
 // Fixed format: byte offsets.
-constexpr uint32_t kFixedKey = 2;
+constexpr uint32_t kFixedKey = scsi::sense::kKey;
 constexpr uint32_t kFixedInformation = 3;
-constexpr uint32_t kFixedAsc = 12;
-constexpr uint32_t kFixedAscq = 13;
-constexpr uint32_t kFixedSksv = 15;
-constexpr uint32_t kFixedProgress = 16;
+constexpr uint32_t kFixedAsc = scsi::sense::kAsc;
+constexpr uint32_t kFixedAscq = scsi::sense::kAscq;
+constexpr uint32_t kFixedSksv = scsi::sense::kKeySpecific;
+constexpr uint32_t kFixedProgress = scsi::sense::kProgress;
 
 // Descriptor format: byte offsets.
 constexpr uint32_t kDescriptorKey = 1;
@@ -37,7 +38,7 @@ void ReadFixed(const uint8_t* sense, uint32_t length, SenseData& data)
     }
     if (length > kFixedAsc) data.asc = sense[kFixedAsc];
     if (length > kFixedAscq) data.ascq = sense[kFixedAscq];
-    const bool progressKey = data.key == kSenseKeyNoSense || data.key == kSenseKeyNotReady;
+    const bool progressKey = data.key == scsi::sense::kNoSense || data.key == scsi::sense::kNotReady;
     if (progressKey && length >= kFixedProgress + 2 && (sense[kFixedSksv] & kSksvBit) != 0) {
         data.progress = static_cast<uint16_t>(ReadBe(sense + kFixedProgress, 2));
     }

@@ -8,17 +8,6 @@
 
 namespace veldrane {
 
-constexpr uint8_t kScsiStatusCheckCondition = 0x02;
-
-constexpr uint8_t kSenseKeyNoSense = 0x00;
-constexpr uint8_t kSenseKeyNotReady = 0x02;
-constexpr uint8_t kSenseKeyMediumError = 0x03;
-constexpr uint8_t kSenseKeyIllegalRequest = 0x05;
-constexpr uint8_t kSenseKeyUnitAttention = 0x06;
-
-constexpr uint8_t kAscMediumNotPresent = 0x3A;
-constexpr uint8_t kAscFailurePredictionThresholdExceeded = 0x5D;
-
 enum class SenseFormat : uint8_t { None, Fixed, Descriptor };
 
 struct SenseData {

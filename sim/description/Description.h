@@ -12,7 +12,7 @@
 
 #include "sim/Bytes.h"
 #include "sim/controllers/Controller.h"
-#include "sim/devices/ScsiLayout.h"
+#include "scsi/Layout.h"
 #include "sim/host/Registry.h"
 
 namespace veldrane::sim {

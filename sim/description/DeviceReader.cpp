@@ -5,7 +5,7 @@
 #include "sim/Text.h"
 #include "sim/description/DeviceStateReader.h"
 #include "sim/devices/Inquiry.h"
-#include "sim/devices/ScsiLayout.h"
+#include "scsi/Layout.h"
 
 namespace veldrane::sim {
 

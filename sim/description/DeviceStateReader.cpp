@@ -8,7 +8,7 @@
 #include "common/Bytes.h"
 #include "sim/Text.h"
 #include "sim/description/DeviceReader.h"
-#include "sim/devices/ScsiLayout.h"
+#include "scsi/Layout.h"
 
 namespace veldrane::sim {
 

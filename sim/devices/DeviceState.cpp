@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "common/Bytes.h"
-#include "sim/devices/ScsiLayout.h"
+#include "scsi/Layout.h"
 
 namespace veldrane::sim {
 

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "sim/devices/ScsiLayout.h"
+#include "scsi/Layout.h"
 
 namespace veldrane::sim {
 

@@ -4,7 +4,7 @@
 
 #include "common/Bytes.h"
 #include "windows/Records.h"
-#include "sim/devices/ScsiLayout.h"
+#include "scsi/Layout.h"
 
 namespace veldrane::sim {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "sim/devices/ScsiDevice.h"
-#include "sim/devices/ScsiLayout.h"
+#include "scsi/Layout.h"
 
 namespace veldrane::sim {
 

@@ -6,25 +6,12 @@
 #include "common/Bytes.h"
 #include "common/Status.h"
 #include "sim/devices/ScsiCommand.h"
-#include "sim/devices/ScsiLayout.h"
+#include "scsi/Layout.h"
 
 namespace veldrane::sim {
 
 namespace {
 
-constexpr uint8_t kTestUnitReady = 0x00;
-constexpr uint8_t kRequestSense = 0x03;
-constexpr uint8_t kFormatUnit = 0x04;
-constexpr uint8_t kRead6 = 0x08;
-constexpr uint8_t kInquiry = 0x12;
-constexpr uint8_t kModeSelect6 = 0x15;
-constexpr uint8_t kModeSense6 = 0x1A;
-constexpr uint8_t kSendDiagnostic = 0x1D;
-constexpr uint8_t kReadCapacity10 = 0x25;
-constexpr uint8_t kRead10 = 0x28;
-constexpr uint8_t kWriteBuffer = 0x3B;
-constexpr uint8_t kLogSelect = 0x4C;
-constexpr uint8_t kLogSense = 0x4D;
 
 constexpr size_t kOpcode = 0;
 // INQUIRY: EVPD in bit 0 of byte 1, the allocation length in bytes 3-4.
@@ -88,19 +75,19 @@ struct CommandRow {
 };
 
 constexpr CommandRow kCommands[] = {
-    {kTestUnitReady, &TestUnitReady, Needs::Medium, &AnyDevice},
-    {kRequestSense, &RequestSense, Needs::Nothing, &AnyDevice},
-    {kFormatUnit, &FormatUnit, Needs::Medium, &Formats},
-    {kRead6, &Read6, Needs::Medium, &HasCapacity},
-    {kInquiry, &Inquiry, Needs::Nothing, &AnyDevice},
-    {kModeSelect6, &ModeSelect6, Needs::NoFormat, &AnyDevice},
-    {kModeSense6, &ModeSense6, Needs::NoFormat, &AnyDevice},
-    {kSendDiagnostic, &SendDiagnostic, Needs::Ready, &AnyDevice},
-    {kReadCapacity10, &ReadCapacity, Needs::Medium, &HasCapacity},
-    {kRead10, &Read10, Needs::Medium, &HasCapacity},
-    {kWriteBuffer, &WriteBuffer, Needs::Ready, &HasFirmware},
-    {kLogSelect, &LogSelect, Needs::NoFormat, &AnyDevice},
-    {kLogSense, &LogSense, Needs::NoFormat, &AnyDevice},
+    {scsi::opcode::kTestUnitReady, &TestUnitReady, Needs::Medium, &AnyDevice},
+    {scsi::opcode::kRequestSense, &RequestSense, Needs::Nothing, &AnyDevice},
+    {scsi::opcode::kFormatUnit, &FormatUnit, Needs::Medium, &Formats},
+    {scsi::opcode::kRead6, &Read6, Needs::Medium, &HasCapacity},
+    {scsi::opcode::kInquiry, &Inquiry, Needs::Nothing, &AnyDevice},
+    {scsi::opcode::kModeSelect6, &ModeSelect6, Needs::NoFormat, &AnyDevice},
+    {scsi::opcode::kModeSense6, &ModeSense6, Needs::NoFormat, &AnyDevice},
+    {scsi::opcode::kSendDiagnostic, &SendDiagnostic, Needs::Ready, &AnyDevice},
+    {scsi::opcode::kReadCapacity10, &ReadCapacity, Needs::Medium, &HasCapacity},
+    {scsi::opcode::kRead10, &Read10, Needs::Medium, &HasCapacity},
+    {scsi::opcode::kWriteBuffer, &WriteBuffer, Needs::Ready, &HasFirmware},
+    {scsi::opcode::kLogSelect, &LogSelect, Needs::NoFormat, &AnyDevice},
+    {scsi::opcode::kLogSense, &LogSense, Needs::NoFormat, &AnyDevice},
 };
 
 // The answer of a device that cannot run a command now; nullopt when it can.

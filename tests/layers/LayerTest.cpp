@@ -22,7 +22,7 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"lib/windows", {}},
     {"lib/common", {"include", "lib/windows"}},
     {"lib/host", {"include", "lib/windows", "lib/common"}},
-    {"sim", {"include", "lib/windows", "lib/common", "lib/host"}},
+    {"sim", {"include", "lib/windows", "lib/common", "lib/host", "lib/scsi"}},
     {"lib/scsi", {"include", "lib/common"}},
     {"lib/ports", {"include", "lib/windows", "lib/common", "lib/host"}},
     {"lib/adapters", {"include", "lib/windows", "lib/common", "lib/host", "lib/scsi", "lib/ports"}},

@@ -1,13 +1,36 @@
 // Where the fields of SCSI data lie, as the SCSI Primary and Block Commands
 // standards lay them out: standard INQUIRY data, fixed-format sense data, the
 // mode parameter header of MODE SENSE(6)/MODE SELECT(6), log pages and their
-// parameters. Multi-byte fields are big-endian (ReadBe/WriteBe).
+// parameters, with the operation codes, status bytes and sense codes the
+// library and the simulated devices speak. Multi-byte fields are big-endian
+// (ReadBe/WriteBe).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace veldrane::sim::scsi {
+namespace veldrane::scsi {
+
+// Operation codes.
+namespace opcode {
+constexpr uint8_t kTestUnitReady = 0x00;
+constexpr uint8_t kRequestSense = 0x03;
+constexpr uint8_t kFormatUnit = 0x04;
+constexpr uint8_t kRead6 = 0x08;
+constexpr uint8_t kInquiry = 0x12;
+constexpr uint8_t kModeSelect6 = 0x15;
+constexpr uint8_t kModeSense6 = 0x1A;
+constexpr uint8_t kSendDiagnostic = 0x1D;
+constexpr uint8_t kReadCapacity10 = 0x25;
+constexpr uint8_t kRead10 = 0x28;
+constexpr uint8_t kWriteBuffer = 0x3B;
+constexpr uint8_t kLogSelect = 0x4C;
+constexpr uint8_t kLogSense = 0x4D;
+} // namespace opcode
+
+// Status bytes.
+constexpr uint8_t kStatusGood = 0x00;
+constexpr uint8_t kStatusCheckCondition = 0x02;
 
 // Standard INQUIRY data.
 namespace inquiry {
@@ -49,8 +72,10 @@ constexpr uint8_t kKeySpecificValid = 0x80;
 // Sense keys.
 constexpr uint8_t kNoSense = 0x0;
 constexpr uint8_t kNotReady = 0x2;
+constexpr uint8_t kMediumError = 0x3;
 constexpr uint8_t kHardwareError = 0x4;
 constexpr uint8_t kIllegalRequest = 0x5;
+constexpr uint8_t kUnitAttention = 0x6;
 } // namespace sense
 
 // Additional sense codes and qualifiers.
@@ -70,6 +95,7 @@ constexpr AdditionalSense kInvalidFieldInParameterList{0x26, 0x00};
 constexpr AdditionalSense kSavingNotSupported{0x39, 0x00};
 constexpr AdditionalSense kMediumNotPresent{0x3A, 0x00};
 constexpr AdditionalSense kFailedSelfTest{0x3E, 0x03};
+constexpr AdditionalSense kFailurePredictionThresholdExceeded{0x5D, 0x00};
 } // namespace asc
 
 // MODE SENSE(6) and MODE SELECT(6) parameter lists: the header, an optional
@@ -121,4 +147,4 @@ constexpr size_t kEntries = 20;
 constexpr uint8_t kControl = 0x03;       // LBIN and LP: binary list parameters
 } // namespace selftest
 
-} // namespace veldrane::sim::scsi
+} // namespace veldrane::scsi
