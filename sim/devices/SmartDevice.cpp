@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/Bytes.h"
+#include "windows/AtaSmart.h"
 #include "windows/ControlCodes.h"
 #include "common/Status.h"
 #include "windows/Records.h"
@@ -17,10 +18,6 @@ constexpr uint32_t kRegistersLength = sizeof(win::IdeRegisters);
 constexpr uint32_t kReplyHeader = sizeof(win::SendCmdOutParams);
 constexpr uint8_t kVersion = 1;
 constexpr uint8_t kRevision = 1;
-constexpr uint8_t kSmartCommand = 0xB0;
-constexpr uint8_t kSignatureLow = 0x4F;
-constexpr uint8_t kSignatureHigh = 0xC2;
-constexpr uint8_t kDriveHead = 0xA0;
 constexpr uint8_t kStatusReady = 0x50;
 constexpr uint16_t kDataRevision = 0x0010; // the first word of a SMART data sector
 
@@ -31,10 +28,10 @@ struct Feature {
 };
 
 constexpr Feature kFeatures[] = {
-    {win::kSmartSendDriveCommand, 0xD8, 0},                // enable operations
-    {win::kSmartSendDriveCommand, 0xDA, kRegistersLength}, // return status
-    {win::kSmartRcvDriveData, 0xD0, kSectorLength},        // read data
-    {win::kSmartRcvDriveData, 0xD1, kSectorLength},        // read thresholds
+    {win::kSmartSendDriveCommand, win::ata::kSmartEnableOperations, 0},
+    {win::kSmartSendDriveCommand, win::ata::kSmartReturnStatus, kRegistersLength},
+    {win::kSmartRcvDriveData, win::ata::kSmartReadData, kSectorLength},
+    {win::kSmartRcvDriveData, win::ata::kSmartReadThresholds, kSectorLength},
 };
 
 const DeviceUnit* AtaUnit(MachineState& state, const DeviceName& device) {
@@ -46,7 +43,7 @@ win::IdeRegisters OutputRegisters(const SmartSpec& smart) {
     win::IdeRegisters registers{};
     registers.cylinderLow = smart.cylinderLow;
     registers.cylinderHigh = smart.cylinderHigh;
-    registers.driveHead = kDriveHead;
+    registers.driveHead = win::ata::kMasterDrive;
     registers.command = kStatusReady; // the status register, where the request had its command
     return registers;
 }
@@ -87,8 +84,8 @@ uint32_t SmartCommand(MachineState& state, const DeviceName& device, ControlCall
     const Feature* feature = std::find_if(std::begin(kFeatures), std::end(kFeatures), [&](const Feature& f) {
         return f.code == call.code && f.feature == in.features;
     });
-    if (feature == std::end(kFeatures) || in.command != kSmartCommand || in.cylinderLow != kSignatureLow ||
-        in.cylinderHigh != kSignatureHigh) {
+    if (feature == std::end(kFeatures) || in.command != win::ata::kSmartCommand || in.cylinderLow != win::ata::kSmartCylinderLow ||
+        in.cylinderHigh != win::ata::kSmartCylinderHigh) {
         return status::kInvalidParameter;
     }
     if (unit->Vanished()) return status::kSemTimeout;

@@ -122,8 +122,8 @@ Status GenericAdapter::QuerySmart(uint8_t channel, uint8_t target, uint32_t* sta
             capabilities = SmartCapabilities(version, returned);
         }
         if (capabilities & win::kCapSmartCmd) {
-            result = SmartCommand(channel, target, kSmartEnableOperations);
-            if (result == status::kOk) result = SmartCommand(channel, target, kSmartReadData, &returned);
+            result = SmartCommand(channel, target, win::ata::kSmartEnableOperations);
+            if (result == status::kOk) result = SmartCommand(channel, target, win::ata::kSmartReadData, &returned);
             if (result == status::kOk && state) *state = SmartStateOf(RawBuffer(), returned);
         }
     }

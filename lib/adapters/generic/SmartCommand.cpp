@@ -17,20 +17,14 @@ struct SmartCode {
 
 // Ends with a zero feature.
 constexpr SmartCode kSmartCodes[] = {
-    {kSmartEnableOperations, win::kSmartSendDriveCommand},
-    {kSmartReturnStatus, win::kSmartSendDriveCommand},
-    {kSmartReadThresholds, win::kSmartRcvDriveData},
-    {kSmartReadData, win::kSmartRcvDriveData},
+    {win::ata::kSmartEnableOperations, win::kSmartSendDriveCommand},
+    {win::ata::kSmartReturnStatus, win::kSmartSendDriveCommand},
+    {win::ata::kSmartReadThresholds, win::kSmartRcvDriveData},
+    {win::ata::kSmartReadData, win::kSmartRcvDriveData},
     {0, 0},
 };
 
 constexpr uint32_t kSectorSize = 512;
-constexpr uint8_t kSignatureLow = 0x4F;
-constexpr uint8_t kSignatureHigh = 0xC2;
-constexpr uint8_t kThresholdExceededLow = 0xF4;
-constexpr uint8_t kThresholdExceededHigh = 0x2C;
-constexpr uint8_t kMasterDrive = 0xA0;
-constexpr uint8_t kSmartCommand = 0xB0;
 
 } // namespace
 
@@ -47,10 +41,10 @@ void BuildSmartCommand(uint8_t* block, uint8_t feature)
     win::SendCmdInParams fields{};
     fields.bufferSize = kSectorSize;
     fields.registers.features = feature;
-    fields.registers.cylinderLow = kSignatureLow;
-    fields.registers.cylinderHigh = kSignatureHigh;
-    fields.registers.driveHead = kMasterDrive;
-    fields.registers.command = kSmartCommand;
+    fields.registers.cylinderLow = win::ata::kSmartCylinderLow;
+    fields.registers.cylinderHigh = win::ata::kSmartCylinderHigh;
+    fields.registers.driveHead = win::ata::kMasterDrive;
+    fields.registers.command = win::ata::kSmartCommand;
     fields.driveNumber = 0;
     StoreRecord(block, fields);
 }
@@ -71,7 +65,7 @@ uint32_t SmartStateOf(const uint8_t* reply, uint32_t returned)
     win::SendCmdOutParams out;
     LoadRecord(reply, returned, &out);
     if (returned > offsetof(win::SendCmdOutParams, registers.cylinderHigh) &&
-        out.registers.cylinderLow == kThresholdExceededLow && out.registers.cylinderHigh == kThresholdExceededHigh) {
+        out.registers.cylinderLow == win::ata::kThresholdExceededLow && out.registers.cylinderHigh == win::ata::kThresholdExceededHigh) {
         return kSmartFailurePredicted;
     }
     return kSmartNoFailure;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/Status.h"
+#include "windows/AtaSmart.h"
 #include "windows/Records.h"
 
 #include <cstdint>
@@ -13,11 +14,6 @@ namespace veldrane {
 constexpr uint32_t kSmartVersionLength = sizeof(win::GetVersionInParams);
 constexpr uint32_t kSmartCommandInLength = sizeof(win::SendCmdInParams);
 constexpr uint32_t kSmartCommandOutLength = 544;
-
-constexpr uint8_t kSmartEnableOperations = 0xD8;
-constexpr uint8_t kSmartReturnStatus = 0xDA;
-constexpr uint8_t kSmartReadThresholds = 0xD1;
-constexpr uint8_t kSmartReadData = 0xD0;
 
 constexpr uint32_t kSmartNoAnswer = 0;
 constexpr uint32_t kSmartNoFailure = 1;
