@@ -106,7 +106,7 @@ typedef struct AdapterInfo {
     char driverVersion[30];
     char firmwareVersion[30];
     uint32_t memorySizeMB;
-    uint32_t modelCode;  /* level 2 only */
+    uint32_t modelCode;   /* level 2 only */
     char adapterName[64]; /* level 2 only */
 } AdapterInfo;
 
@@ -206,11 +206,11 @@ VELDRANE_API StatusCode VELDRANE_CALL ScsiCloseAdapter(uint32_t adapter);
 VELDRANE_API StatusCode VELDRANE_CALL ScsiMapAdapter(uint32_t adapterClass, uint32_t number, uint32_t* result,
                                                      uint32_t mode);
 VELDRANE_API StatusCode VELDRANE_CALL ScsiIssueDeviceCmd(uint32_t adapter, uint32_t channel, uint32_t target,
-                                                         const uint8_t* cdb, uint32_t cdbLength,
-                                                         uint8_t* destination, uint32_t destinationLength);
+                                                         const uint8_t* cdb, uint32_t cdbLength, uint8_t* destination,
+                                                         uint32_t destinationLength);
 VELDRANE_API StatusCode VELDRANE_CALL ScsiSendDeviceData(uint32_t adapter, uint32_t channel, uint32_t target,
-                                                         const uint8_t* cdb, uint32_t cdbLength,
-                                                         const uint8_t* source, uint32_t sourceLength);
+                                                         const uint8_t* cdb, uint32_t cdbLength, const uint8_t* source,
+                                                         uint32_t sourceLength);
 VELDRANE_API StatusCode VELDRANE_CALL ScsiCountLogicalDrives(uint32_t* count);
 VELDRANE_API StatusCode VELDRANE_CALL ScsiGetLogDriveInfo(uint32_t index, LogicalDriveInfo* info);
 VELDRANE_API StatusCode VELDRANE_CALL ScsiGetRaidLevel(uint32_t adapter, uint32_t channel, uint32_t target,
@@ -220,8 +220,7 @@ VELDRANE_API StatusCode VELDRANE_CALL ScsiDriveReadiness(uint32_t adapter, uint3
 VELDRANE_API StatusCode VELDRANE_CALL ScsiExerciseTargets(uint32_t adapter, uint32_t bus, uint32_t target,
                                                           uint32_t timeFactor);
 VELDRANE_API StatusCode VELDRANE_CALL ScsiFWDownload(uint32_t adapter, uint32_t channel, uint32_t target,
-                                                     const uint8_t* image, uint32_t imageLength,
-                                                     uint32_t vendorCode);
+                                                     const uint8_t* image, uint32_t imageLength, uint32_t vendorCode);
 VELDRANE_API StatusCode VELDRANE_CALL ScsiFormatDrive(uint32_t adapter, uint32_t channel, uint32_t target);
 VELDRANE_API StatusCode VELDRANE_CALL ScsiGetSmartState(uint32_t adapter, uint32_t channel, uint32_t target,
                                                         uint32_t* state);

@@ -4,7 +4,8 @@ namespace veldrane::sim {
 
 namespace {
 
-int HexDigit(char c) {
+int HexDigit(char c)
+{
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -13,7 +14,8 @@ int HexDigit(char c) {
 
 } // namespace
 
-bool ParseHex(std::string_view text, Bytes* bytes, std::string* why) {
+bool ParseHex(std::string_view text, Bytes* bytes, std::string* why)
+{
     bytes->clear();
     size_t i = 0;
     while (i < text.size()) {
@@ -32,7 +34,8 @@ bool ParseHex(std::string_view text, Bytes* bytes, std::string* why) {
     return true;
 }
 
-void PutPadded(Bytes& bytes, size_t offset, size_t width, std::string_view text) {
+void PutPadded(Bytes& bytes, size_t offset, size_t width, std::string_view text)
+{
     for (size_t i = 0; i < width; ++i) {
         bytes.at(offset + i) = i < text.size() ? static_cast<uint8_t>(text[i]) : static_cast<uint8_t>(' ');
     }

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "host/BusAddresses.h"
 #include "common/Status.h"
+#include "host/BusAddresses.h"
 #include "host/Host.h"
 #include "sim/Request.h"
 
@@ -45,9 +45,9 @@ public:
     Status RegistryCloseKey(Key key) override;
 
     Status OpenPath(const char* path, uint32_t access, uint32_t share, uint32_t disposition, Handle* handle,
-                      bool* alreadyExisted) override;
+                    bool* alreadyExisted) override;
     Status Control(Handle handle, uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
-                     uint32_t* returned) override;
+                   uint32_t* returned) override;
     Status Read(Handle handle, void* data, uint32_t size, uint32_t* done) override;
     Status Write(Handle handle, const void* data, uint32_t size, uint32_t* done) override;
     Status FileSize(Handle handle, uint64_t* size) override;

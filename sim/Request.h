@@ -48,20 +48,20 @@ struct Request {
     // HKEY_LOCAL_MACHINE for registry requests; the text for expansions; the
     // library name for library requests.
     std::string path;
-    std::string name;       // registry value name, library function name
-    uint32_t code = 0;      // control code
-    uint32_t access = 0;    // open: access bits
-    uint32_t share = 0;     // open: sharing bits
+    std::string name;    // registry value name, library function name
+    uint32_t code = 0;   // control code
+    uint32_t access = 0; // open: access bits
+    uint32_t share = 0;  // open: sharing bits
     uint32_t disposition = 0;
-    uint32_t index = 0;     // registry-enum: subkey index
-    uint32_t inSize = 0;    // control input, bytes written
-    uint32_t outSize = 0;   // control output room, bytes asked to read, buffer room
-    Bytes input;            // control input bytes, written bytes
-    Bytes command;          // command descriptor block of a pass-through
+    uint32_t index = 0;   // registry-enum: subkey index
+    uint32_t inSize = 0;  // control input, bytes written
+    uint32_t outSize = 0; // control output room, bytes asked to read, buffer room
+    Bytes input;          // control input bytes, written bytes
+    Bytes command;        // command descriptor block of a pass-through
     DataDirection direction = DataDirection::None;
     uint32_t milliseconds = 0; // sleep
-    uint32_t returned = 0;  // bytes returned, read or written
-    uint32_t result = 0;    // the host error number answered, 0 for success
+    uint32_t returned = 0;     // bytes returned, read or written
+    uint32_t result = 0;       // the host error number answered, 0 for success
 };
 
 } // namespace veldrane::sim

@@ -4,7 +4,8 @@
 
 namespace veldrane::sim {
 
-std::string UpperAscii(std::string_view text) {
+std::string UpperAscii(std::string_view text)
+{
     std::string result(text);
     for (char& c : result) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -12,11 +13,13 @@ std::string UpperAscii(std::string_view text) {
     return result;
 }
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+bool EqualsIgnoreCase(std::string_view a, std::string_view b)
+{
     return a.size() == b.size() && EqualsIgnoringCase(std::string(a).c_str(), std::string(b).c_str());
 }
 
-std::string Quoted(std::string_view text) {
+std::string Quoted(std::string_view text)
+{
     std::string quoted;
     quoted.reserve(text.size() + 2);
     quoted += '"';

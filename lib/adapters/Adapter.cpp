@@ -123,8 +123,8 @@ Status Adapter::InquiryProbe(uint8_t channel, uint8_t target)
     }
     if (result == status::kNotMapped || result == status::kNotReachable) {
         if (data == nullptr) return status::kNotEnoughMemory;
-        result = ReadCachedInquiry(context_.host, context_.memory, portNumber_, channel, target, data,
-                                   kProbeInquiryLength);
+        result =
+            ReadCachedInquiry(context_.host, context_.memory, portNumber_, channel, target, data, kProbeInquiryLength);
     }
     return result;
 }

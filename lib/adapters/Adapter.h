@@ -5,10 +5,10 @@
 // refuses every device command with 1200.
 #pragma once
 
-#include "common/Status.h"
 #include "adapters/AdapterContext.h"
 #include "adapters/BusTargetMap.h"
 #include "adapters/DeviceHandle.h"
+#include "common/Status.h"
 
 #include <cstdint>
 #include <memory>

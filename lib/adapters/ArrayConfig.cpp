@@ -9,7 +9,8 @@
 
 namespace veldrane {
 
-ArrayConfig::ArrayConfig(const AdapterContext& context, uint32_t bufferSize) : bufferSize_(bufferSize), context_(context)
+ArrayConfig::ArrayConfig(const AdapterContext& context, uint32_t bufferSize)
+    : bufferSize_(bufferSize), context_(context)
 {
 }
 
@@ -116,8 +117,7 @@ Status ArrayConfig::GetEntryHeaderByAddress(const MemberAddress& address, EntryH
     return result != status::kOk ? result : GetEntryHeader(index, header);
 }
 
-Status ArrayConfig::GetMembersByAddress(const MemberAddress& address, const MemberAddress** members,
-                                          uint32_t* count)
+Status ArrayConfig::GetMembersByAddress(const MemberAddress& address, const MemberAddress** members, uint32_t* count)
 {
     uint32_t index = 0;
     Status result = FindLogicalDrive(address, &index);

@@ -4,8 +4,8 @@
 // configuration stands for adapters without RAID firmware.
 #pragma once
 
-#include "common/Status.h"
 #include "adapters/AdapterContext.h"
+#include "common/Status.h"
 #include "veldrane.h"
 
 #include <cstdint>
@@ -26,8 +26,8 @@ constexpr uint32_t kDriveStateOnline = 3;
 struct LogicalDriveEntry {
     uint32_t raidLevel;
     uint32_t state;
-    uint32_t sizeBlocks;  // usable size in 512-byte blocks
-    uint8_t memberCount;  // valid entries in members, 0..40
+    uint32_t sizeBlocks;   // usable size in 512-byte blocks
+    uint8_t memberCount;   // valid entries in members, 0..40
     MemberAddress address; // the logical drive's own address
     MemberAddress members[kMaxEntryMembers];
 };
@@ -99,12 +99,12 @@ protected:
     const AdapterContext& Context() const { return context_; }
 
     uint32_t logicalDriveCount_ = 0;
-    uint32_t memorySizeMB_ = 0;   // set by the family reader; 0 until known
+    uint32_t memorySizeMB_ = 0; // set by the family reader; 0 until known
     uint32_t entryCapacity_ = 0;
     Adapter* adapterLink_ = nullptr; // not owned
     uint8_t* buffer_ = nullptr;
     const uint32_t bufferSize_;
-    uint32_t lastRefresh_ = 0;    // wall-clock seconds of the last read
+    uint32_t lastRefresh_ = 0; // wall-clock seconds of the last read
     LogicalDriveEntry* entries_ = nullptr;
     char biosVersion_[kVersionTextSize] = {};
     char firmwareVersion_[kVersionTextSize] = {};

@@ -43,8 +43,8 @@ Status DeviceHandle::Control(uint32_t code, void* buffer, uint32_t inSize, uint3
     if (returned) *returned = 0;
     if (handle_ == 0) return status::kDevNotExist;
     uint32_t done = 0;
-    Status error = host_.Control(handle_, code, inSize ? buffer : nullptr, inSize, outSize ? buffer : nullptr,
-                                   outSize, &done);
+    Status error =
+        host_.Control(handle_, code, inSize ? buffer : nullptr, inSize, outSize ? buffer : nullptr, outSize, &done);
     if (error == 0 && returned) *returned = done < outSize ? done : outSize;
     return error;
 }
@@ -55,7 +55,7 @@ Status DeviceHandle::ControlDir(uint32_t code, void* buffer, uint32_t size, uint
 }
 
 Status ReadCachedInquiry(Host& host, Allocator& memory, uint32_t port, uint32_t bus, uint32_t target,
-                           uint8_t* destination, uint32_t length)
+                         uint8_t* destination, uint32_t length)
 {
     void* block = nullptr;
     if (memory.Allocate(kInquiryCacheSize, &block) != 0) return status::kNotEnoughMemory;

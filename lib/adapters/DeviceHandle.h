@@ -53,6 +53,6 @@ private:
 // the cache, 55 when the cache lists no such target, 8 without memory, or the
 // host error of the open or the query.
 Status ReadCachedInquiry(Host& host, Allocator& memory, uint32_t port, uint32_t bus, uint32_t target,
-                           uint8_t* destination, uint32_t length);
+                         uint8_t* destination, uint32_t length);
 
 } // namespace veldrane

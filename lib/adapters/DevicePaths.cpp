@@ -11,7 +11,10 @@ void PhysicalDrivePath(char* text, std::size_t size, uint32_t disk)
     std::snprintf(text, size, "\\\\.\\PhysicalDrive%u", disk);
 }
 
-void ScannerPath(char* text, std::size_t size, uint32_t number) { std::snprintf(text, size, "\\\\.\\Scanner%u", number); }
+void ScannerPath(char* text, std::size_t size, uint32_t number)
+{
+    std::snprintf(text, size, "\\\\.\\Scanner%u", number);
+}
 
 void TapePath(char* text, std::size_t size, uint32_t number) { std::snprintf(text, size, "\\\\.\\TAPE%u", number); }
 

@@ -3,9 +3,9 @@
 #include "adapters/DeviceHandle.h"
 #include "adapters/DevicePaths.h"
 #include "common/Bytes.h"
+#include "common/Status.h"
 #include "host/Host.h"
 #include "windows/ControlCodes.h"
-#include "common/Status.h"
 #include "windows/Records.h"
 
 #include <cstddef>
@@ -19,7 +19,10 @@ constexpr int32_t kDriveLetters = 32;
 
 using PathFormat = void (*)(char*, std::size_t, uint32_t);
 
-void CdromVolumePath(char* text, std::size_t size, uint32_t letter) { VolumePath(text, size, static_cast<char>(letter)); }
+void CdromVolumePath(char* text, std::size_t size, uint32_t letter)
+{
+    VolumePath(text, size, static_cast<char>(letter));
+}
 
 // Path formats by kind; the empty slot ends the numbered kinds.
 constexpr PathFormat kPathFormats[] = {PhysicalDrivePath, ScannerPath, TapePath, nullptr, CdromVolumePath};

@@ -7,8 +7,8 @@
 // mutex; each lookup copies its answer out under it.
 #pragma once
 
-#include "common/Status.h"
 #include "adapters/ScsiAddress.h"
+#include "common/Status.h"
 #include "veldrane.h"
 
 #include <cstddef>

@@ -13,8 +13,8 @@ constexpr std::size_t kBusEntrySize = sizeof(win::ScsiBusData);
 constexpr std::size_t kEntryHeaderSize = sizeof(win::ScsiInquiryDataHeader);
 } // namespace
 
-Status FindCachedInquiry(const uint8_t* cache, std::size_t size, uint8_t bus, uint8_t target,
-                           uint8_t* destination, uint32_t length, uint32_t* copied)
+Status FindCachedInquiry(const uint8_t* cache, std::size_t size, uint8_t bus, uint8_t target, uint8_t* destination,
+                         uint32_t length, uint32_t* copied)
 {
     if (copied) *copied = 0;
     if (size < 1 || bus >= cache[win::kAdapterBusInfoNumberOfBuses]) return status::kBadDevice;

@@ -16,7 +16,7 @@ constexpr uint32_t kInquiryCacheSize = 16384;
 // data length to destination. 0, 1200 for a bus beyond the cache, 55 when no
 // entry matches. Every offset is checked against size; the walk takes at most
 // as many steps as the bus announces logical units.
-Status FindCachedInquiry(const uint8_t* cache, std::size_t size, uint8_t bus, uint8_t target,
-                           uint8_t* destination, uint32_t length, uint32_t* copied = nullptr);
+Status FindCachedInquiry(const uint8_t* cache, std::size_t size, uint8_t bus, uint8_t target, uint8_t* destination,
+                         uint32_t length, uint32_t* copied = nullptr);
 
 } // namespace veldrane

@@ -3,8 +3,8 @@
 // address 0:0:0, which every address finds.
 #pragma once
 
-#include "common/Status.h"
 #include "adapters/ArrayConfig.h"
+#include "common/Status.h"
 
 namespace veldrane {
 

@@ -1,8 +1,8 @@
 #include "adapters/ScsiAddress.h"
 
 #include "common/Bytes.h"
-#include "windows/ControlCodes.h"
 #include "common/Status.h"
+#include "windows/ControlCodes.h"
 #include "windows/Records.h"
 
 namespace veldrane {

@@ -2,8 +2,8 @@
 // three-byte address the library keeps for it.
 #pragma once
 
-#include "common/Status.h"
 #include "adapters/DeviceHandle.h"
+#include "common/Status.h"
 #include "veldrane.h"
 
 #include <cstdint>

@@ -12,11 +12,10 @@ constexpr uint32_t kMaxDataLength = 0xC000;
 } // namespace
 
 Status Library::IssueDeviceCmd(uint32_t adapter, uint32_t channel, uint32_t target, const uint8_t* cdb,
-                                 uint32_t cdbLength, uint8_t* destination, uint32_t destinationLength)
+                               uint32_t cdbLength, uint8_t* destination, uint32_t destinationLength)
 {
     return InDeviceFrame(adapter, [&](Adapter& found) -> Status {
-        Status result =
-            found.CommandIn(static_cast<uint8_t>(channel), static_cast<uint8_t>(target), cdb, cdbLength);
+        Status result = found.CommandIn(static_cast<uint8_t>(channel), static_cast<uint8_t>(target), cdb, cdbLength);
         if (result != status::kOk) return result;
         uint32_t n = DataPhaseLength(cdb, cdbLength);
         if (n > destinationLength) n = destinationLength;
@@ -29,7 +28,7 @@ Status Library::IssueDeviceCmd(uint32_t adapter, uint32_t channel, uint32_t targ
 }
 
 Status Library::SendDeviceData(uint32_t adapter, uint32_t channel, uint32_t target, const uint8_t* cdb,
-                                 uint32_t cdbLength, const uint8_t* source, uint32_t sourceLength)
+                               uint32_t cdbLength, const uint8_t* source, uint32_t sourceLength)
 {
     return InDeviceFrame(adapter, [&](Adapter& found) -> Status {
         uint32_t n = DataPhaseLength(cdb, cdbLength);

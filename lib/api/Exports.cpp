@@ -1,7 +1,7 @@
 // The exported C functions. Each forwards to the library instance that is set
 // up when the library is loaded and torn down when it is unloaded.
-#include "api/Library.h"
 #include "api/HostSelection.h"
+#include "api/Library.h"
 #include "veldrane.h"
 
 #include <cstdio>
@@ -48,15 +48,15 @@ VELDRANE_API StatusCode VELDRANE_CALL ScsiMapAdapter(uint32_t adapterClass, uint
 }
 
 VELDRANE_API StatusCode VELDRANE_CALL ScsiIssueDeviceCmd(uint32_t adapter, uint32_t channel, uint32_t target,
-                                                         const uint8_t* cdb, uint32_t cdbLength,
-                                                         uint8_t* destination, uint32_t destinationLength)
+                                                         const uint8_t* cdb, uint32_t cdbLength, uint8_t* destination,
+                                                         uint32_t destinationLength)
 {
     return loaded.Get().IssueDeviceCmd(adapter, channel, target, cdb, cdbLength, destination, destinationLength).Code();
 }
 
 VELDRANE_API StatusCode VELDRANE_CALL ScsiSendDeviceData(uint32_t adapter, uint32_t channel, uint32_t target,
-                                                         const uint8_t* cdb, uint32_t cdbLength,
-                                                         const uint8_t* source, uint32_t sourceLength)
+                                                         const uint8_t* cdb, uint32_t cdbLength, const uint8_t* source,
+                                                         uint32_t sourceLength)
 {
     return loaded.Get().SendDeviceData(adapter, channel, target, cdb, cdbLength, source, sourceLength).Code();
 }

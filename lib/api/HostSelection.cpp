@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "common/Status.h"
-#include "host/NullHost.h"
 #include "host/DescribedHost.h"
+#include "host/NullHost.h"
 #if defined(_WIN32)
 #include "host/Win32Host.h"
 #endif

@@ -39,8 +39,8 @@ Status Library::GetDriveDetails(uint32_t adapter, uint32_t channel, uint32_t tar
     ScopedEnter<ReentrantLock> hold(devices_.Lock());
     Status result = devices_.UpdateDeviceList();
     if (result != status::kOk) return result;
-    const DeviceRecord* found = devices_.FindDeviceRecord(ThreeByteAddress(PackDeviceAddress(
-        static_cast<uint8_t>(adapter), static_cast<uint8_t>(channel), static_cast<uint8_t>(target))));
+    const DeviceRecord* found = devices_.FindDeviceRecord(ThreeByteAddress(
+        PackDeviceAddress(static_cast<uint8_t>(adapter), static_cast<uint8_t>(channel), static_cast<uint8_t>(target))));
     if (found == nullptr) return status::kDirectAccessHandle;
     if (record == nullptr) return status::kBadArgument;
     std::memcpy(record, found, sizeof(DeviceRecord));
@@ -79,8 +79,8 @@ Status Library::GetRaidLevel(uint32_t adapter, uint32_t channel, uint32_t target
 
 uint32_t Library::GetDrivesMask(uint32_t adapter, uint32_t channel, uint32_t target)
 {
-    return volumes_.VolumeMaskOf(MemberAddress{static_cast<uint8_t>(target), static_cast<uint8_t>(channel),
-                                               static_cast<uint8_t>(adapter)});
+    return volumes_.VolumeMaskOf(
+        MemberAddress{static_cast<uint8_t>(target), static_cast<uint8_t>(channel), static_cast<uint8_t>(adapter)});
 }
 
 } // namespace veldrane

@@ -4,19 +4,19 @@
 // instance over their own simulated machine.
 #pragma once
 
-#include "common/Status.h"
 #include "adapters/AdapterContext.h"
 #include "adapters/HostDeviceMap.h"
-#include "registry/AdapterLockTable.h"
-#include "registry/AdapterRegistry.h"
 #include "capability/CapabilityTables.h"
 #include "common/Allocator.h"
+#include "common/Status.h"
 #include "host/Host.h"
 #include "inventory/ConfigRegistry.h"
 #include "inventory/DeviceList.h"
 #include "inventory/LogicalDriveList.h"
 #include "ports/DriverVersion.h"
 #include "ports/PortTable.h"
+#include "registry/AdapterLockTable.h"
+#include "registry/AdapterRegistry.h"
 #include "volumes/VolumeMap.h"
 
 #include <cstdint>
@@ -49,10 +49,10 @@ public:
     Status GetAdapterHazard(uint32_t adapter, uint32_t* hazard);
     Status CloseAdapter(uint32_t adapter);
     Status MapAdapter(uint32_t adapterClass, uint32_t number, uint32_t* result, uint32_t mode);
-    Status IssueDeviceCmd(uint32_t adapter, uint32_t channel, uint32_t target, const uint8_t* cdb,
-                            uint32_t cdbLength, uint8_t* destination, uint32_t destinationLength);
-    Status SendDeviceData(uint32_t adapter, uint32_t channel, uint32_t target, const uint8_t* cdb,
-                            uint32_t cdbLength, const uint8_t* source, uint32_t sourceLength);
+    Status IssueDeviceCmd(uint32_t adapter, uint32_t channel, uint32_t target, const uint8_t* cdb, uint32_t cdbLength,
+                          uint8_t* destination, uint32_t destinationLength);
+    Status SendDeviceData(uint32_t adapter, uint32_t channel, uint32_t target, const uint8_t* cdb, uint32_t cdbLength,
+                          const uint8_t* source, uint32_t sourceLength);
     Status GetAdapterInfo(uint32_t adapter, uint32_t level, AdapterInfo* info);
     Status GetAllAdapters(AdapterInfo* records, uint32_t count);
     Status CountAllUnits(uint32_t* adapterCount, uint32_t* deviceCount);

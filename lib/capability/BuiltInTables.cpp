@@ -105,12 +105,9 @@ std::vector<CapabilityRecord> BuiltInPatternRows()
 std::vector<CapabilityRecord> BuiltInBrandedRows()
 {
     return {
-        Row(nullptr, kIbm, kVendorIbm, 0x810D),
-        Row(nullptr, kSeagate, kVendorSeagate, 0x810D),
-        Row(nullptr, kFujitsu, kVendorFujitsu, 0x810D),
-        Row(nullptr, kHitachi, kVendorHitachi, 0x810D),
-        Row(nullptr, kQuantum, kVendorQuantum, 0x810D),
-        Row(nullptr, nullptr, kVendorBranded, 0x800D),
+        Row(nullptr, kIbm, kVendorIbm, 0x810D),         Row(nullptr, kSeagate, kVendorSeagate, 0x810D),
+        Row(nullptr, kFujitsu, kVendorFujitsu, 0x810D), Row(nullptr, kHitachi, kVendorHitachi, 0x810D),
+        Row(nullptr, kQuantum, kVendorQuantum, 0x810D), Row(nullptr, nullptr, kVendorBranded, 0x800D),
     };
 }
 

@@ -141,7 +141,7 @@ bool CapabilityTables::GetVendorDefaults(uint32_t vendorCode, CapabilityRecord* 
 }
 
 Status CapabilityTables::InquireCapabilities(Adapter& adapter, uint8_t channel, uint8_t target,
-                                               CapabilityRecord* record)
+                                             CapabilityRecord* record)
 {
     const Status result = adapter.InquiryProbe(channel, target);
     if (result != status::kOk) return result;

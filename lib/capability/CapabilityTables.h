@@ -5,9 +5,9 @@
 // library; the file is read by the first lookup and never again.
 #pragma once
 
-#include "common/Status.h"
 #include "capability/CapabilityRecord.h"
 #include "capability/InquiryMatch.h"
+#include "common/Status.h"
 
 #include <atomic>
 #include <cstddef>

@@ -4,7 +4,8 @@
 
 namespace veldrane {
 
-uint32_t BusAddresses::ToBus(void* pointer) {
+uint32_t BusAddresses::ToBus(void* pointer)
+{
     if (pointer == nullptr) return 0;
     if constexpr (sizeof(void*) == sizeof(uint32_t)) {
         return static_cast<uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
@@ -19,7 +20,8 @@ uint32_t BusAddresses::ToBus(void* pointer) {
     }
 }
 
-void* BusAddresses::FromBus(uint32_t address) const {
+void* BusAddresses::FromBus(uint32_t address) const
+{
     if constexpr (sizeof(void*) == sizeof(uint32_t)) {
         return reinterpret_cast<void*>(static_cast<std::uintptr_t>(address));
     } else {

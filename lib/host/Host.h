@@ -31,11 +31,11 @@ public:
     virtual Status RegistryCloseKey(RegistryKey key) = 0;
 
     // Device and file handles.
-    virtual Status OpenPath(const char* path, uint32_t access, uint32_t share, uint32_t disposition,
-                              HostHandle* handle, bool* alreadyExisted) = 0;
+    virtual Status OpenPath(const char* path, uint32_t access, uint32_t share, uint32_t disposition, HostHandle* handle,
+                            bool* alreadyExisted) = 0;
     // One synchronous device control call. in may equal out (one shared buffer).
     virtual Status Control(HostHandle handle, uint32_t code, const void* in, uint32_t inSize, void* out,
-                             uint32_t outSize, uint32_t* returned) = 0;
+                           uint32_t outSize, uint32_t* returned) = 0;
     virtual Status Read(HostHandle handle, void* data, uint32_t size, uint32_t* done) = 0;
     virtual Status Write(HostHandle handle, const void* data, uint32_t size, uint32_t* done) = 0;
     virtual Status FileSize(HostHandle handle, uint64_t* size) = 0;

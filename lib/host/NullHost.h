@@ -6,9 +6,9 @@
 
 #include <mutex>
 
-#include "host/Host.h"
 #include "common/Status.h"
 #include "host/BusAddresses.h"
+#include "host/Host.h"
 
 namespace veldrane {
 
@@ -21,9 +21,9 @@ public:
     Status RegistryEnumKey(RegistryKey key, uint32_t index, char* name, uint32_t* size) override;
     Status RegistryCloseKey(RegistryKey key) override;
     Status OpenPath(const char* path, uint32_t access, uint32_t share, uint32_t disposition, HostHandle* handle,
-                      bool* alreadyExisted) override;
+                    bool* alreadyExisted) override;
     Status Control(HostHandle handle, uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
-                     uint32_t* returned) override;
+                   uint32_t* returned) override;
     Status Read(HostHandle handle, void* data, uint32_t size, uint32_t* done) override;
     Status Write(HostHandle handle, const void* data, uint32_t size, uint32_t* done) override;
     Status FileSize(HostHandle handle, uint64_t* size) override;
@@ -49,10 +49,7 @@ public:
 private:
     // What calls on a handle answer: no handle is ever open, so an invalid
     // handle, unless every call is refused.
-    uint32_t NoHandle() const
-    {
-        return refusal_ == status::kFileNotFound ? status::kInvalidHandle : refusal_;
-    }
+    uint32_t NoHandle() const { return refusal_ == status::kFileNotFound ? status::kInvalidHandle : refusal_; }
 
     uint32_t refusal_;
     std::mutex mutex_;

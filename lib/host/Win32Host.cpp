@@ -79,8 +79,8 @@ Status Win32Host::RegistryCloseKey(RegistryKey key)
     return key == 0 ? 0 : static_cast<uint32_t>(RegCloseKey(KeyOf(key)));
 }
 
-Status Win32Host::OpenPath(const char* path, uint32_t access, uint32_t share, uint32_t disposition,
-                             HostHandle* handle, bool* alreadyExisted)
+Status Win32Host::OpenPath(const char* path, uint32_t access, uint32_t share, uint32_t disposition, HostHandle* handle,
+                           bool* alreadyExisted)
 {
     HANDLE opened = CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) return LastError();
@@ -90,7 +90,7 @@ Status Win32Host::OpenPath(const char* path, uint32_t access, uint32_t share, ui
 }
 
 Status Win32Host::Control(HostHandle handle, uint32_t code, const void* in, uint32_t inSize, void* out,
-                            uint32_t outSize, uint32_t* returned)
+                          uint32_t outSize, uint32_t* returned)
 {
     DWORD done = 0;
     BOOL ok = DeviceIoControl(HandleOf(handle), code, const_cast<void*>(in), inSize, out, outSize, &done, nullptr);

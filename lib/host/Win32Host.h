@@ -19,9 +19,9 @@ public:
     Status RegistryEnumKey(RegistryKey key, uint32_t index, char* name, uint32_t* size) override;
     Status RegistryCloseKey(RegistryKey key) override;
     Status OpenPath(const char* path, uint32_t access, uint32_t share, uint32_t disposition, HostHandle* handle,
-                      bool* alreadyExisted) override;
+                    bool* alreadyExisted) override;
     Status Control(HostHandle handle, uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
-                     uint32_t* returned) override;
+                   uint32_t* returned) override;
     Status Read(HostHandle handle, void* data, uint32_t size, uint32_t* done) override;
     Status Write(HostHandle handle, const void* data, uint32_t size, uint32_t* done) override;
     Status FileSize(HostHandle handle, uint64_t* size) override;

@@ -1,15 +1,15 @@
 #include "inventory/ConfigRegistry.h"
 
 #include "adapters/Adapter.h"
+#include "adapters/PlainArrayConfig.h"
 #include "adapters/ScsiAddress.h"
-#include "registry/AdapterLockTable.h"
-#include "registry/AdapterFactory.h"
-#include "registry/AdapterRegistry.h"
 #include "common/Allocator.h"
 #include "common/Status.h"
 #include "common/Text.h"
 #include "inventory/DeviceAddress.h"
-#include "adapters/PlainArrayConfig.h"
+#include "registry/AdapterFactory.h"
+#include "registry/AdapterLockTable.h"
+#include "registry/AdapterRegistry.h"
 
 #include <new>
 
@@ -21,7 +21,7 @@ constexpr uint32_t kMaxInfoMembers = 64;
 
 // Header and members of an entry as last read.
 Status ReadEntry(const ArrayConfig& config, uint32_t index, EntryHeader* header, const MemberAddress** members,
-                   uint32_t* count)
+                 uint32_t* count)
 {
     Status result = config.GetEntryHeader(index, header);
     return result != status::kOk ? result : config.GetMembers(index, members, count);
@@ -133,8 +133,7 @@ Status ConfigRegistry::GetArrayConfig(uint32_t adapterIndex, ArrayConfig** confi
     return status::kOk;
 }
 
-Status ConfigRegistry::GetLogicalDriveMembers(const MemberAddress& address, uint32_t* count,
-                                                MemberAddress* members)
+Status ConfigRegistry::GetLogicalDriveMembers(const MemberAddress& address, uint32_t* count, MemberAddress* members)
 {
     AdapterLock guard(locks_, address.adapter);
     ArrayConfig* config = nullptr;
@@ -172,7 +171,7 @@ Status ConfigRegistry::ReadLogicalDriveInfo(const MemberAddress& address, Logica
 }
 
 Status ConfigRegistry::GetLogicalDriveAt(uint32_t adapterIndex, uint32_t index, MemberAddress* address,
-                                           LogicalDriveInfo* info)
+                                         LogicalDriveInfo* info)
 {
     AdapterLock guard(locks_, adapterIndex);
     ArrayConfig* config = nullptr;
@@ -242,7 +241,7 @@ Status ConfigRegistry::GetDeviceArrayState(uint32_t deviceAddress, uint32_t* fig
 }
 
 Status ConfigRegistry::GetAdapterVersionTexts(uint32_t adapterIndex, char* firmwareText, uint32_t firmwareLength,
-                                                char* biosText, uint32_t biosLength)
+                                              char* biosText, uint32_t biosLength)
 {
     AdapterLock guard(locks_, adapterIndex);
     ArrayConfig* config = nullptr;

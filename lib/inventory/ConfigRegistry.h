@@ -5,9 +5,9 @@
 // whole run, since a Refresh sends commands through that adapter.
 #pragma once
 
-#include "common/Status.h"
 #include "adapters/AdapterContext.h"
 #include "adapters/ArrayConfig.h"
+#include "common/Status.h"
 #include "ports/PortTable.h"
 #include "veldrane.h"
 
@@ -25,7 +25,9 @@ class AdapterLockTable;
 class ConfigRegistry {
 public:
     ConfigRegistry(const AdapterContext& context, AdapterRegistry& adapters, AdapterLockTable& locks)
-        : context_(context), adapters_(adapters), locks_(locks) {}
+        : context_(context), adapters_(adapters), locks_(locks)
+    {
+    }
     virtual ~ConfigRegistry() { ReleaseConfigRegistry(); }
     ConfigRegistry(const ConfigRegistry&) = delete;
     ConfigRegistry& operator=(const ConfigRegistry&) = delete;
@@ -57,8 +59,8 @@ public:
     Status GetDeviceArrayState(uint32_t deviceAddress, uint32_t* figure);
     // Firmware and secondary version texts into places of the given lengths,
     // cut and always terminated (nothing written for a length of 0).
-    Status GetAdapterVersionTexts(uint32_t adapterIndex, char* firmwareText, uint32_t firmwareLength,
-                                    char* biosText, uint32_t biosLength);
+    Status GetAdapterVersionTexts(uint32_t adapterIndex, char* firmwareText, uint32_t firmwareLength, char* biosText,
+                                  uint32_t biosLength);
     // counts[0] = logical drive count, counts[1] = memory size in MB.
     Status GetAdapterArrayCounts(uint32_t adapterIndex, uint32_t* counts);
 

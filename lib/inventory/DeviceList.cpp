@@ -1,14 +1,14 @@
 #include "inventory/DeviceList.h"
 
 #include "adapters/Adapter.h"
-#include "registry/AdapterLockTable.h"
-#include "registry/AdapterRegistry.h"
 #include "capability/CapabilityTables.h"
 #include "common/Bytes.h"
 #include "common/Status.h"
 #include "inventory/ConfigRegistry.h"
 #include "inventory/DeviceAddress.h"
 #include "ports/PortTable.h"
+#include "registry/AdapterLockTable.h"
+#include "registry/AdapterRegistry.h"
 #include "scsi/CommandBlocks.h"
 #include "volumes/VolumeMap.h"
 
@@ -61,8 +61,8 @@ Status DeviceList::UpdateDeviceList()
                 }
                 for (uint32_t t = 0; t < adapter->MaxTargets() && t < 16; ++t) {
                     if (mask & (1u << t)) {
-                        list_.Add(MemberAddress{static_cast<uint8_t>(t), static_cast<uint8_t>(b),
-                                                static_cast<uint8_t>(a)});
+                        list_.Add(
+                            MemberAddress{static_cast<uint8_t>(t), static_cast<uint8_t>(b), static_cast<uint8_t>(a)});
                     }
                 }
             }
@@ -104,8 +104,8 @@ Status DeviceList::ReadRecord(DeviceRecord& record)
         record.sizeMB = ReadCapacityMB(*adapter, record.channel, record.target);
         const uint32_t device = PackDeviceAddress(record.adapter, record.channel, record.target);
         uint32_t level = SCSI_RAID_LEVEL_NONE;
-        record.raidLevel = parts_.configs.GetDeviceRaidLevel(device, &level) == status::kOk ? level
-                                                                                            : SCSI_RAID_LEVEL_NONE;
+        record.raidLevel =
+            parts_.configs.GetDeviceRaidLevel(device, &level) == status::kOk ? level : SCSI_RAID_LEVEL_NONE;
         uint32_t state = 0;
         record.memberState = parts_.configs.GetDeviceArrayState(device, &state) == status::kOk ? state : 0;
     } else if (record.deviceType == kTypeCdrom) {

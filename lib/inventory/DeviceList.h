@@ -3,8 +3,8 @@
 // re-read when 30 seconds old as it is handed out.
 #pragma once
 
-#include "common/Status.h"
 #include "adapters/ScsiAddress.h"
+#include "common/Status.h"
 #include "inventory/RecordList.h"
 #include "veldrane.h"
 

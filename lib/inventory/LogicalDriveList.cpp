@@ -1,9 +1,9 @@
 #include "inventory/LogicalDriveList.h"
 
-#include "registry/Families.h"
 #include "common/Status.h"
 #include "inventory/ConfigRegistry.h"
 #include "ports/PortTable.h"
+#include "registry/Families.h"
 
 namespace veldrane {
 

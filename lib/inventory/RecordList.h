@@ -31,8 +31,8 @@ inline bool RecordDue(bool read, uint32_t readTime, uint32_t now)
 
 template <typename Record>
 struct RecordNode {
-    uint32_t recordTime = 0; // wall-clock seconds of the last successful read; 0: never
-    bool read = false;       // whether it was ever read (a clock near 0 must not pass for fresh)
+    uint32_t recordTime = 0;    // wall-clock seconds of the last successful read; 0: never
+    bool read = false;          // whether it was ever read (a clock near 0 must not pass for fresh)
     alignas(8) Record record{}; // aligned, so its 32-bit fields are too
 };
 

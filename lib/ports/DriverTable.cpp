@@ -10,26 +10,16 @@ namespace veldrane {
 namespace {
 
 constexpr DriverRow kRows[] = {
-    {"mraidnt", "AMI", ADAPTER_CLASS_AMI},
-    {"mraid35x", "AMI", ADAPTER_CLASS_AMI},
-    {"mraid2k", "AMI", ADAPTER_CLASS_AMI},
-    {"dac960nt", "Mylex", ADAPTER_CLASS_MYLEX},
-    {"lumora7", "Mylex", ADAPTER_CLASS_FIBER},
-    {"vestak", "Mylex", ADAPTER_CLASS_FIBER},
-    {"vestix", "Mylex", ADAPTER_CLASS_FIBER},
-    {"aic78xx", "Adaptec", ADAPTER_CLASS_SCSI},
-    {"ADPU160M", "Adaptec", ADAPTER_CLASS_SCSI},
-    {"adf6u160", "Adaptec", ADAPTER_CLASS_SCSI},
-    {"symc8XX", "LSI/Symbios", ADAPTER_CLASS_SCSI},
-    {"Sym_hi", "LSI/Symbios", ADAPTER_CLASS_SCSI},
-    {"Sym_u3", "LSI/Symbios", ADAPTER_CLASS_SCSI},
-    {"sym_895a", "LSI/Symbios", ADAPTER_CLASS_SCSI},
-    {"symc810", "LSI/Symbios", ADAPTER_CLASS_SCSI},
-    {"atapi", nullptr, ADAPTER_CLASS_IDE},
-    {"atdisk", nullptr, ADAPTER_CLASS_IDE},
-    {"piixide", "Intel", ADAPTER_CLASS_IDE},
-    {"zqn", "Adaptec", ADAPTER_CLASS_IDAC},
-    {"zqnscsi", "Adaptec", ADAPTER_CLASS_IDAC},
+    {"mraidnt", "AMI", ADAPTER_CLASS_AMI},          {"mraid35x", "AMI", ADAPTER_CLASS_AMI},
+    {"mraid2k", "AMI", ADAPTER_CLASS_AMI},          {"dac960nt", "Mylex", ADAPTER_CLASS_MYLEX},
+    {"lumora7", "Mylex", ADAPTER_CLASS_FIBER},      {"vestak", "Mylex", ADAPTER_CLASS_FIBER},
+    {"vestix", "Mylex", ADAPTER_CLASS_FIBER},       {"aic78xx", "Adaptec", ADAPTER_CLASS_SCSI},
+    {"ADPU160M", "Adaptec", ADAPTER_CLASS_SCSI},    {"adf6u160", "Adaptec", ADAPTER_CLASS_SCSI},
+    {"symc8XX", "LSI/Symbios", ADAPTER_CLASS_SCSI}, {"Sym_hi", "LSI/Symbios", ADAPTER_CLASS_SCSI},
+    {"Sym_u3", "LSI/Symbios", ADAPTER_CLASS_SCSI},  {"sym_895a", "LSI/Symbios", ADAPTER_CLASS_SCSI},
+    {"symc810", "LSI/Symbios", ADAPTER_CLASS_SCSI}, {"atapi", nullptr, ADAPTER_CLASS_IDE},
+    {"atdisk", nullptr, ADAPTER_CLASS_IDE},         {"piixide", "Intel", ADAPTER_CLASS_IDE},
+    {"zqn", "Adaptec", ADAPTER_CLASS_IDAC},         {"zqnscsi", "Adaptec", ADAPTER_CLASS_IDAC},
     {nullptr, nullptr, ADAPTER_CLASS_SCSI},
 };
 static_assert(std::size(kRows) < 32, "a port entry refers to a row in 5 bits");
@@ -51,10 +41,7 @@ bool RowMatches(const char* pattern, const char* name, std::size_t length)
 
 uint32_t DriverRowCount() { return static_cast<uint32_t>(std::size(kRows)); }
 
-const DriverRow& DriverRowAt(uint32_t row)
-{
-    return row < std::size(kRows) ? kRows[row] : kRows[std::size(kRows) - 1];
-}
+const DriverRow& DriverRowAt(uint32_t row) { return row < std::size(kRows) ? kRows[row] : kRows[std::size(kRows) - 1]; }
 
 uint32_t LookupDriver(const char* name, bool* matched)
 {

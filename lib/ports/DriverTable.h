@@ -7,8 +7,8 @@
 namespace veldrane {
 
 struct DriverRow {
-    const char* name;    // service name pattern; "?" matches any character; null ends the table
-    const char* vendor;  // null when the row names no vendor
+    const char* name;   // service name pattern; "?" matches any character; null ends the table
+    const char* vendor; // null when the row names no vendor
     uint32_t adapterClass;
 };
 

@@ -19,7 +19,9 @@ constexpr std::size_t kMaxVersionText = 127;
 
 class DriverVersionReader {
 public:
-    DriverVersionReader(Host& host, Allocator& memory, PortTable& ports) : host_(host), memory_(memory), ports_(ports) {}
+    DriverVersionReader(Host& host, Allocator& memory, PortTable& ports) : host_(host), memory_(memory), ports_(ports)
+    {
+    }
 
     // Full path of the port's driver file, or nothing when it cannot be located.
     std::optional<std::string> DriverFilePath(uint32_t port);

@@ -19,8 +19,8 @@ constexpr uint32_t kNoInitiatorId = 0xFFFF;
 struct PortRecord {
     uint32_t adapterClass = 0;
     uint32_t busCount = 0;
-    uint32_t driverRow = 0;          // row of the driver table
-    const char* ownName = nullptr;   // the table's copy of an unlisted driver's name
+    uint32_t driverRow = 0;        // row of the driver table
+    const char* ownName = nullptr; // the table's copy of an unlisted driver's name
 };
 
 class PortTable {

@@ -1,8 +1,8 @@
 #include "registry/AdapterRegistry.h"
 
+#include "common/Status.h"
 #include "registry/AdapterFactory.h"
 #include "registry/Families.h"
-#include "common/Status.h"
 #include "veldrane.h"
 
 namespace veldrane {
@@ -45,7 +45,8 @@ Status AdapterRegistry::DestroyAdapters()
 uint32_t AdapterRegistry::PortClass(uint32_t port) const
 {
     PortRecord record;
-    return context_.ports.GetPortRecord(port, &record) ? record.adapterClass : static_cast<uint32_t>(ADAPTER_CLASS_SCSI);
+    return context_.ports.GetPortRecord(port, &record) ? record.adapterClass
+                                                       : static_cast<uint32_t>(ADAPTER_CLASS_SCSI);
 }
 
 bool AdapterRegistry::ClassOrdinalToIndex(uint32_t adapterClass, uint32_t n, uint32_t* index) const

@@ -2,10 +2,10 @@
 // until the library unloads.
 #pragma once
 
-#include "common/Status.h"
 #include "adapters/Adapter.h"
-#include "registry/AdapterLockTable.h"
+#include "common/Status.h"
 #include "ports/PortTable.h"
+#include "registry/AdapterLockTable.h"
 
 #include <atomic>
 #include <cstdint>

@@ -21,8 +21,12 @@ struct Cdb {
 // The PC field of MODE SENSE.
 enum class ModePageControl : uint8_t { Current = 0, Changeable = 1, Default = 2, Saved = 3 };
 // The PC field of LOG SENSE and LOG SELECT.
-enum class LogPageControl : uint8_t { CurrentThreshold = 0, CurrentCumulative = 1, DefaultThreshold = 2,
-                                      DefaultCumulative = 3 };
+enum class LogPageControl : uint8_t {
+    CurrentThreshold = 0,
+    CurrentCumulative = 1,
+    DefaultThreshold = 2,
+    DefaultCumulative = 3
+};
 // The MODE field of WRITE BUFFER for a microcode download.
 enum class WriteBufferMode : uint8_t { DownloadSave = 0x05, DownloadOffsetsSave = 0x07 };
 

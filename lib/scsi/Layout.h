@@ -34,8 +34,8 @@ constexpr uint8_t kStatusCheckCondition = 0x02;
 
 // Standard INQUIRY data.
 namespace inquiry {
-constexpr size_t kPeripheral = 0;       // qualifier (bits 5-7) and device type (bits 0-4)
-constexpr size_t kRemovable = 1;        // bit 7: removable medium
+constexpr size_t kPeripheral = 0; // qualifier (bits 5-7) and device type (bits 0-4)
+constexpr size_t kRemovable = 1;  // bit 7: removable medium
 constexpr size_t kVersion = 2;
 constexpr size_t kResponseFormat = 3;
 constexpr size_t kAdditionalLength = 4; // bytes that follow this one
@@ -45,7 +45,7 @@ constexpr size_t kProduct = 16;
 constexpr size_t kProductWidth = 16;
 constexpr size_t kRevision = 32;
 constexpr size_t kRevisionWidth = 4;
-constexpr size_t kSerial = 36;          // vendor specific; where the devices keep their serial number
+constexpr size_t kSerial = 36; // vendor specific; where the devices keep their serial number
 constexpr size_t kSerialWidth = 20;
 constexpr uint8_t kTypeMask = 0x1F;
 constexpr uint8_t kRemovableBit = 0x80;
@@ -60,12 +60,12 @@ constexpr uint8_t kTypeOptical = 7;
 // Fixed-format sense data.
 namespace sense {
 constexpr size_t kResponseCode = 0;
-constexpr size_t kKey = 2;                // bits 0-3
-constexpr size_t kAdditionalLength = 7;   // bytes that follow this one
+constexpr size_t kKey = 2;              // bits 0-3
+constexpr size_t kAdditionalLength = 7; // bytes that follow this one
 constexpr size_t kAsc = 12;
 constexpr size_t kAscq = 13;
-constexpr size_t kKeySpecific = 15;       // bit 7 SKSV: bytes 15-17 are valid
-constexpr size_t kProgress = 16;          // 2 bytes: the progress indication, of 65536
+constexpr size_t kKeySpecific = 15; // bit 7 SKSV: bytes 15-17 are valid
+constexpr size_t kProgress = 16;    // 2 bytes: the progress indication, of 65536
 constexpr size_t kFixedLength = 18;
 constexpr uint8_t kCurrentFixed = 0x70;
 constexpr uint8_t kKeySpecificValid = 0x80;
@@ -101,7 +101,7 @@ constexpr AdditionalSense kFailurePredictionThresholdExceeded{0x5D, 0x00};
 // MODE SENSE(6) and MODE SELECT(6) parameter lists: the header, an optional
 // block descriptor, then the pages.
 namespace mode {
-constexpr size_t kDataLength = 0;            // bytes that follow this one; reserved in MODE SELECT
+constexpr size_t kDataLength = 0; // bytes that follow this one; reserved in MODE SELECT
 constexpr size_t kMediumType = 1;
 constexpr size_t kDeviceSpecific = 2;
 constexpr size_t kBlockDescriptorLength = 3;
@@ -111,7 +111,7 @@ constexpr size_t kDescriptorBlocks = 0;      // 4 bytes
 constexpr size_t kDescriptorBlockLength = 5; // 3 bytes
 constexpr size_t kDescriptorLength = 8;
 // A page: its code, its length, then its parameters.
-constexpr size_t kPageCode = 0;              // bits 0-5; bit 6 SPF, bit 7 PS (savable)
+constexpr size_t kPageCode = 0; // bits 0-5; bit 6 SPF, bit 7 PS (savable)
 constexpr size_t kPageLength = 1;
 constexpr size_t kPageHeader = 2;
 constexpr uint8_t kPageCodeMask = 0x3F;
@@ -121,13 +121,13 @@ constexpr uint8_t kSavable = 0x80;
 
 // Log pages: a header, then log parameters, each with its own header.
 namespace logpage {
-constexpr size_t kPageCode = 0;          // bits 0-5; bit 6 SPF, bit 7 DS
+constexpr size_t kPageCode = 0; // bits 0-5; bit 6 SPF, bit 7 DS
 constexpr size_t kSubpageCode = 1;
-constexpr size_t kPageLength = 2;        // 2 bytes: bytes that follow the header
+constexpr size_t kPageLength = 2; // 2 bytes: bytes that follow the header
 constexpr size_t kPageHeader = 4;
-constexpr size_t kParameterCode = 0;     // 2 bytes
+constexpr size_t kParameterCode = 0; // 2 bytes
 constexpr size_t kParameterControl = 2;
-constexpr size_t kParameterLength = 3;   // bytes that follow the parameter header
+constexpr size_t kParameterLength = 3; // bytes that follow the parameter header
 constexpr size_t kParameterHeader = 4;
 constexpr uint8_t kPageCodeMask = 0x3F;
 constexpr uint8_t kSubpageFormat = 0x40;
@@ -135,16 +135,16 @@ constexpr uint8_t kSubpageFormat = 0x40;
 
 // One parameter of the self-test results log page (10h).
 namespace selftest {
-constexpr size_t kCodeAndResult = 4;     // self-test code in bits 5-7, result in bits 0-3
-constexpr size_t kSegment = 5;           // the self-test number of a failed segment
-constexpr size_t kPowerOnHours = 6;      // 2 bytes: the time stamp
-constexpr size_t kFailureAddress = 8;    // 8 bytes: address of the first failure
-constexpr size_t kSenseKey = 16;         // bits 0-3
+constexpr size_t kCodeAndResult = 4;  // self-test code in bits 5-7, result in bits 0-3
+constexpr size_t kSegment = 5;        // the self-test number of a failed segment
+constexpr size_t kPowerOnHours = 6;   // 2 bytes: the time stamp
+constexpr size_t kFailureAddress = 8; // 8 bytes: address of the first failure
+constexpr size_t kSenseKey = 16;      // bits 0-3
 constexpr size_t kAsc = 17;
 constexpr size_t kAscq = 18;
-constexpr size_t kParameterSize = 20;    // header included
+constexpr size_t kParameterSize = 20; // header included
 constexpr size_t kEntries = 20;
-constexpr uint8_t kControl = 0x03;       // LBIN and LP: binary list parameters
+constexpr uint8_t kControl = 0x03; // LBIN and LP: binary list parameters
 } // namespace selftest
 
 } // namespace veldrane::scsi

@@ -149,7 +149,8 @@ bool VolumeMap::AddParsedDiskRecord(const uint8_t* record, uint32_t size)
 {
     win::DiskConfigHeader header;
     LoadRecord(record, size, &header);
-    if (size < offsetof(win::DiskConfigHeader, diskInformationOffset) + sizeof header.diskInformationOffset) return true;
+    if (size < offsetof(win::DiskConfigHeader, diskInformationOffset) + sizeof header.diskInformationOffset)
+        return true;
     uint64_t at = header.diskInformationOffset;
     if (at + sizeof(win::DiskRegistryHeader) > size) return true;
     const uint32_t disks = LoadRecord<win::DiskRegistryHeader>(record + at).numberOfDisks;
@@ -179,7 +180,8 @@ Status VolumeMap::DiskRegistry()
         result = key.Open(0, "SYSTEM\\DISK");
         uint32_t size = kDiskRecordSize;
         if (result == 0) result = host_.RegistryQueryValue(key.Get(), "Information", block, &size);
-        if (result == 0) AddParsedDiskRecord(static_cast<const uint8_t*>(block), size < kDiskRecordSize ? size : kDiskRecordSize);
+        if (result == 0)
+            AddParsedDiskRecord(static_cast<const uint8_t*>(block), size < kDiskRecordSize ? size : kDiskRecordSize);
     }
     memory_.Release(block);
     if (result == status::kFileNotFound || result == status::kPathNotFound) return status::kOk;

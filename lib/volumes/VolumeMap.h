@@ -2,8 +2,8 @@
 // pairs built from the host's volumes, refreshed when 20 seconds old.
 #pragma once
 
-#include "common/Status.h"
 #include "adapters/ScsiAddress.h"
+#include "common/Status.h"
 #include "veldrane.h"
 
 #include <cstdint>
@@ -35,7 +35,9 @@ struct VolumeEntry {
 class VolumeMap {
 public:
     VolumeMap(Host& host, Allocator& memory, LogicalDriveMemberSource& members)
-        : host_(host), memory_(memory), members_(members) {}
+        : host_(host), memory_(memory), members_(members)
+    {
+    }
     ~VolumeMap() { lastRefresh_ = 0; }
 
     // The letters on the device, refreshing the map first when it is stale.

@@ -27,14 +27,16 @@ constexpr auto kFamilyNames = [] {
 
 } // namespace
 
-const ControllerFamilyRow& FamilyRow(ControllerFamily family) {
+const ControllerFamilyRow& FamilyRow(ControllerFamily family)
+{
     for (const ControllerFamilyRow& row : kFamilies) {
         if (row.family == family) return row;
     }
     return kFamilies[0];
 }
 
-ControllerSpec ReadController(const JsonNode& node) {
+ControllerSpec ReadController(const JsonNode& node)
+{
     if (!node.IsObject()) node.ExpectObject({});
     ControllerSpec controller;
     controller.place = node.Place();

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "scsi/Layout.h"
 #include "sim/Bytes.h"
 #include "sim/controllers/Controller.h"
-#include "scsi/Layout.h"
 #include "sim/host/Registry.h"
 
 namespace veldrane::sim {
@@ -127,7 +127,7 @@ struct SelfTestSpec {
     uint8_t result = 0;
     uint8_t segment = 0;
     uint64_t failureAddress = ~uint64_t{0};
-    SenseSpec sense; // of a failed test in its log entry
+    SenseSpec sense;              // of a failed test in its log entry
     uint32_t powerOnHours = 1000; // at the machine's start
     std::vector<SelfTestResultSpec> log;
 };
@@ -139,28 +139,30 @@ struct DeviceSpec {
     Bytes inquiry; // the device's whole INQUIRY data
     bool cached = true;
     bool claimed = true;
-    std::optional<uint32_t> capacityBlocks;  // blocks of 512 bytes; READ CAPACITY refused without
-    std::optional<uint32_t> number;          // the N of its host path; numbered in order when absent
-    std::optional<char> volume;              // CD-ROM: the volume letter of its host path
-    bool hostPath = true;                    // false: reachable only through its port
-    bool notReady = false;                   // no medium: media commands fail with NOT READY
-    bool ata = false;                        // an IDE device (also every device of an IDE port)
-    std::optional<SmartSpec> smart;          // IDE: answers SMART
+    std::optional<uint32_t> capacityBlocks; // blocks of 512 bytes; READ CAPACITY refused without
+    std::optional<uint32_t> number;         // the N of its host path; numbered in order when absent
+    std::optional<char> volume;             // CD-ROM: the volume letter of its host path
+    bool hostPath = true;                   // false: reachable only through its port
+    bool notReady = false;                  // no medium: media commands fail with NOT READY
+    bool ata = false;                       // an IDE device (also every device of an IDE port)
+    std::optional<SmartSpec> smart;         // IDE: answers SMART
     std::vector<FaultSpec> faults;
-    std::optional<uint32_t> vanishAfter;     // stops answering after this many commands
+    std::optional<uint32_t> vanishAfter; // stops answering after this many commands
     ReadinessSpec readiness;
-    FormatSpec format;                       // FORMAT UNIT, answered by disks with a capacity
-    std::optional<FirmwareSpec> firmware;    // WRITE BUFFER downloads answered
-    std::vector<ModePageSpec> modePages;     // ascending codes
-    std::vector<LogPageSpec> logPages;       // ascending codes, without 00h
-    std::optional<Bytes> supportedLogPages;  // the codes page 00h lists; derived when absent
-    std::optional<SelfTestSpec> selfTest;    // SEND DIAGNOSTIC self-tests answered
-    uint8_t PeripheralType() const {
+    FormatSpec format;                      // FORMAT UNIT, answered by disks with a capacity
+    std::optional<FirmwareSpec> firmware;   // WRITE BUFFER downloads answered
+    std::vector<ModePageSpec> modePages;    // ascending codes
+    std::vector<LogPageSpec> logPages;      // ascending codes, without 00h
+    std::optional<Bytes> supportedLogPages; // the codes page 00h lists; derived when absent
+    std::optional<SelfTestSpec> selfTest;   // SEND DIAGNOSTIC self-tests answered
+    uint8_t PeripheralType() const
+    {
         return inquiry.size() > scsi::inquiry::kPeripheral
                    ? static_cast<uint8_t>(inquiry[scsi::inquiry::kPeripheral] & scsi::inquiry::kTypeMask)
                    : scsi::inquiry::kTypeMask; // no device type
     }
-    bool Removable() const {
+    bool Removable() const
+    {
         return inquiry.size() > scsi::inquiry::kRemovable &&
                (inquiry[scsi::inquiry::kRemovable] & scsi::inquiry::kRemovableBit) != 0;
     }
@@ -175,16 +177,16 @@ struct PortSpec {
     std::optional<std::string> driver;
     std::vector<uint32_t> initiatorIds;
     std::vector<BusSpec> buses;
-    std::optional<Bytes> inquiryCache; // replaces the derived cache bytes
+    std::optional<Bytes> inquiryCache;        // replaces the derived cache bytes
     std::optional<ControllerSpec> controller; // absent: a port as its driver makes it
 };
 
 enum class VolumeType { Fixed, Removable, Cdrom, Remote, Ramdisk };
 
 struct ExtentSpec {
-    uint32_t disk = 0;        // the N of "\\.\PhysicalDriveN"
-    uint64_t offset = 0;      // bytes
-    uint64_t length = 0;      // bytes
+    uint32_t disk = 0;   // the N of "\\.\PhysicalDriveN"
+    uint64_t offset = 0; // bytes
+    uint64_t length = 0; // bytes
 };
 
 // The SCSI address a device path answers (IOCTL_SCSI_GET_ADDRESS).
@@ -197,10 +199,10 @@ struct ScsiAddressSpec {
 
 struct VolumeSpec {
     std::string place;
-    char letter = 'C';                         // upper case
+    char letter = 'C'; // upper case
     VolumeType type = VolumeType::Fixed;
     std::optional<std::vector<ExtentSpec>> extents; // absent: the volume cannot report extents
-    std::optional<ScsiAddressSpec> address;    // absent: derived (see docs/host-description.md)
+    std::optional<ScsiAddressSpec> address;         // absent: derived (see docs/host-description.md)
 };
 
 // One disk of the host's disk configuration record ("SYSTEM\DISK" "Information").

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "common/Bytes.h"
-#include "windows/RegistryTypes.h"
 #include "sim/Text.h"
 #include "sim/controllers/ControllerFamilies.h"
 #include "sim/description/DeviceReader.h"
@@ -13,18 +12,21 @@
 #include "sim/description/VolumeReader.h"
 #include "sim/host/Files.h"
 #include "sim/host/VersionBlob.h"
+#include "windows/RegistryTypes.h"
 
 namespace veldrane::sim {
 
 namespace {
 
-Bytes StringData(const std::string& text) {
+Bytes StringData(const std::string& text)
+{
     Bytes data(text.begin(), text.end());
     data.push_back(0);
     return data;
 }
 
-Bytes DwordData(uint32_t value) {
+Bytes DwordData(uint32_t value)
+{
     Bytes data(4, 0);
     WriteLe32(&data[0], value);
     return data;
@@ -32,7 +34,8 @@ Bytes DwordData(uint32_t value) {
 
 // A registry value: a string (of type textType), a number (DWORD), or an object
 // with one of "string", "expandString", "dword", "hex" (with an optional type).
-RegistryValue ReadValue(const JsonNode& node, const std::string& name, uint32_t textType) {
+RegistryValue ReadValue(const JsonNode& node, const std::string& name, uint32_t textType)
+{
     RegistryValue value{name, textType, {}};
     if (node.IsString()) {
         value.data = StringData(node.String());
@@ -57,7 +60,8 @@ RegistryValue ReadValue(const JsonNode& node, const std::string& name, uint32_t 
     return value;
 }
 
-std::string ReadPath(const JsonNode& node, const std::string& currentDirectory) {
+std::string ReadPath(const JsonNode& node, const std::string& currentDirectory)
+{
     std::optional<std::string> path = NormalizePath(node.String(), currentDirectory);
     if (!path) {
         node.Fail(Quoted(node.String()) + " is not " +
@@ -66,7 +70,8 @@ std::string ReadPath(const JsonNode& node, const std::string& currentDirectory) 
     return *path;
 }
 
-void ReadDirectories(const JsonNode& root, Description& d) {
+void ReadDirectories(const JsonNode& root, Description& d)
+{
     if (auto node = root.Optional("currentDirectory")) d.currentDirectory = ReadPath(*node, "");
     if (auto node = root.Optional("windowsDirectory")) {
         d.windowsDirectory = ReadPath(*node, "");
@@ -75,7 +80,8 @@ void ReadDirectories(const JsonNode& root, Description& d) {
     if (auto node = root.Optional("systemDirectory")) d.systemDirectory = ReadPath(*node, "");
 }
 
-void ReadEnvironment(const JsonNode& root, Description& d) {
+void ReadEnvironment(const JsonNode& root, Description& d)
+{
     std::optional<JsonNode> node = root.Optional("environment");
     if (!node) {
         d.environment = {{"SystemRoot", d.windowsDirectory}, {"windir", d.windowsDirectory}};
@@ -91,7 +97,8 @@ void ReadEnvironment(const JsonNode& root, Description& d) {
     }
 }
 
-void ReadMachine(const JsonNode& root, Description& d) {
+void ReadMachine(const JsonNode& root, Description& d)
+{
     if (auto memory = root.Optional("memory")) {
         memory->ExpectObject({"totalMB", "pageSize"});
         if (auto node = memory->Optional("totalMB")) d.memoryMB = node->Unsigned(1, 1u << 22);
@@ -108,7 +115,8 @@ void ReadMachine(const JsonNode& root, Description& d) {
     }
 }
 
-BusSpec ReadBus(const JsonNode& node, bool idePort) {
+BusSpec ReadBus(const JsonNode& node, bool idePort)
+{
     node.ExpectObject({"devices"});
     BusSpec bus;
     std::optional<JsonNode> devices = node.Optional("devices");
@@ -126,7 +134,8 @@ BusSpec ReadBus(const JsonNode& node, bool idePort) {
     return bus;
 }
 
-PortSpec ReadPort(const JsonNode& node, uint32_t position) {
+PortSpec ReadPort(const JsonNode& node, uint32_t position)
+{
     node.ExpectObject({"number", "driver", "initiatorId", "buses", "inquiryCache", "controller"});
     PortSpec port;
     port.number = position;
@@ -157,7 +166,8 @@ PortSpec ReadPort(const JsonNode& node, uint32_t position) {
     return port;
 }
 
-void ReadPorts(const JsonNode& root, Description& d) {
+void ReadPorts(const JsonNode& root, Description& d)
+{
     std::optional<JsonNode> ports = root.Optional("ports");
     if (!ports) return;
     std::vector<JsonNode> items = ports->Items();
@@ -174,7 +184,8 @@ void ReadPorts(const JsonNode& root, Description& d) {
                      [](const PortSpec& a, const PortSpec& b) { return a.number < b.number; });
 }
 
-void ReadServices(const JsonNode& root, Description& d) {
+void ReadServices(const JsonNode& root, Description& d)
+{
     std::optional<JsonNode> services = root.Optional("services");
     if (!services) return;
     std::set<std::string> seen;
@@ -190,7 +201,8 @@ void ReadServices(const JsonNode& root, Description& d) {
     }
 }
 
-void ReadFiles(const JsonNode& root, Description& d) {
+void ReadFiles(const JsonNode& root, Description& d)
+{
     if (auto folders = root.Optional("folders")) {
         for (const JsonNode& item : folders->Items()) d.folders.push_back(ReadPath(item, d.currentDirectory));
     }
@@ -222,7 +234,8 @@ void ReadFiles(const JsonNode& root, Description& d) {
     }
 }
 
-void ReadRegistry(const JsonNode& root, Description& d) {
+void ReadRegistry(const JsonNode& root, Description& d)
+{
     std::optional<JsonNode> registry = root.Optional("registry");
     if (!registry) return;
     for (const JsonNode& item : registry->Items()) {
@@ -253,7 +266,8 @@ void ReadRegistry(const JsonNode& root, Description& d) {
 
 } // namespace
 
-Description ReadDescription(const std::string& text) {
+Description ReadDescription(const std::string& text)
+{
     Json document = ParseDocument(text);
     JsonNode root(document, "");
     root.ExpectObject({"windowsDirectory", "systemDirectory", "currentDirectory", "environment", "memory", "clock",

@@ -2,30 +2,32 @@
 
 #include <utility>
 
+#include "scsi/Layout.h"
 #include "sim/Text.h"
 #include "sim/description/DeviceStateReader.h"
 #include "sim/devices/Inquiry.h"
-#include "scsi/Layout.h"
 
 namespace veldrane::sim {
 
 namespace {
 
 constexpr std::pair<const char*, uint8_t> kDeviceTypes[] = {
-    {"disk", 0},    {"tape", 1},    {"printer", 2}, {"processor", 3}, {"worm", 4},
-    {"cdrom", 5},   {"scanner", 6}, {"optical", 7}, {"changer", 8},
+    {"disk", 0},  {"tape", 1},    {"printer", 2}, {"processor", 3}, {"worm", 4},
+    {"cdrom", 5}, {"scanner", 6}, {"optical", 7}, {"changer", 8},
 };
 
 // Drivers of the host's IDE channels.
 constexpr const char* kIdeDrivers[] = {"atapi", "atdisk", "piixide"};
 
-uint8_t ReadDeviceType(const JsonNode& node) {
+uint8_t ReadDeviceType(const JsonNode& node)
+{
     if (node.IsInteger()) return static_cast<uint8_t>(node.Unsigned(0, 31));
     return node.Named(kDeviceTypes, "a number 0..31");
 }
 
 // An operation code: an integer 0..255 or hex text such as "0x25".
-uint8_t ReadOpcode(const JsonNode& node) {
+uint8_t ReadOpcode(const JsonNode& node)
+{
     if (node.IsInteger()) return static_cast<uint8_t>(node.Unsigned(0, 255));
     std::string text = node.String();
     Bytes value;
@@ -37,7 +39,8 @@ uint8_t ReadOpcode(const JsonNode& node) {
     return value[0];
 }
 
-FaultSpec ReadFault(const JsonNode& node) {
+FaultSpec ReadFault(const JsonNode& node)
+{
     node.ExpectObject({"opcode", "times", "status", "sense", "busy", "hostError"});
     FaultSpec fault;
     if (auto opcode = node.Optional("opcode")) fault.opcode = ReadOpcode(*opcode);
@@ -60,7 +63,8 @@ FaultSpec ReadFault(const JsonNode& node) {
 
 // "smart": true, or an object {"failurePredicted": bool} with optional exact
 // register values.
-SmartSpec ReadSmart(const JsonNode& node) {
+SmartSpec ReadSmart(const JsonNode& node)
+{
     SmartSpec smart;
     if (!node.IsObject()) {
         if (!node.Bool()) node.Fail("leave \"smart\" out for a drive without SMART");
@@ -76,10 +80,11 @@ SmartSpec ReadSmart(const JsonNode& node) {
     return smart;
 }
 
-void ReadInquiry(const JsonNode& node, DeviceSpec& device) {
+void ReadInquiry(const JsonNode& node, DeviceSpec& device)
+{
     if (auto hex = node.Optional("inquiryHex")) {
-        for (const char* field : {"type", "removable", "version", "vendor", "product", "revision", "serial",
-                                  "inquiryLength"}) {
+        for (const char* field :
+             {"type", "removable", "version", "vendor", "product", "revision", "serial", "inquiryLength"}) {
             if (node.Has(field)) node.Required(field).Fail("\"inquiryHex\" already gives the whole INQUIRY data");
         }
         device.inquiry = hex->Hex();
@@ -103,7 +108,8 @@ void ReadInquiry(const JsonNode& node, DeviceSpec& device) {
     device.inquiry = BuildInquiry(identity);
 }
 
-void ReadHostPath(const JsonNode& node, DeviceSpec& device) {
+void ReadHostPath(const JsonNode& node, DeviceSpec& device)
+{
     if (auto hostPath = node.Optional("hostPath")) device.hostPath = hostPath->Bool();
     bool cdrom = device.PeripheralType() == scsi::inquiry::kTypeCdrom;
     if (auto volume = node.Optional("volume")) {
@@ -125,7 +131,8 @@ void ReadHostPath(const JsonNode& node, DeviceSpec& device) {
 
 } // namespace
 
-SenseSpec ReadSense(const JsonNode& node) {
+SenseSpec ReadSense(const JsonNode& node)
+{
     node.ExpectObject({"key", "asc", "ascq"});
     SenseSpec sense;
     sense.key = static_cast<uint8_t>(node.Required("key").Unsigned(0, 15));
@@ -134,18 +141,21 @@ SenseSpec ReadSense(const JsonNode& node) {
     return sense;
 }
 
-bool IsIdeDriver(const std::string& driver) {
+bool IsIdeDriver(const std::string& driver)
+{
     for (const char* name : kIdeDrivers) {
         if (EqualsIgnoreCase(driver, name)) return true;
     }
     return false;
 }
 
-DeviceSpec ReadDevice(const JsonNode& node, bool idePort) {
-    node.ExpectObject({"target", "lun", "type", "removable", "version", "vendor", "product", "revision", "serial",
-                       "inquiryLength", "inquiryHex", "cached", "claimed", "capacityBlocks", "number", "volume",
-                       "hostPath", "notReady", "ata", "smart", "faults", "vanishAfter", "readiness", "format",
-                       "firmware", "modePages", "logPages", "selfTest"});
+DeviceSpec ReadDevice(const JsonNode& node, bool idePort)
+{
+    node.ExpectObject(
+        {"target",      "lun",       "type",          "removable",  "version",   "vendor",   "product",
+         "revision",    "serial",    "inquiryLength", "inquiryHex", "cached",    "claimed",  "capacityBlocks",
+         "number",      "volume",    "hostPath",      "notReady",   "ata",       "smart",    "faults",
+         "vanishAfter", "readiness", "format",        "firmware",   "modePages", "logPages", "selfTest"});
     DeviceSpec device;
     device.place = node.Place();
     device.target = node.Required("target").Unsigned(0, 255);

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "common/Bytes.h"
+#include "scsi/Layout.h"
 #include "sim/Text.h"
 #include "sim/description/DeviceReader.h"
-#include "scsi/Layout.h"
 
 namespace veldrane::sim {
 
@@ -54,13 +54,15 @@ constexpr std::pair<const char*, uint8_t> kSelfTestCodes[] = {
 // HARDWARE ERROR, LOGICAL UNIT FAILED SELF-TEST.
 constexpr SenseSpec kFailedSelfTestSense{4, 0x3E, 0x03};
 
-std::string HexByte(uint32_t value) {
+std::string HexByte(uint32_t value)
+{
     constexpr char kDigits[] = "0123456789ABCDEF";
     return std::string{kDigits[(value >> 4) & 0xF], kDigits[value & 0xF]} + "h";
 }
 
 // A page code written as a field name: "0x" and two hex digits.
-uint8_t ReadPageCode(const std::string& key, const JsonNode& node) {
+uint8_t ReadPageCode(const std::string& key, const JsonNode& node)
+{
     Bytes value;
     std::string why;
     if (key.size() != 4 || key[0] != '0' || (key[1] != 'x' && key[1] != 'X') ||
@@ -71,14 +73,16 @@ uint8_t ReadPageCode(const std::string& key, const JsonNode& node) {
     return value[0];
 }
 
-void ReadReadiness(const JsonNode& node, DeviceSpec& device) {
+void ReadReadiness(const JsonNode& node, DeviceSpec& device)
+{
     node.ExpectObject({"becomingReadySeconds"});
     if (auto seconds = node.Optional("becomingReadySeconds")) {
         device.readiness.becomingReadySeconds = seconds->Unsigned(0, 0xFFFFFFFFu);
     }
 }
 
-void ReadFormat(const JsonNode& node, DeviceSpec& device) {
+void ReadFormat(const JsonNode& node, DeviceSpec& device)
+{
     node.ExpectObject({"seconds"});
     const uint8_t type = device.PeripheralType();
     if (!device.capacityBlocks || (type != scsi::inquiry::kTypeDisk && type != scsi::inquiry::kTypeOptical)) {
@@ -87,9 +91,10 @@ void ReadFormat(const JsonNode& node, DeviceSpec& device) {
     if (auto seconds = node.Optional("seconds")) device.format.seconds = seconds->Unsigned(0, 0xFFFFFFFFu);
 }
 
-FirmwareSpec ReadFirmware(const JsonNode& node, const DeviceSpec& device) {
-    node.ExpectObject({"activationSeconds", "nextRevision", "revisionOffset", "imageBytes", "segments",
-                       "segmentBytes"});
+FirmwareSpec ReadFirmware(const JsonNode& node, const DeviceSpec& device)
+{
+    node.ExpectObject(
+        {"activationSeconds", "nextRevision", "revisionOffset", "imageBytes", "segments", "segmentBytes"});
     FirmwareSpec firmware;
     if (auto seconds = node.Optional("activationSeconds")) firmware.activationSeconds = seconds->Unsigned(0, 86400);
     if (node.Has("nextRevision") && node.Has("revisionOffset")) {
@@ -127,7 +132,8 @@ FirmwareSpec ReadFirmware(const JsonNode& node, const DeviceSpec& device) {
 
 // The hex text of a mode page, checked against its code: the code byte with
 // bits 6-7 clear, the length byte counting the bytes after it.
-Bytes ReadModePageBytes(const JsonNode& node, uint8_t code) {
+Bytes ReadModePageBytes(const JsonNode& node, uint8_t code)
+{
     Bytes page = node.Hex();
     if (page.size() < scsi::mode::kPageHeader) node.Fail("a mode page has a code byte and a length byte");
     if (page.size() > scsi::mode::kPageHeader + 255) node.Fail("a mode page holds at most 255 bytes after its header");
@@ -145,7 +151,8 @@ Bytes ReadModePageBytes(const JsonNode& node, uint8_t code) {
     return page;
 }
 
-ModePageSpec ReadModePage(const JsonNode& node, uint8_t code) {
+ModePageSpec ReadModePage(const JsonNode& node, uint8_t code)
+{
     ModePageSpec page;
     page.code = code;
     if (node.IsString()) {
@@ -181,7 +188,8 @@ ModePageSpec ReadModePage(const JsonNode& node, uint8_t code) {
 }
 
 // A log page's header checked against its code.
-void CheckLogHeader(const JsonNode& node, const Bytes& page, uint8_t code) {
+void CheckLogHeader(const JsonNode& node, const Bytes& page, uint8_t code)
+{
     namespace field = scsi::logpage;
     if (page.size() < field::kPageHeader) node.Fail("a log page has a 4-byte header");
     if ((page[field::kPageCode] & field::kPageCodeMask) != code) {
@@ -198,7 +206,8 @@ void CheckLogHeader(const JsonNode& node, const Bytes& page, uint8_t code) {
     }
 }
 
-LogPageSpec ReadLogPage(const JsonNode& node, uint8_t code) {
+LogPageSpec ReadLogPage(const JsonNode& node, uint8_t code)
+{
     namespace field = scsi::logpage;
     const Bytes bytes = node.Hex();
     CheckLogHeader(node, bytes, code);
@@ -230,7 +239,8 @@ LogPageSpec ReadLogPage(const JsonNode& node, uint8_t code) {
 }
 
 // The page code of every field of an object of pages, each once.
-std::vector<std::pair<uint8_t, JsonNode>> PagesByCode(const JsonNode& node) {
+std::vector<std::pair<uint8_t, JsonNode>> PagesByCode(const JsonNode& node)
+{
     std::vector<std::pair<uint8_t, JsonNode>> pages;
     std::set<uint8_t> seen;
     for (const auto& [key, value] : node.Fields()) {
@@ -241,7 +251,8 @@ std::vector<std::pair<uint8_t, JsonNode>> PagesByCode(const JsonNode& node) {
     return pages;
 }
 
-void ReadLogPages(const JsonNode& node, DeviceSpec& device) {
+void ReadLogPages(const JsonNode& node, DeviceSpec& device)
+{
     for (const auto& [code, value] : PagesByCode(node)) {
         if (code == kSupportedPages) {
             const Bytes bytes = value.Hex();
@@ -258,14 +269,16 @@ void ReadLogPages(const JsonNode& node, DeviceSpec& device) {
                      [](const LogPageSpec& a, const LogPageSpec& b) { return a.code < b.code; });
 }
 
-uint8_t ReadResult(const JsonNode& node) {
+uint8_t ReadResult(const JsonNode& node)
+{
     if (node.IsInteger()) return static_cast<uint8_t>(node.Unsigned(0, 15));
     return node.Named(kSelfTestResults, "a number 0..15");
 }
 
 // The failure fields that a result and an entry share.
 template <typename Spec>
-void ReadFailure(const JsonNode& node, Spec& spec) {
+void ReadFailure(const JsonNode& node, Spec& spec)
+{
     const bool failed = spec.result >= kFirstFailure && spec.result <= kLastFailure;
     if (auto segment = node.Optional("segment")) {
         if (spec.result != kResultFailedSegment) segment->Fail("a segment number goes with \"failedSegment\"");
@@ -282,7 +295,8 @@ void ReadFailure(const JsonNode& node, Spec& spec) {
     }
 }
 
-SelfTestResultSpec ReadSelfTestEntry(const JsonNode& node) {
+SelfTestResultSpec ReadSelfTestEntry(const JsonNode& node)
+{
     node.ExpectObject({"code", "result", "powerOnHours", "segment", "failureLba", "sense"});
     SelfTestResultSpec entry;
     entry.code = node.Required("code").Named(kSelfTestCodes);
@@ -292,9 +306,10 @@ SelfTestResultSpec ReadSelfTestEntry(const JsonNode& node) {
     return entry;
 }
 
-SelfTestSpec ReadSelfTest(const JsonNode& node) {
-    node.ExpectObject({"shortSeconds", "extendedSeconds", "result", "segment", "failureLba", "sense",
-                       "powerOnHours", "log"});
+SelfTestSpec ReadSelfTest(const JsonNode& node)
+{
+    node.ExpectObject(
+        {"shortSeconds", "extendedSeconds", "result", "segment", "failureLba", "sense", "powerOnHours", "log"});
     SelfTestSpec selfTest;
     if (auto seconds = node.Optional("shortSeconds")) selfTest.shortSeconds = seconds->Unsigned(0, 0xFFFFFFFFu);
     if (auto seconds = node.Optional("extendedSeconds")) selfTest.extendedSeconds = seconds->Unsigned(0, 0xFFFFFFFFu);
@@ -316,7 +331,8 @@ SelfTestSpec ReadSelfTest(const JsonNode& node) {
 
 } // namespace
 
-void ReadDeviceState(const JsonNode& node, DeviceSpec& device) {
+void ReadDeviceState(const JsonNode& node, DeviceSpec& device)
+{
     if (auto readiness = node.Optional("readiness")) ReadReadiness(*readiness, device);
     if (auto format = node.Optional("format")) ReadFormat(*format, device);
     if (auto firmware = node.Optional("firmware")) device.firmware = ReadFirmware(*firmware, device);

@@ -9,7 +9,8 @@ namespace veldrane::sim {
 
 namespace {
 
-std::string PointerToken(std::string_view key) {
+std::string PointerToken(std::string_view key)
+{
     std::string token;
     for (char c : key) {
         if (c == '~') {
@@ -26,7 +27,8 @@ std::string PointerToken(std::string_view key) {
 // Tracks where the parser stands so that a repeated field can be named.
 class FieldTracker {
 public:
-    bool operator()(Json::parse_event_t event, const Json& parsed) {
+    bool operator()(Json::parse_event_t event, const Json& parsed)
+    {
         switch (event) {
         case Json::parse_event_t::object_start:
         case Json::parse_event_t::array_start:
@@ -60,11 +62,13 @@ private:
         std::set<std::string> keys;
     };
 
-    void CountElement() {
+    void CountElement()
+    {
         if (!frames_.empty() && frames_.back().array) ++frames_.back().count;
     }
 
-    std::string Pointer() const {
+    std::string Pointer() const
+    {
         std::string pointer;
         for (const Frame& frame : frames_) {
             pointer += "/" + (frame.array ? std::to_string(frame.count - 1) : PointerToken(frame.key));
@@ -75,7 +79,8 @@ private:
     std::vector<Frame> frames_;
 };
 
-std::string LineColumn(const std::string& text, size_t byte) {
+std::string LineColumn(const std::string& text, size_t byte)
+{
     size_t line = 1;
     size_t column = 1;
     size_t end = byte == 0 ? 0 : std::min(byte - 1, text.size());
@@ -91,7 +96,8 @@ std::string LineColumn(const std::string& text, size_t byte) {
 }
 
 // The parser's own words, without its numbering and position prefix.
-std::string ParserReason(const std::string& what) {
+std::string ParserReason(const std::string& what)
+{
     size_t column = what.find("column ");
     size_t colon = column == std::string::npos ? std::string::npos : what.find(": ", column);
     return colon == std::string::npos ? what : what.substr(colon + 2);
@@ -99,12 +105,12 @@ std::string ParserReason(const std::string& what) {
 
 } // namespace
 
-Json ParseDocument(const std::string& text) {
+Json ParseDocument(const std::string& text)
+{
     FieldTracker tracker;
     try {
-        return Json::parse(text, [&tracker](int, Json::parse_event_t event, Json& parsed) {
-            return tracker(event, parsed);
-        });
+        return Json::parse(text,
+                           [&tracker](int, Json::parse_event_t event, Json& parsed) { return tracker(event, parsed); });
     } catch (const Json::parse_error& e) {
         throw DescriptionError(LineColumn(text, e.byte), "malformed JSON: " + ParserReason(e.what()));
     }
@@ -112,38 +118,42 @@ Json ParseDocument(const std::string& text) {
 
 void JsonNode::Fail(const std::string& message) const { throw DescriptionError(place_, message); }
 
-void JsonNode::WrongType(const char* expected) const {
+void JsonNode::WrongType(const char* expected) const
+{
     Fail(std::string("expected ") + expected + ", found " + value_->type_name());
 }
 
-void JsonNode::ExpectObject(std::initializer_list<std::string_view> allowed) const {
+void JsonNode::ExpectObject(std::initializer_list<std::string_view> allowed) const
+{
     if (!value_->is_object()) WrongType("an object");
     for (const auto& item : value_->items()) {
         bool known = false;
         for (std::string_view name : allowed) known = known || name == item.key();
         if (!known) {
-            JsonNode(item.value(), place_ + "/" + PointerToken(item.key())).Fail("unknown field \"" + item.key() + "\"");
+            JsonNode(item.value(), place_ + "/" + PointerToken(item.key()))
+                .Fail("unknown field \"" + item.key() + "\"");
         }
     }
 }
 
-bool JsonNode::Has(std::string_view field) const {
-    return value_->is_object() && value_->contains(std::string(field));
-}
+bool JsonNode::Has(std::string_view field) const { return value_->is_object() && value_->contains(std::string(field)); }
 
-std::optional<JsonNode> JsonNode::Optional(std::string_view field) const {
+std::optional<JsonNode> JsonNode::Optional(std::string_view field) const
+{
     if (!Has(field)) return std::nullopt;
     std::string key(field);
     return JsonNode(value_->at(key), place_ + "/" + PointerToken(key));
 }
 
-JsonNode JsonNode::Required(std::string_view field) const {
+JsonNode JsonNode::Required(std::string_view field) const
+{
     std::optional<JsonNode> node = Optional(field);
     if (!node) Fail("missing field \"" + std::string(field) + "\"");
     return *node;
 }
 
-std::vector<std::pair<std::string, JsonNode>> JsonNode::Fields() const {
+std::vector<std::pair<std::string, JsonNode>> JsonNode::Fields() const
+{
     if (!value_->is_object()) WrongType("an object");
     std::vector<std::pair<std::string, JsonNode>> fields;
     for (const auto& item : value_->items()) {
@@ -152,19 +162,22 @@ std::vector<std::pair<std::string, JsonNode>> JsonNode::Fields() const {
     return fields;
 }
 
-std::vector<JsonNode> JsonNode::Items() const {
+std::vector<JsonNode> JsonNode::Items() const
+{
     if (!value_->is_array()) WrongType("an array");
     std::vector<JsonNode> items;
     for (size_t i = 0; i < value_->size(); ++i) items.emplace_back((*value_)[i], place_ + "/" + std::to_string(i));
     return items;
 }
 
-std::string JsonNode::String() const {
+std::string JsonNode::String() const
+{
     if (!value_->is_string()) WrongType("a string");
     return value_->get<std::string>();
 }
 
-std::string JsonNode::String(size_t maxLength) const {
+std::string JsonNode::String(size_t maxLength) const
+{
     std::string text = String();
     if (text.size() > maxLength) {
         Fail(Quoted(text) + " is longer than " + std::to_string(maxLength) + " characters");
@@ -172,12 +185,14 @@ std::string JsonNode::String(size_t maxLength) const {
     return text;
 }
 
-bool JsonNode::Bool() const {
+bool JsonNode::Bool() const
+{
     if (!value_->is_boolean()) WrongType("true or false");
     return value_->get<bool>();
 }
 
-uint32_t JsonNode::Unsigned(uint32_t min, uint32_t max) const {
+uint32_t JsonNode::Unsigned(uint32_t min, uint32_t max) const
+{
     if (!value_->is_number_integer()) WrongType("an integer");
     bool negative = value_->is_number_integer() && !value_->is_number_unsigned();
     uint64_t number = negative ? 0 : value_->get<uint64_t>();
@@ -187,7 +202,8 @@ uint32_t JsonNode::Unsigned(uint32_t min, uint32_t max) const {
     return static_cast<uint32_t>(number);
 }
 
-size_t JsonNode::NameIndex(std::span<const char* const> names, const char* alternative) const {
+size_t JsonNode::NameIndex(std::span<const char* const> names, const char* alternative) const
+{
     const std::string name = String();
     std::string list;
     for (size_t i = 0; i < names.size(); ++i) {
@@ -198,7 +214,8 @@ size_t JsonNode::NameIndex(std::span<const char* const> names, const char* alter
     Fail("unknown value " + Quoted(name) + " (" + list + ")");
 }
 
-Bytes JsonNode::Hex() const {
+Bytes JsonNode::Hex() const
+{
     Bytes bytes;
     std::string why;
     if (!ParseHex(String(), &bytes, &why)) Fail(why);

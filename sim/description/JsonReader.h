@@ -62,7 +62,8 @@ public:
     // The value of the row of table that the string names (refused as by
     // NameIndex).
     template <typename T, size_t N>
-    T Named(const std::pair<const char*, T> (&table)[N], const char* alternative = nullptr) const {
+    T Named(const std::pair<const char*, T> (&table)[N], const char* alternative = nullptr) const
+    {
         std::array<const char*, N> names{};
         for (size_t i = 0; i < N; ++i) names[i] = table[i].first;
         return table[NameIndex(names, alternative)].second;

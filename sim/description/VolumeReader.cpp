@@ -18,7 +18,8 @@ constexpr std::pair<const char*, uint32_t> kFaultTolerance[] = {
     {"mirror", 0}, {"stripe", 1}, {"stripeWithParity", 2}, {"volumeSet", 3}, {"none", 4}, {"wholeDisk", 5},
 };
 
-char ReadLetter(const JsonNode& node) {
+char ReadLetter(const JsonNode& node)
+{
     std::string text = UpperAscii(node.String());
     if (text.size() != 1 || text[0] < 'A' || text[0] > 'Z') {
         node.Fail(Quoted(node.String()) + " is not a drive letter A..Z");
@@ -26,7 +27,8 @@ char ReadLetter(const JsonNode& node) {
     return text[0];
 }
 
-ScsiAddressSpec ReadAddress(const JsonNode& node) {
+ScsiAddressSpec ReadAddress(const JsonNode& node)
+{
     node.ExpectObject({"port", "path", "target", "lun"});
     ScsiAddressSpec address;
     address.port = static_cast<uint8_t>(node.Required("port").Unsigned(0, 255));
@@ -36,7 +38,8 @@ ScsiAddressSpec ReadAddress(const JsonNode& node) {
     return address;
 }
 
-ExtentSpec ReadExtent(const JsonNode& node) {
+ExtentSpec ReadExtent(const JsonNode& node)
+{
     node.ExpectObject({"disk", "offsetMB", "lengthMB"});
     ExtentSpec extent;
     extent.disk = node.Required("disk").Unsigned(0, 999);
@@ -45,7 +48,8 @@ ExtentSpec ReadExtent(const JsonNode& node) {
     return extent;
 }
 
-VolumeSpec ReadVolume(const JsonNode& node) {
+VolumeSpec ReadVolume(const JsonNode& node)
+{
     node.ExpectObject({"letter", "type", "extents", "address"});
     VolumeSpec volume;
     volume.place = node.Place();
@@ -59,12 +63,14 @@ VolumeSpec ReadVolume(const JsonNode& node) {
     return volume;
 }
 
-uint32_t ReadFaultTolerance(const JsonNode& node) {
+uint32_t ReadFaultTolerance(const JsonNode& node)
+{
     if (node.IsInteger()) return node.Unsigned(0, 0xFFFFFFFFu);
     return node.Named(kFaultTolerance, "a number");
 }
 
-PartitionSpec ReadPartition(const JsonNode& node) {
+PartitionSpec ReadPartition(const JsonNode& node)
+{
     node.ExpectObject({"letter", "ftType"});
     PartitionSpec partition;
     if (auto letter = node.Optional("letter")) {
@@ -77,7 +83,8 @@ PartitionSpec ReadPartition(const JsonNode& node) {
 }
 
 // Every CD-ROM device that carries a letter, with the place it was given.
-std::vector<std::pair<char, const DeviceSpec*>> CdromLetters(const Description& d) {
+std::vector<std::pair<char, const DeviceSpec*>> CdromLetters(const Description& d)
+{
     std::vector<std::pair<char, const DeviceSpec*>> letters;
     for (const PortSpec& port : d.ports) {
         for (const BusSpec& bus : port.buses) {
@@ -91,7 +98,8 @@ std::vector<std::pair<char, const DeviceSpec*>> CdromLetters(const Description& 
 
 } // namespace
 
-void ReadVolumes(const JsonNode& root, Description& d) {
+void ReadVolumes(const JsonNode& root, Description& d)
+{
     if (auto volumes = root.Optional("volumes")) {
         for (const JsonNode& item : volumes->Items()) {
             VolumeSpec volume = ReadVolume(item);
@@ -108,8 +116,9 @@ void ReadVolumes(const JsonNode& root, Description& d) {
         const auto& [letter, device] = cdroms[i];
         for (size_t j = 0; j < i; ++j) {
             if (cdroms[j].first == letter) {
-                throw DescriptionError(device->place + "/volume",
-                                       std::string("volume ") + letter + ": is already carried by " + cdroms[j].second->place);
+                throw DescriptionError(device->place + "/volume", std::string("volume ") + letter +
+                                                                      ": is already carried by " +
+                                                                      cdroms[j].second->place);
             }
         }
         auto named = std::find_if(d.volumes.begin(), d.volumes.end(),
@@ -121,16 +130,17 @@ void ReadVolumes(const JsonNode& root, Description& d) {
             implied.type = VolumeType::Cdrom;
             d.volumes.push_back(implied);
         } else if (named->type != VolumeType::Cdrom) {
-            throw DescriptionError(named->place + "/type",
-                                   std::string("volume ") + letter + ": is carried by the CD-ROM " + device->place +
-                                       " and must be of type cdrom");
+            throw DescriptionError(named->place + "/type", std::string("volume ") + letter +
+                                                               ": is carried by the CD-ROM " + device->place +
+                                                               " and must be of type cdrom");
         }
     }
     std::stable_sort(d.volumes.begin(), d.volumes.end(),
                      [](const VolumeSpec& a, const VolumeSpec& b) { return a.letter < b.letter; });
 }
 
-void ReadDiskRegistry(const JsonNode& root, Description& d) {
+void ReadDiskRegistry(const JsonNode& root, Description& d)
+{
     std::optional<JsonNode> disks = root.Optional("diskRegistry");
     if (!disks) return;
     d.diskRegistry.emplace();

@@ -19,7 +19,8 @@ constexpr size_t kExtendedSelfTestTime = 10; // bytes 10-11 of the control page:
 // The control mode page a device that runs self-tests answers unless its
 // description gives one: all zero but the extended self-test completion time,
 // nothing changeable, not savable.
-ModePageState ControlPage(const SelfTestSpec& selfTest) {
+ModePageState ControlPage(const SelfTestSpec& selfTest)
+{
     ModePageState page;
     page.code = kControlPage;
     page.savable = false;
@@ -35,13 +36,15 @@ ModePageState ControlPage(const SelfTestSpec& selfTest) {
 
 } // namespace
 
-uint16_t Span::Progress(uint64_t now) const {
+uint16_t Span::Progress(uint64_t now) const
+{
     if (end <= start || now >= end) return 0xFFFF;
     const uint64_t done = now > start ? now - start : 0;
     return static_cast<uint16_t>(done * kProgressScale / (end - start));
 }
 
-DeviceState InitialState(const DeviceSpec& device) {
+DeviceState InitialState(const DeviceSpec& device)
+{
     DeviceState state;
     state.inquiry = device.inquiry;
     state.readyAt = uint64_t{device.readiness.becomingReadySeconds} * 1000;
@@ -67,12 +70,14 @@ DeviceState InitialState(const DeviceSpec& device) {
     return state;
 }
 
-uint16_t PowerOnHours(const DeviceSpec& device, uint64_t now) {
+uint16_t PowerOnHours(const DeviceSpec& device, uint64_t now)
+{
     const uint64_t start = device.selfTest ? device.selfTest->powerOnHours : 0;
     return static_cast<uint16_t>(std::min<uint64_t>(start + now / kMillisecondsPerHour, 0xFFFF));
 }
 
-void EndSelfTest(DeviceState& state, const DeviceSpec& device, uint8_t result, uint64_t now) {
+void EndSelfTest(DeviceState& state, const DeviceSpec& device, uint8_t result, uint64_t now)
+{
     if (!state.selfTest || !device.selfTest) return;
     const SelfTestSpec& spec = *device.selfTest;
     SelfTestResultSpec entry;
@@ -89,7 +94,8 @@ void EndSelfTest(DeviceState& state, const DeviceSpec& device, uint8_t result, u
     state.selfTest.reset();
 }
 
-void Settle(DeviceState& state, const DeviceSpec& device, uint64_t now) {
+void Settle(DeviceState& state, const DeviceSpec& device, uint64_t now)
+{
     if (state.format && now >= state.format->end) state.format.reset();
     if (state.selfTest && now >= state.selfTest->time.end) {
         EndSelfTest(state, device, device.selfTest->result, state.selfTest->time.end);

@@ -53,13 +53,13 @@ struct Download {
 
 struct DeviceState {
     Bytes inquiry;
-    uint64_t readyAt = 0;                    // becoming ready before this
-    std::optional<std::string> nextRevision; // reported once the device is ready
-    std::optional<Span> format;              // a format running in the background
-    std::optional<RunningSelfTest> selfTest; // a self-test running in the background
+    uint64_t readyAt = 0;                       // becoming ready before this
+    std::optional<std::string> nextRevision;    // reported once the device is ready
+    std::optional<Span> format;                 // a format running in the background
+    std::optional<RunningSelfTest> selfTest;    // a self-test running in the background
     std::deque<SelfTestResultSpec> selfTestLog; // most recent first
-    std::vector<ModePageState> modePages;    // ascending codes
-    std::vector<LogPageState> logPages;      // ascending codes
+    std::vector<ModePageState> modePages;       // ascending codes
+    std::vector<LogPageState> logPages;         // ascending codes
     std::optional<Download> download;
 };
 

@@ -1,7 +1,5 @@
 #include "sim/devices/Devices.h"
 
-#include "windows/Access.h"
-#include "windows/ControlCodes.h"
 #include "common/Status.h"
 #include "sim/Text.h"
 #include "sim/devices/DiskControls.h"
@@ -9,6 +7,8 @@
 #include "sim/devices/ScsiPassThrough.h"
 #include "sim/devices/SmartDevice.h"
 #include "sim/host/Volumes.h"
+#include "windows/Access.h"
+#include "windows/ControlCodes.h"
 
 namespace veldrane::sim {
 
@@ -55,7 +55,8 @@ constexpr ControlRoute kRoutes[] = {
 };
 
 // The number in text: decimal digits without a leading zero, below 1000.
-std::optional<uint32_t> DeviceNumber(std::string_view text) {
+std::optional<uint32_t> DeviceNumber(std::string_view text)
+{
     if (text.empty() || text.size() > 3 || (text.size() > 1 && text[0] == '0')) return std::nullopt;
     uint32_t number = 0;
     for (char c : text) {
@@ -67,7 +68,8 @@ std::optional<uint32_t> DeviceNumber(std::string_view text) {
 
 } // namespace
 
-std::optional<DeviceName> ParseDevicePath(std::string_view path) {
+std::optional<DeviceName> ParseDevicePath(std::string_view path)
+{
     constexpr std::string_view kDevicePrefix = "\\\\.\\";
     if (path.substr(0, kDevicePrefix.size()) != kDevicePrefix) return std::nullopt;
     std::string_view name = path.substr(kDevicePrefix.size());
@@ -88,7 +90,8 @@ std::optional<DeviceName> ParseDevicePath(std::string_view path) {
     return std::nullopt;
 }
 
-uint32_t DeviceControl(MachineState& state, const DeviceName& device, ControlCall& call) {
+uint32_t DeviceControl(MachineState& state, const DeviceName& device, ControlCall& call)
+{
     const uint32_t needed = win::ControlAccess(call.code);
     if (((needed & win::kControlAccessRead) != 0 && (call.access & kGenericRead) == 0) ||
         ((needed & win::kControlAccessWrite) != 0 && (call.access & kGenericWrite) == 0)) {

@@ -29,23 +29,27 @@ CommandOutcome Failed() { return CheckCondition(scsi::sense::kHardwareError, scs
 
 bool Fails(const SelfTestSpec& spec) { return spec.result != 0; }
 
-CommandOutcome InProgress(const Command& c) {
+CommandOutcome InProgress(const Command& c)
+{
     return CheckCondition(scsi::sense::kNotReady, scsi::asc::kSelfTestInProgress,
                           c.State().selfTest->time.Progress(c.now));
 }
 
-uint64_t Duration(const SelfTestSpec& spec, uint8_t code) {
+uint64_t Duration(const SelfTestSpec& spec, uint8_t code)
+{
     const bool extended = code == kBackgroundExtended || code == kForegroundExtended;
     return uint64_t{extended ? spec.extendedSeconds : spec.shortSeconds} * kMillisecondsPerSecond;
 }
 
 } // namespace
 
-void YieldSelfTest(Command& c) {
+void YieldSelfTest(Command& c)
+{
     if (c.State().selfTest) EndSelfTest(c.State(), c.Device(), kSelfTestAborted, c.now);
 }
 
-CommandOutcome SendDiagnostic(Command& c) {
+CommandOutcome SendDiagnostic(Command& c)
+{
     const uint8_t code = static_cast<uint8_t>(c.cdb[kFlags] >> kCodeShift);
     const bool defaultTest = (c.cdb[kFlags] & kSelfTestBit) != 0;
     const uint32_t length = ReadBe(&c.cdb[kLength], 2);

@@ -2,10 +2,10 @@
 
 #include "common/Bytes.h"
 #include "common/Status.h"
-#include "windows/Records.h"
 #include "sim/devices/HostDevices.h"
 #include "sim/devices/ScsiDevice.h"
 #include "sim/host/Volumes.h"
+#include "windows/Records.h"
 
 namespace veldrane::sim {
 
@@ -17,13 +17,15 @@ constexpr uint32_t kBytesPerSector = 512;
 
 } // namespace
 
-uint32_t ScsiAddress(MachineState& state, const DeviceName& device, ControlCall& call) {
+uint32_t ScsiAddress(MachineState& state, const DeviceName& device, ControlCall& call)
+{
     std::optional<ScsiAddressSpec> address;
     if (device.kind == DeviceKind::Volume) {
         address = VolumeAddress(state, static_cast<char>(device.number));
     } else if (const DeviceUnit* unit = UnitAt(state, device)) {
-        address = ScsiAddressSpec{static_cast<uint8_t>(unit->port), static_cast<uint8_t>(unit->bus),
-                                  static_cast<uint8_t>(unit->described->target), static_cast<uint8_t>(unit->described->lun)};
+        address =
+            ScsiAddressSpec{static_cast<uint8_t>(unit->port), static_cast<uint8_t>(unit->bus),
+                            static_cast<uint8_t>(unit->described->target), static_cast<uint8_t>(unit->described->lun)};
     }
     if (!address) return status::kInvalidFunction;
     if (call.outSize < sizeof(win::ScsiAddress)) return status::kInsufficientBuffer;
@@ -38,7 +40,8 @@ uint32_t ScsiAddress(MachineState& state, const DeviceName& device, ControlCall&
     return 0;
 }
 
-uint32_t DriveGeometry(MachineState& state, const DeviceName& device, ControlCall& call) {
+uint32_t DriveGeometry(MachineState& state, const DeviceName& device, ControlCall& call)
+{
     DeviceUnit* unit = UnitAt(state, device);
     if (unit == nullptr) return status::kInvalidFunction;
     if (unit->Vanished()) return status::kSemTimeout;

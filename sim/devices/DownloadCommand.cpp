@@ -31,7 +31,8 @@ constexpr uint64_t kMillisecondsPerSecond = 1000;
 CommandOutcome InvalidField() { return CheckCondition(scsi::sense::kIllegalRequest, scsi::asc::kInvalidFieldInCdb); }
 
 // The whole image has arrived.
-void TakeImage(Command& c, const uint8_t* image, size_t size) {
+void TakeImage(Command& c, const uint8_t* image, size_t size)
+{
     const FirmwareSpec& firmware = *c.Device().firmware;
     DeviceState& state = c.State();
     if (firmware.nextRevision) {
@@ -46,7 +47,8 @@ void TakeImage(Command& c, const uint8_t* image, size_t size) {
 
 } // namespace
 
-CommandOutcome WriteBuffer(Command& c) {
+CommandOutcome WriteBuffer(Command& c)
+{
     const uint8_t mode = c.cdb[kMode] & kModeMask;
     const uint8_t bufferId = c.cdb[kBufferId];
     const uint32_t offset = ReadBe(&c.cdb[kBufferOffset], 3);

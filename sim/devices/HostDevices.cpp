@@ -10,18 +10,24 @@ namespace veldrane::sim {
 
 namespace {
 
-std::optional<DeviceKind> NumberedKind(const DeviceSpec& device) {
+std::optional<DeviceKind> NumberedKind(const DeviceSpec& device)
+{
     switch (device.PeripheralType()) {
-    case scsi::inquiry::kTypeDisk: return DeviceKind::PhysicalDrive;
-    case scsi::inquiry::kTypeTape: return DeviceKind::Tape;
-    case scsi::inquiry::kTypeScanner: return DeviceKind::Scanner;
-    default: return std::nullopt;
+    case scsi::inquiry::kTypeDisk:
+        return DeviceKind::PhysicalDrive;
+    case scsi::inquiry::kTypeTape:
+        return DeviceKind::Tape;
+    case scsi::inquiry::kTypeScanner:
+        return DeviceKind::Scanner;
+    default:
+        return std::nullopt;
     }
 }
 
 // Gives every device of one kind that has no number of its own the lowest
 // number nobody has taken, in unit order.
-void NumberKind(std::vector<DeviceUnit>& units, DeviceKind kind) {
+void NumberKind(std::vector<DeviceUnit>& units, DeviceKind kind)
+{
     std::set<uint32_t> taken;
     for (DeviceUnit& unit : units) {
         if (!unit.described->hostPath || NumberedKind(*unit.described) != kind || !unit.described->number) continue;
@@ -42,7 +48,8 @@ void NumberKind(std::vector<DeviceUnit>& units, DeviceKind kind) {
 
 } // namespace
 
-std::vector<DeviceUnit> BuildUnits(const Description& description) {
+std::vector<DeviceUnit> BuildUnits(const Description& description)
+{
     std::vector<DeviceUnit> units;
     for (const PortSpec& port : description.ports) {
         for (uint32_t bus = 0; bus < port.buses.size(); ++bus) {
@@ -57,7 +64,8 @@ std::vector<DeviceUnit> BuildUnits(const Description& description) {
                 unit.bus = bus;
                 unit.faultsUsed.assign(device.faults.size(), 0);
                 unit.state = InitialState(device);
-                if (device.hostPath && device.volume) unit.path = DeviceName{DeviceKind::Volume, static_cast<uint32_t>(*device.volume)};
+                if (device.hostPath && device.volume)
+                    unit.path = DeviceName{DeviceKind::Volume, static_cast<uint32_t>(*device.volume)};
                 units.push_back(std::move(unit));
             }
         }
@@ -72,24 +80,30 @@ std::vector<DeviceUnit> BuildUnits(const Description& description) {
     return units;
 }
 
-DeviceUnit* UnitAt(MachineState& state, const DeviceName& device) {
+DeviceUnit* UnitAt(MachineState& state, const DeviceName& device)
+{
     for (DeviceUnit& unit : state.units) {
         if (unit.path == device) return &unit;
     }
     return nullptr;
 }
 
-DeviceUnit* UnitOnPort(MachineState& state, uint32_t port, uint8_t path, uint8_t target, uint8_t lun) {
+DeviceUnit* UnitOnPort(MachineState& state, uint32_t port, uint8_t path, uint8_t target, uint8_t lun)
+{
     for (DeviceUnit& unit : state.units) {
-        if (unit.port == port && unit.bus == path && unit.described->target == target && unit.described->lun == lun) return &unit;
+        if (unit.port == port && unit.bus == path && unit.described->target == target && unit.described->lun == lun)
+            return &unit;
     }
     return nullptr;
 }
 
-bool DeviceExists(const MachineState& state, const DeviceName& device) {
+bool DeviceExists(const MachineState& state, const DeviceName& device)
+{
     switch (device.kind) {
-    case DeviceKind::ScsiPort: return state.Port(device.number) != nullptr;
-    case DeviceKind::Volume: return state.Volume(static_cast<char>(device.number)) != nullptr;
+    case DeviceKind::ScsiPort:
+        return state.Port(device.number) != nullptr;
+    case DeviceKind::Volume:
+        return state.Volume(static_cast<char>(device.number)) != nullptr;
     case DeviceKind::PhysicalDrive:
     case DeviceKind::Tape:
     case DeviceKind::Scanner:

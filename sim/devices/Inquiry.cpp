@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "common/Bytes.h"
-#include "windows/Records.h"
 #include "scsi/Layout.h"
+#include "windows/Records.h"
 
 namespace veldrane::sim {
 
@@ -19,7 +19,8 @@ size_t AlignUp4(size_t value) { return (value + 3) & ~size_t{3}; }
 
 } // namespace
 
-Bytes BuildInquiry(const InquiryIdentity& identity) {
+Bytes BuildInquiry(const InquiryIdentity& identity)
+{
     Bytes data(identity.length, 0);
     data[field::kPeripheral] = static_cast<uint8_t>(identity.peripheralType & field::kTypeMask);
     data[field::kRemovable] = identity.removable ? field::kRemovableBit : uint8_t{0};
@@ -36,14 +37,16 @@ Bytes BuildInquiry(const InquiryIdentity& identity) {
     return data;
 }
 
-uint8_t CacheInitiatorId(const PortSpec& port) {
+uint8_t CacheInitiatorId(const PortSpec& port)
+{
     for (uint32_t id : port.initiatorIds) {
         if (id != 0) return static_cast<uint8_t>(id);
     }
     return kDefaultInitiatorId;
 }
 
-Bytes BuildInquiryCache(const PortSpec& port) {
+Bytes BuildInquiryCache(const PortSpec& port)
+{
     if (port.inquiryCache) return *port.inquiryCache;
 
     const size_t busCount = port.buses.size();

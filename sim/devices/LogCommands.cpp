@@ -33,11 +33,13 @@ constexpr uint8_t kSelfTestPage = 0x10;
 constexpr unsigned kSelfTestCodeShift = 5;
 
 CommandOutcome InvalidField() { return CheckCondition(scsi::sense::kIllegalRequest, scsi::asc::kInvalidFieldInCdb); }
-CommandOutcome InvalidParameter() {
+CommandOutcome InvalidParameter()
+{
     return CheckCondition(scsi::sense::kIllegalRequest, scsi::asc::kInvalidFieldInParameterList);
 }
 
-LogPageState* FindPage(DeviceState& state, uint8_t code) {
+LogPageState* FindPage(DeviceState& state, uint8_t code)
+{
     auto it = std::find_if(state.logPages.begin(), state.logPages.end(),
                            [code](const LogPageState& page) { return page.described->code == code; });
     return it == state.logPages.end() ? nullptr : &*it;
@@ -46,7 +48,8 @@ LogPageState* FindPage(DeviceState& state, uint8_t code) {
 bool KeepsSelfTestPage(const Command& c) { return c.Device().selfTest.has_value(); }
 
 // The page codes page 00h lists: as described, or every page the device has.
-Bytes SupportedPages(const Command& c) {
+Bytes SupportedPages(const Command& c)
+{
     if (c.Device().supportedLogPages) return *c.Device().supportedLogPages;
     Bytes codes = {kSupportedPages};
     for (const LogPageState& page : c.State().logPages) codes.push_back(page.described->code);
@@ -57,7 +60,8 @@ Bytes SupportedPages(const Command& c) {
 
 // One self-test result as a parameter of page 10h; the running test shows as
 // in progress.
-LogParameterSpec SelfTestParameter(uint16_t code, const SelfTestResultSpec& entry) {
+LogParameterSpec SelfTestParameter(uint16_t code, const SelfTestResultSpec& entry)
+{
     namespace at = scsi::selftest;
     constexpr size_t kValue = field::kParameterHeader; // where the parameter's value starts
     LogParameterSpec parameter;
@@ -78,7 +82,8 @@ LogParameterSpec SelfTestParameter(uint16_t code, const SelfTestResultSpec& entr
 }
 
 // Twenty parameters, 0001h for the most recent result; unused ones zero.
-std::vector<LogParameterSpec> SelfTestParameters(const Command& c) {
+std::vector<LogParameterSpec> SelfTestParameters(const Command& c)
+{
     const DeviceState& state = c.State();
     SelfTestResultSpec running;
     if (state.selfTest) {
@@ -105,7 +110,8 @@ std::vector<LogParameterSpec> SelfTestParameters(const Command& c) {
 // The page header and the parameters from the pointer on. Laid out at its full
 // size first: growing a short buffer leads GCC 12 to false out-of-bounds
 // warnings.
-Bytes BuildPage(uint8_t codeByte, const std::vector<LogParameterSpec>& parameters, uint16_t pointer) {
+Bytes BuildPage(uint8_t codeByte, const std::vector<LogParameterSpec>& parameters, uint16_t pointer)
+{
     size_t size = field::kPageHeader;
     for (const LogParameterSpec& parameter : parameters) {
         if (parameter.code >= pointer) size += field::kParameterHeader + parameter.value.size();
@@ -128,7 +134,8 @@ Bytes BuildPage(uint8_t codeByte, const std::vector<LogParameterSpec>& parameter
 
 // Back to the described values: the page the command names, or every page
 // when it names 00h.
-CommandOutcome ResetPages(Command& c, uint8_t code) {
+CommandOutcome ResetPages(Command& c, uint8_t code)
+{
     if (code == kSupportedPages) {
         for (LogPageState& page : c.State().logPages) page.current = page.described->parameters;
         return {};
@@ -141,7 +148,8 @@ CommandOutcome ResetPages(Command& c, uint8_t code) {
 
 } // namespace
 
-CommandOutcome LogSense(Command& c) {
+CommandOutcome LogSense(Command& c)
+{
     const uint8_t control = static_cast<uint8_t>(c.cdb[kPage] >> kPageControlShift);
     const uint8_t code = c.cdb[kPage] & field::kPageCodeMask;
     const auto pointer = static_cast<uint16_t>(ReadBe(&c.cdb[kParameterPointer], 2));
@@ -173,7 +181,8 @@ CommandOutcome LogSense(Command& c) {
     return DataIn(BuildPage(codeByte, parameters, pointer), allocation, c.room);
 }
 
-CommandOutcome LogSelect(Command& c) {
+CommandOutcome LogSelect(Command& c)
+{
     const uint8_t control = static_cast<uint8_t>(c.cdb[kPage] >> kPageControlShift);
     const uint8_t code = c.cdb[kPage] & field::kPageCodeMask;
     const size_t length = ReadBe(&c.cdb[kLength], 2);

@@ -31,7 +31,8 @@ constexpr size_t kRead10Count = 7;
 constexpr uint32_t kBlockLength = 512;
 constexpr uint64_t kMillisecondsPerSecond = 1000;
 
-CommandOutcome ReadBlocks(const Command& c, uint32_t address, uint32_t count) {
+CommandOutcome ReadBlocks(const Command& c, uint32_t address, uint32_t count)
+{
     if (uint64_t{address} + count > *c.Device().capacityBlocks) {
         return CheckCondition(scsi::sense::kIllegalRequest, scsi::asc::kLbaOutOfRange);
     }
@@ -43,7 +44,8 @@ CommandOutcome ReadBlocks(const Command& c, uint32_t address, uint32_t count) {
 
 } // namespace
 
-CommandOutcome FormatUnit(Command& c) {
+CommandOutcome FormatUnit(Command& c)
+{
     bool immediate = false;
     if ((c.cdb[kFormatFlags] & kFormatData) != 0) {
         const uint8_t* header = ParameterList(c, kFormatHeader);
@@ -58,12 +60,14 @@ CommandOutcome FormatUnit(Command& c) {
     return {};
 }
 
-CommandOutcome Read6(Command& c) {
+CommandOutcome Read6(Command& c)
+{
     const uint32_t count = c.cdb[kRead6Count] == 0 ? kRead6ZeroCount : c.cdb[kRead6Count];
     return ReadBlocks(c, ReadBe(&c.cdb[kRead6Address], 3) & kRead6AddressMask, count);
 }
 
-CommandOutcome Read10(Command& c) {
+CommandOutcome Read10(Command& c)
+{
     return ReadBlocks(c, ReadBe(&c.cdb[kRead10Address], 4), ReadBe(&c.cdb[kRead10Count], 2));
 }
 

@@ -30,23 +30,30 @@ constexpr size_t kSelectLength = 4;
 
 constexpr uint32_t kBlockLength = 512;
 
-ModePageState* FindPage(DeviceState& state, uint8_t code) {
+ModePageState* FindPage(DeviceState& state, uint8_t code)
+{
     auto it = std::find_if(state.modePages.begin(), state.modePages.end(),
                            [code](const ModePageState& page) { return page.code == code; });
     return it == state.modePages.end() ? nullptr : &*it;
 }
 
-const Bytes& PageValues(const ModePageState& page, uint8_t control) {
+const Bytes& PageValues(const ModePageState& page, uint8_t control)
+{
     switch (control) {
-    case kChangeable: return page.changeable;
-    case kDefault: return page.defaults;
-    case kSaved: return page.saved;
-    default: return page.current;
+    case kChangeable:
+        return page.changeable;
+    case kDefault:
+        return page.defaults;
+    case kSaved:
+        return page.saved;
+    default:
+        return page.current;
     }
 }
 
 // Writes the page at `at`, with its code byte and length; its size.
-size_t WritePage(uint8_t* at, const ModePageState& page, uint8_t control) {
+size_t WritePage(uint8_t* at, const ModePageState& page, uint8_t control)
+{
     const Bytes& values = PageValues(page, control);
     std::copy(values.begin(), values.end(), at);
     at[field::kPageCode] = static_cast<uint8_t>(page.code | (page.savable ? field::kSavable : 0));
@@ -55,16 +62,19 @@ size_t WritePage(uint8_t* at, const ModePageState& page, uint8_t control) {
 }
 
 CommandOutcome InvalidField() { return CheckCondition(scsi::sense::kIllegalRequest, scsi::asc::kInvalidFieldInCdb); }
-CommandOutcome InvalidParameter() {
+CommandOutcome InvalidParameter()
+{
     return CheckCondition(scsi::sense::kIllegalRequest, scsi::asc::kInvalidFieldInParameterList);
 }
-CommandOutcome LengthError() {
+CommandOutcome LengthError()
+{
     return CheckCondition(scsi::sense::kIllegalRequest, scsi::asc::kParameterListLengthError);
 }
 
 } // namespace
 
-CommandOutcome ModeSense6(Command& c) {
+CommandOutcome ModeSense6(Command& c)
+{
     const uint8_t control = static_cast<uint8_t>(c.cdb[kSensePage] >> kPageControlShift);
     const uint8_t code = c.cdb[kSensePage] & field::kPageCodeMask;
     if (c.cdb[kSenseSubpage] != 0) return InvalidField();
@@ -102,7 +112,8 @@ CommandOutcome ModeSense6(Command& c) {
     return DataIn(data, c.cdb[kSenseAllocation], c.room);
 }
 
-CommandOutcome ModeSelect6(Command& c) {
+CommandOutcome ModeSelect6(Command& c)
+{
     const size_t length = c.cdb[kSelectLength];
     const bool save = (c.cdb[kSelectFlags] & kSavePages) != 0;
     if (length == 0) return {};

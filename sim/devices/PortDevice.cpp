@@ -8,7 +8,8 @@
 
 namespace veldrane::sim {
 
-uint32_t PortInquiryData(MachineState& state, const DeviceName& device, ControlCall& call) {
+uint32_t PortInquiryData(MachineState& state, const DeviceName& device, ControlCall& call)
+{
     Bytes cache = BuildInquiryCache(*state.Port(device.number));
     if (call.outSize < cache.size()) return status::kInsufficientBuffer;
     std::copy(cache.begin(), cache.end(), call.out);
@@ -16,7 +17,8 @@ uint32_t PortInquiryData(MachineState& state, const DeviceName& device, ControlC
     return 0;
 }
 
-uint32_t PortMiniport(MachineState& state, const DeviceName& device, ControlCall& call) {
+uint32_t PortMiniport(MachineState& state, const DeviceName& device, ControlCall& call)
+{
     const PortSpec* port = state.Port(device.number);
     if (port == nullptr || !port->controller) return status::kInvalidFunction;
     const ControlHandler handler = FamilyRow(port->controller->family).miniport;

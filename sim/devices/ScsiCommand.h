@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "sim/devices/ScsiDevice.h"
 #include "scsi/Layout.h"
+#include "sim/devices/ScsiDevice.h"
 
 namespace veldrane::sim {
 

@@ -5,13 +5,12 @@
 
 #include "common/Bytes.h"
 #include "common/Status.h"
-#include "sim/devices/ScsiCommand.h"
 #include "scsi/Layout.h"
+#include "sim/devices/ScsiCommand.h"
 
 namespace veldrane::sim {
 
 namespace {
-
 
 constexpr size_t kOpcode = 0;
 // INQUIRY: EVPD in bit 0 of byte 1, the allocation length in bytes 3-4.
@@ -30,19 +29,22 @@ constexpr size_t kCdbRoom = 16;
 
 CommandOutcome TestUnitReady(Command&) { return {}; }
 
-CommandOutcome RequestSense(Command& c) {
+CommandOutcome RequestSense(Command& c)
+{
     const Bytes sense = !c.unit.sense.empty() ? c.unit.sense : StateSense(c);
     return DataIn(sense, c.cdb[kRequestSenseAllocation], c.room);
 }
 
-CommandOutcome Inquiry(Command& c) {
+CommandOutcome Inquiry(Command& c)
+{
     if ((c.cdb[kInquiryFlags] & kEvpd) != 0) {
         return CheckCondition(scsi::sense::kIllegalRequest, scsi::asc::kInvalidFieldInCdb);
     }
     return DataIn(c.State().inquiry, ReadBe(&c.cdb[kInquiryAllocation], 2), c.room);
 }
 
-CommandOutcome ReadCapacity(Command& c) {
+CommandOutcome ReadCapacity(Command& c)
+{
     Bytes reply(kCapacityDataLength, 0);
     WriteBe(&reply[kCapacityLastBlock], 4, *c.Device().capacityBlocks - 1);
     WriteBe(&reply[kCapacityBlockLength], 4, kBlockLength);
@@ -60,7 +62,8 @@ enum class Needs {
 bool AnyDevice(const DeviceSpec&) { return true; }
 bool HasCapacity(const DeviceSpec& device) { return device.capacityBlocks.has_value(); }
 bool HasFirmware(const DeviceSpec& device) { return device.firmware.has_value(); }
-bool Formats(const DeviceSpec& device) {
+bool Formats(const DeviceSpec& device)
+{
     const uint8_t type = device.PeripheralType();
     return device.capacityBlocks && (type == scsi::inquiry::kTypeDisk || type == scsi::inquiry::kTypeOptical);
 }
@@ -91,7 +94,8 @@ constexpr CommandRow kCommands[] = {
 };
 
 // The answer of a device that cannot run a command now; nullopt when it can.
-std::optional<CommandOutcome> Refusal(const Command& c, Needs needs) {
+std::optional<CommandOutcome> Refusal(const Command& c, Needs needs)
+{
     const DeviceState& state = c.State();
     if (needs >= Needs::NoFormat && state.format) {
         return CheckCondition(scsi::sense::kNotReady, scsi::asc::kFormatInProgress, state.format->Progress(c.now));
@@ -106,7 +110,8 @@ std::optional<CommandOutcome> Refusal(const Command& c, Needs needs) {
 }
 
 // The first fault that matches the command and has times left, counted as used.
-const FaultSpec* TakeFault(DeviceUnit& unit, uint8_t opcode) {
+const FaultSpec* TakeFault(DeviceUnit& unit, uint8_t opcode)
+{
     const std::vector<FaultSpec>& faults = unit.described->faults;
     for (size_t i = 0; i < faults.size(); ++i) {
         const FaultSpec& fault = faults[i];
@@ -118,7 +123,8 @@ const FaultSpec* TakeFault(DeviceUnit& unit, uint8_t opcode) {
     return nullptr;
 }
 
-CommandOutcome FaultOutcome(const FaultSpec& fault) {
+CommandOutcome FaultOutcome(const FaultSpec& fault)
+{
     CommandOutcome outcome;
     if (fault.hostError) {
         outcome.hostError = *fault.hostError;
@@ -131,7 +137,8 @@ CommandOutcome FaultOutcome(const FaultSpec& fault) {
 
 } // namespace
 
-Bytes FixedSense(uint8_t key, uint8_t asc, uint8_t ascq) {
+Bytes FixedSense(uint8_t key, uint8_t asc, uint8_t ascq)
+{
     namespace field = scsi::sense;
     Bytes sense(field::kFixedLength, 0);
     sense[field::kResponseCode] = field::kCurrentFixed;
@@ -142,41 +149,47 @@ Bytes FixedSense(uint8_t key, uint8_t asc, uint8_t ascq) {
     return sense;
 }
 
-Bytes ProgressSense(uint8_t key, scsi::AdditionalSense code, uint16_t progress) {
+Bytes ProgressSense(uint8_t key, scsi::AdditionalSense code, uint16_t progress)
+{
     Bytes sense = FixedSense(key, code.asc, code.ascq);
     sense[scsi::sense::kKeySpecific] = scsi::sense::kKeySpecificValid;
     WriteBe(&sense[scsi::sense::kProgress], 2, progress);
     return sense;
 }
 
-CommandOutcome CheckCondition(uint8_t key, scsi::AdditionalSense code) {
+CommandOutcome CheckCondition(uint8_t key, scsi::AdditionalSense code)
+{
     CommandOutcome outcome;
     outcome.status = kStatusCheckCondition;
     outcome.sense = FixedSense(key, code.asc, code.ascq);
     return outcome;
 }
 
-CommandOutcome CheckCondition(uint8_t key, scsi::AdditionalSense code, uint16_t progress) {
+CommandOutcome CheckCondition(uint8_t key, scsi::AdditionalSense code, uint16_t progress)
+{
     CommandOutcome outcome;
     outcome.status = kStatusCheckCondition;
     outcome.sense = ProgressSense(key, code, progress);
     return outcome;
 }
 
-CommandOutcome DataIn(const Bytes& data, size_t allocation, uint32_t room) {
+CommandOutcome DataIn(const Bytes& data, size_t allocation, uint32_t room)
+{
     CommandOutcome outcome;
     const size_t count = std::min({data.size(), allocation, size_t{room}});
     outcome.data.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(count));
     return outcome;
 }
 
-const uint8_t* ParameterList(const Command& c, size_t length) {
+const uint8_t* ParameterList(const Command& c, size_t length)
+{
     static constexpr uint8_t kNothing = 0; // where an empty list points
     if (c.dataOut.size() < length) return nullptr;
     return c.dataOut.empty() ? &kNothing : c.dataOut.data();
 }
 
-Bytes StateSense(const Command& c) {
+Bytes StateSense(const Command& c)
+{
     const DeviceState& state = c.State();
     if (state.format) {
         return ProgressSense(scsi::sense::kNotReady, scsi::asc::kFormatInProgress, state.format->Progress(c.now));
@@ -191,12 +204,14 @@ Bytes StateSense(const Command& c) {
     return FixedSense(scsi::sense::kNoSense, 0, 0);
 }
 
-bool MediumReady(DeviceUnit& unit, uint64_t now) {
+bool MediumReady(DeviceUnit& unit, uint64_t now)
+{
     Settle(unit.state, *unit.described, now);
     return !unit.described->notReady && !unit.state.format && now >= unit.state.readyAt;
 }
 
-CommandOutcome RunCommand(DeviceUnit& unit, const Bytes& cdb, const Bytes& dataOut, uint32_t room, uint64_t now) {
+CommandOutcome RunCommand(DeviceUnit& unit, const Bytes& cdb, const Bytes& dataOut, uint32_t room, uint64_t now)
+{
     if (unit.Vanished()) return CommandOutcome{status::kSemTimeout, kStatusGood, {}, {}};
     ++unit.commands;
     Settle(unit.state, *unit.described, now);

@@ -4,9 +4,9 @@
 
 #include "common/Bytes.h"
 #include "common/Status.h"
-#include "windows/Records.h"
 #include "sim/devices/HostDevices.h"
 #include "sim/devices/ScsiDevice.h"
+#include "windows/Records.h"
 
 namespace veldrane::sim {
 
@@ -18,7 +18,8 @@ constexpr uint32_t kBlockLength = sizeof(ScsiPassThrough);
 constexpr uint32_t kMaxCdbLength = sizeof(ScsiPassThrough::cdb);
 
 // Whether the block and the buffer sizes are what the host accepts.
-bool Acceptable(const ScsiPassThrough& block, uint32_t inSize, uint32_t outSize) {
+bool Acceptable(const ScsiPassThrough& block, uint32_t inSize, uint32_t outSize)
+{
     if (block.length != kBlockLength || outSize < kBlockLength) return false;
     if (block.cdbLength == 0 || block.cdbLength > kMaxCdbLength || block.dataIn > win::kScsiIoctlDataUnspecified) {
         return false;
@@ -32,7 +33,8 @@ bool Acceptable(const ScsiPassThrough& block, uint32_t inSize, uint32_t outSize)
     return dataEnd <= (block.dataIn == win::kScsiIoctlDataIn ? outSize : inSize);
 }
 
-DataDirection DirectionOf(const ScsiPassThrough& block) {
+DataDirection DirectionOf(const ScsiPassThrough& block)
+{
     if (block.dataTransferLength == 0) return DataDirection::None;
     if (block.dataIn == win::kScsiIoctlDataIn) return DataDirection::In;
     return block.dataIn == win::kScsiIoctlDataOut ? DataDirection::Out : DataDirection::None;
@@ -40,7 +42,8 @@ DataDirection DirectionOf(const ScsiPassThrough& block) {
 
 } // namespace
 
-uint32_t PassThrough(MachineState& state, const DeviceName& device, ControlCall& call) {
+uint32_t PassThrough(MachineState& state, const DeviceName& device, ControlCall& call)
+{
     if (call.inSize < kBlockLength) return status::kInvalidParameter;
     const auto block = LoadRecord<ScsiPassThrough>(call.in);
     if (!Acceptable(block, call.inSize, call.outSize)) return status::kInvalidParameter;

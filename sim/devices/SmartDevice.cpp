@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "common/Bytes.h"
+#include "common/Status.h"
+#include "sim/devices/HostDevices.h"
 #include "windows/AtaSmart.h"
 #include "windows/ControlCodes.h"
-#include "common/Status.h"
 #include "windows/Records.h"
-#include "sim/devices/HostDevices.h"
 
 namespace veldrane::sim {
 
@@ -34,12 +34,14 @@ constexpr Feature kFeatures[] = {
     {win::kSmartRcvDriveData, win::ata::kSmartReadThresholds, kSectorLength},
 };
 
-const DeviceUnit* AtaUnit(MachineState& state, const DeviceName& device) {
+const DeviceUnit* AtaUnit(MachineState& state, const DeviceName& device)
+{
     const DeviceUnit* unit = UnitAt(state, device);
     return unit != nullptr && unit->described->ata ? unit : nullptr;
 }
 
-win::IdeRegisters OutputRegisters(const SmartSpec& smart) {
+win::IdeRegisters OutputRegisters(const SmartSpec& smart)
+{
     win::IdeRegisters registers{};
     registers.cylinderLow = smart.cylinderLow;
     registers.cylinderHigh = smart.cylinderHigh;
@@ -50,7 +52,8 @@ win::IdeRegisters OutputRegisters(const SmartSpec& smart) {
 
 // A data sector: its revision word, zeros, and the checksum byte that makes
 // the 512 bytes add up to 0.
-void WriteDataSector(uint8_t* at) {
+void WriteDataSector(uint8_t* at)
+{
     std::fill_n(at, kSectorLength, uint8_t{0});
     WriteLe16(at, kDataRevision);
     uint8_t sum = 0;
@@ -60,7 +63,8 @@ void WriteDataSector(uint8_t* at) {
 
 } // namespace
 
-uint32_t SmartVersion(MachineState& state, const DeviceName& device, ControlCall& call) {
+uint32_t SmartVersion(MachineState& state, const DeviceName& device, ControlCall& call)
+{
     const DeviceUnit* unit = AtaUnit(state, device);
     if (unit == nullptr) return status::kInvalidFunction;
     if (call.outSize < sizeof(win::GetVersionInParams)) return status::kInsufficientBuffer;
@@ -75,7 +79,8 @@ uint32_t SmartVersion(MachineState& state, const DeviceName& device, ControlCall
     return 0;
 }
 
-uint32_t SmartCommand(MachineState& state, const DeviceName& device, ControlCall& call) {
+uint32_t SmartCommand(MachineState& state, const DeviceName& device, ControlCall& call)
+{
     const DeviceUnit* unit = AtaUnit(state, device);
     if (unit == nullptr || !unit->described->smart) return status::kInvalidFunction;
     if (call.inSize < sizeof(win::SendCmdInParams)) return status::kInvalidParameter;
@@ -84,8 +89,8 @@ uint32_t SmartCommand(MachineState& state, const DeviceName& device, ControlCall
     const Feature* feature = std::find_if(std::begin(kFeatures), std::end(kFeatures), [&](const Feature& f) {
         return f.code == call.code && f.feature == in.features;
     });
-    if (feature == std::end(kFeatures) || in.command != win::ata::kSmartCommand || in.cylinderLow != win::ata::kSmartCylinderLow ||
-        in.cylinderHigh != win::ata::kSmartCylinderHigh) {
+    if (feature == std::end(kFeatures) || in.command != win::ata::kSmartCommand ||
+        in.cylinderLow != win::ata::kSmartCylinderLow || in.cylinderHigh != win::ata::kSmartCylinderHigh) {
         return status::kInvalidParameter;
     }
     if (unit->Vanished()) return status::kSemTimeout;

@@ -12,7 +12,8 @@ namespace {
 constexpr uint32_t kRecordVersion = 2;
 
 template <typename Record>
-void Append(Bytes& bytes, const Record& record) {
+void Append(Bytes& bytes, const Record& record)
+{
     const size_t at = bytes.size();
     bytes.resize(at + sizeof record);
     StoreRecord(&bytes[at], record);
@@ -20,7 +21,8 @@ void Append(Bytes& bytes, const Record& record) {
 
 } // namespace
 
-Bytes DiskConfigurationRecord(const std::vector<RegistryDiskSpec>& disks) {
+Bytes DiskConfigurationRecord(const std::vector<RegistryDiskSpec>& disks)
+{
     Bytes list;
     win::DiskRegistryHeader listHeader{};
     listHeader.numberOfDisks = static_cast<uint16_t>(disks.size());

@@ -4,7 +4,8 @@
 
 namespace veldrane::sim {
 
-std::string ExpandReferences(std::string_view text, const EnvironmentVariables& variables) {
+std::string ExpandReferences(std::string_view text, const EnvironmentVariables& variables)
+{
     std::string result;
     size_t i = 0;
     while (i < text.size()) {

@@ -10,7 +10,8 @@ namespace {
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool ValidName(std::string_view name) {
+bool ValidName(std::string_view name)
+{
     for (char c : name) {
         if (static_cast<unsigned char>(c) < 32 || std::string_view("<>:\"|?*").find(c) != std::string_view::npos) {
             return false;
@@ -21,7 +22,8 @@ bool ValidName(std::string_view name) {
 
 } // namespace
 
-std::optional<std::string> NormalizePath(std::string_view path, std::string_view currentDirectory) {
+std::optional<std::string> NormalizePath(std::string_view path, std::string_view currentDirectory)
+{
     std::string text(path);
     for (char& c : text) {
         if (c == '/') c = '\\';
@@ -60,36 +62,42 @@ std::optional<std::string> NormalizePath(std::string_view path, std::string_view
     return result;
 }
 
-std::string ParentFolder(const std::string& normalized) {
+std::string ParentFolder(const std::string& normalized)
+{
     if (normalized.size() <= 3) return {};
     size_t slash = normalized.rfind('\\');
     return slash <= 2 ? normalized.substr(0, 3) : normalized.substr(0, slash);
 }
 
-void FileStore::AddFolder(const std::string& normalized) {
+void FileStore::AddFolder(const std::string& normalized)
+{
     for (std::string folder = normalized; !folder.empty(); folder = ParentFolder(folder)) {
         folders_.insert(UpperAscii(folder));
     }
 }
 
-void FileStore::AddFile(const std::string& normalized, Bytes content) {
+void FileStore::AddFile(const std::string& normalized, Bytes content)
+{
     AddFolder(ParentFolder(normalized));
     files_[UpperAscii(normalized)] = std::move(content);
 }
 
-FileStore::Kind FileStore::Find(const std::string& normalized) const {
+FileStore::Kind FileStore::Find(const std::string& normalized) const
+{
     std::string key = UpperAscii(normalized);
     if (files_.count(key) != 0) return Kind::File;
     if (folders_.count(key) != 0) return Kind::Folder;
     return folders_.count(UpperAscii(ParentFolder(normalized))) != 0 ? Kind::Missing : Kind::NoFolder;
 }
 
-Bytes* FileStore::Content(const std::string& normalized) {
+Bytes* FileStore::Content(const std::string& normalized)
+{
     auto it = files_.find(UpperAscii(normalized));
     return it == files_.end() ? nullptr : &it->second;
 }
 
-const Bytes* FileStore::Content(const std::string& normalized) const {
+const Bytes* FileStore::Content(const std::string& normalized) const
+{
     auto it = files_.find(UpperAscii(normalized));
     return it == files_.end() ? nullptr : &it->second;
 }

@@ -28,9 +28,7 @@ public:
 
     explicit FileStore(std::string currentDirectory = "C:\\") : currentDirectory_(std::move(currentDirectory)) {}
 
-    std::optional<std::string> Resolve(std::string_view path) const {
-        return NormalizePath(path, currentDirectory_);
-    }
+    std::optional<std::string> Resolve(std::string_view path) const { return NormalizePath(path, currentDirectory_); }
 
     // A folder with all of its parents.
     void AddFolder(const std::string& normalized);

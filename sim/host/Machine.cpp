@@ -4,9 +4,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/Status.h"
 #include "common/Text.h"
 #include "host/Host.h"
-#include "common/Status.h"
 #include "sim/description/DescriptionReader.h"
 #include "sim/devices/HostDevices.h"
 #include "sim/host/Environment.h"
@@ -16,12 +16,13 @@
 
 namespace veldrane::sim {
 
-Machine::Machine(Description description) : state_(std::make_unique<MachineState>(std::move(description))) {
+Machine::Machine(Description description) : state_(std::make_unique<MachineState>(std::move(description)))
+{
     MachineState& s = *state_;
     BuildRegistry(s.description, &s.registry);
     s.units = BuildUnits(s.description);
-    for (const std::string& folder : {s.description.windowsDirectory, s.description.systemDirectory,
-                                      s.description.currentDirectory}) {
+    for (const std::string& folder :
+         {s.description.windowsDirectory, s.description.systemDirectory, s.description.currentDirectory}) {
         s.files.AddFolder(folder);
     }
     for (const std::string& folder : s.description.folders) s.files.AddFolder(folder);
@@ -30,8 +31,8 @@ Machine::Machine(Description description) : state_(std::make_unique<MachineState
 
 Machine::~Machine() = default;
 
-std::shared_ptr<Machine> Machine::FromJson(const std::string& text, const std::string& sourceName,
-                                           std::string* error) {
+std::shared_ptr<Machine> Machine::FromJson(const std::string& text, const std::string& sourceName, std::string* error)
+{
     try {
         return std::shared_ptr<Machine>(new Machine(ReadDescription(text)));
     } catch (const DescriptionError& e) {
@@ -42,7 +43,8 @@ std::shared_ptr<Machine> Machine::FromJson(const std::string& text, const std::s
     return nullptr;
 }
 
-std::shared_ptr<Machine> Machine::FromFile(const std::string& path, std::string* error) {
+std::shared_ptr<Machine> Machine::FromFile(const std::string& path, std::string* error)
+{
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         if (error != nullptr) *error = path + ": cannot be read";
@@ -53,33 +55,39 @@ std::shared_ptr<Machine> Machine::FromFile(const std::string& path, std::string*
     return FromJson(text.str(), path, error);
 }
 
-uint32_t Machine::Record(Request request) {
+uint32_t Machine::Record(Request request)
+{
     uint32_t result = request.result;
     state_->log.push_back(std::move(request));
     return result;
 }
 
-std::vector<Request> Machine::Log() const {
+std::vector<Request> Machine::Log() const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return state_->log;
 }
 
-void Machine::ClearLog() {
+void Machine::ClearLog()
+{
     std::lock_guard<std::mutex> lock(mutex_);
     state_->log.clear();
 }
 
-size_t Machine::OpenHandleCount() const {
+size_t Machine::OpenHandleCount() const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return state_->handles.size();
 }
 
-size_t Machine::OpenKeyCount() const {
+size_t Machine::OpenKeyCount() const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return state_->keys.size();
 }
 
-bool Machine::FileContent(const std::string& path, std::vector<uint8_t>* content) const {
+bool Machine::FileContent(const std::string& path, std::vector<uint8_t>* content) const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     std::optional<std::string> full = state_->files.Resolve(path);
     const Bytes* bytes = full ? state_->files.Content(*full) : nullptr;
@@ -88,7 +96,8 @@ bool Machine::FileContent(const std::string& path, std::vector<uint8_t>* content
     return true;
 }
 
-uint32_t Machine::LogicalDriveMask() {
+uint32_t Machine::LogicalDriveMask()
+{
     std::lock_guard<std::mutex> lock(mutex_);
     Request request{Operation::DriveMask};
     request.returned = DriveMaskOf(*state_);
@@ -96,7 +105,8 @@ uint32_t Machine::LogicalDriveMask() {
     return request.returned;
 }
 
-uint32_t Machine::DriveType(const char* root) {
+uint32_t Machine::DriveType(const char* root)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     Request request{Operation::DriveType};
     request.path = root != nullptr ? root : "";
@@ -105,13 +115,15 @@ uint32_t Machine::DriveType(const char* root) {
     return request.returned;
 }
 
-uint64_t Machine::PhysicalMemoryBytes() {
+uint64_t Machine::PhysicalMemoryBytes()
+{
     std::lock_guard<std::mutex> lock(mutex_);
     Record(Request{Operation::Memory});
     return uint64_t{state_->description.memoryMB} << 20;
 }
 
-Status Machine::PageInformation(uint32_t* pageSize, uint32_t* physicalPages) {
+Status Machine::PageInformation(uint32_t* pageSize, uint32_t* physicalPages)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     Request request{Operation::PageInformation};
     if (pageSize == nullptr || physicalPages == nullptr) {
@@ -124,15 +136,18 @@ Status Machine::PageInformation(uint32_t* pageSize, uint32_t* physicalPages) {
     return Record(request);
 }
 
-uint32_t Machine::SystemDirectory(char* buffer, uint32_t size) {
+uint32_t Machine::SystemDirectory(char* buffer, uint32_t size)
+{
     return AnswerDirectory(Operation::SystemDirectory, buffer, size);
 }
 
-uint32_t Machine::WindowsDirectory(char* buffer, uint32_t size) {
+uint32_t Machine::WindowsDirectory(char* buffer, uint32_t size)
+{
     return AnswerDirectory(Operation::WindowsDirectory, buffer, size);
 }
 
-uint32_t Machine::AnswerDirectory(Operation operation, char* buffer, uint32_t size) {
+uint32_t Machine::AnswerDirectory(Operation operation, char* buffer, uint32_t size)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     Request request(operation);
     request.outSize = size;
@@ -147,7 +162,8 @@ uint32_t Machine::AnswerDirectory(Operation operation, char* buffer, uint32_t si
     return length;
 }
 
-uint32_t Machine::ExpandEnvironment(const char* text, char* buffer, uint32_t size) {
+uint32_t Machine::ExpandEnvironment(const char* text, char* buffer, uint32_t size)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     Request request{Operation::ExpandEnvironment};
     request.outSize = size;
@@ -165,7 +181,8 @@ uint32_t Machine::ExpandEnvironment(const char* text, char* buffer, uint32_t siz
     return needed;
 }
 
-Status Machine::OpenLibrary(const char* name, Handle* library) {
+Status Machine::OpenLibrary(const char* name, Handle* library)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     Request request{Operation::LibraryLoad};
     request.path = name != nullptr ? name : "";
@@ -174,7 +191,8 @@ Status Machine::OpenLibrary(const char* name, Handle* library) {
     return Record(request);
 }
 
-Status Machine::LibraryFunction(Handle library, const char* name, void** function) {
+Status Machine::LibraryFunction(Handle library, const char* name, void** function)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     Request request{Operation::LibraryFunction};
     request.name = name != nullptr ? name : "";
@@ -183,24 +201,28 @@ Status Machine::LibraryFunction(Handle library, const char* name, void** functio
     return Record(request);
 }
 
-Status Machine::CloseLibrary(Handle) {
+Status Machine::CloseLibrary(Handle)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     Request request{Operation::LibraryClose};
     request.result = status::kInvalidHandle;
     return Record(request);
 }
 
-uint32_t Machine::TickCount() {
+uint32_t Machine::TickCount()
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return state_->TickCount();
 }
 
-uint32_t Machine::WallSeconds() {
+uint32_t Machine::WallSeconds()
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return state_->WallSeconds();
 }
 
-void Machine::Sleep(uint32_t milliseconds) {
+void Machine::Sleep(uint32_t milliseconds)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     Request request{Operation::Sleep};
     request.milliseconds = milliseconds;
@@ -208,19 +230,22 @@ void Machine::Sleep(uint32_t milliseconds) {
     state_->elapsedMilliseconds += milliseconds;
 }
 
-void Machine::AdvanceMilliseconds(uint64_t milliseconds) {
+void Machine::AdvanceMilliseconds(uint64_t milliseconds)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     state_->elapsedMilliseconds += milliseconds;
 }
 
 void Machine::AdvanceSeconds(uint64_t seconds) { AdvanceMilliseconds(seconds * 1000); }
 
-uint32_t Machine::ToBusAddress(void* pointer) {
+uint32_t Machine::ToBusAddress(void* pointer)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return busAddresses_.ToBus(pointer);
 }
 
-void* Machine::FromBusAddress(uint32_t address) {
+void* Machine::FromBusAddress(uint32_t address)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return busAddresses_.FromBus(address);
 }

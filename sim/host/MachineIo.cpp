@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/Host.h"
 #include "common/Status.h"
+#include "host/Host.h"
 #include "sim/Machine.h"
 #include "sim/devices/Devices.h"
 #include "sim/devices/HostDevices.h"
@@ -13,13 +13,15 @@ namespace veldrane::sim {
 
 namespace {
 
-Request PathRequest(Operation operation, const char* path) {
+Request PathRequest(Operation operation, const char* path)
+{
     Request request{operation};
     request.path = path != nullptr ? path : "";
     return request;
 }
 
-Request HandleRequest(Operation operation, const MachineState& state, Machine::Handle handle) {
+Request HandleRequest(Operation operation, const MachineState& state, Machine::Handle handle)
+{
     Request request{operation};
     auto it = state.handles.find(handle);
     if (it != state.handles.end()) request.path = it->second.path;
@@ -28,8 +30,9 @@ Request HandleRequest(Operation operation, const MachineState& state, Machine::H
 
 // The file of a read or write on handle that needs access, or the error to
 // answer.
-uint32_t FileForTransfer(MachineState& state, Machine::Handle handle, uint32_t access, const void* data,
-                         uint32_t size, HandleEntry** open) {
+uint32_t FileForTransfer(MachineState& state, Machine::Handle handle, uint32_t access, const void* data, uint32_t size,
+                         HandleEntry** open)
+{
     if (data == nullptr && size != 0) return status::kInvalidParameter;
     auto it = state.handles.find(handle);
     if (it == state.handles.end()) return status::kInvalidHandle;
@@ -42,7 +45,8 @@ uint32_t FileForTransfer(MachineState& state, Machine::Handle handle, uint32_t a
 // Where a path leads: 0 with its absolute form and what stands there (a file
 // or a folder); else 123 for a name no file can have, 2 for a missing file, 3
 // for an unknown folder.
-uint32_t Locate(const FileStore& files, const char* path, std::string* full, FileStore::Kind* kind) {
+uint32_t Locate(const FileStore& files, const char* path, std::string* full, FileStore::Kind* kind)
+{
     std::optional<std::string> resolved = path != nullptr ? files.Resolve(path) : std::nullopt;
     if (!resolved) return status::kInvalidName;
     *full = *resolved;
@@ -53,7 +57,8 @@ uint32_t Locate(const FileStore& files, const char* path, std::string* full, Fil
 
 } // namespace
 
-uint32_t Machine::OpenFile(const std::string& path, uint32_t disposition, bool* alreadyExisted, HandleEntry* open) {
+uint32_t Machine::OpenFile(const std::string& path, uint32_t disposition, bool* alreadyExisted, HandleEntry* open)
+{
     std::string full;
     FileStore::Kind kind = FileStore::Kind::Missing;
     uint32_t result = Locate(state_->files, path.c_str(), &full, &kind);
@@ -71,7 +76,8 @@ uint32_t Machine::OpenFile(const std::string& path, uint32_t disposition, bool* 
 }
 
 Status Machine::OpenPath(const char* path, uint32_t access, uint32_t share, uint32_t disposition, Handle* handle,
-                           bool* alreadyExisted) {
+                         bool* alreadyExisted)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     MachineState& s = *state_;
     Request request = PathRequest(Operation::Open, path);
@@ -107,7 +113,8 @@ Status Machine::OpenPath(const char* path, uint32_t access, uint32_t share, uint
 }
 
 Status Machine::Control(Handle handle, uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
-                          uint32_t* returned) {
+                        uint32_t* returned)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     MachineState& s = *state_;
     Request request = HandleRequest(Operation::Control, s, handle);
@@ -127,8 +134,9 @@ Status Machine::Control(Handle handle, uint32_t code, const void* in, uint32_t i
     } else if (!it->second.device) {
         request.result = status::kInvalidFunction;
     } else {
-        ControlCall call{code, static_cast<const uint8_t*>(in), inSize, static_cast<uint8_t*>(out), outSize,
-                         it->second.access, &request};
+        ControlCall call{
+            code,    static_cast<const uint8_t*>(in), inSize, static_cast<uint8_t*>(out), outSize, it->second.access,
+            &request};
         request.result = DeviceControl(s, it->second.deviceName, call);
         // A reply that does not fit still reports the bytes it filled.
         bool filled = request.result == 0 || request.result == status::kMoreData;
@@ -138,7 +146,8 @@ Status Machine::Control(Handle handle, uint32_t code, const void* in, uint32_t i
     return Record(request);
 }
 
-Status Machine::Read(Handle handle, void* data, uint32_t size, uint32_t* done) {
+Status Machine::Read(Handle handle, void* data, uint32_t size, uint32_t* done)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     MachineState& s = *state_;
     Request request = HandleRequest(Operation::Read, s, handle);
@@ -158,7 +167,8 @@ Status Machine::Read(Handle handle, void* data, uint32_t size, uint32_t* done) {
     return Record(request);
 }
 
-Status Machine::Write(Handle handle, const void* data, uint32_t size, uint32_t* done) {
+Status Machine::Write(Handle handle, const void* data, uint32_t size, uint32_t* done)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     MachineState& s = *state_;
     Request request = HandleRequest(Operation::Write, s, handle);
@@ -179,7 +189,8 @@ Status Machine::Write(Handle handle, const void* data, uint32_t size, uint32_t* 
     return Record(request);
 }
 
-Status Machine::FileSize(Handle handle, uint64_t* size) {
+Status Machine::FileSize(Handle handle, uint64_t* size)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     MachineState& s = *state_;
     Request request = HandleRequest(Operation::FileSize, s, handle);
@@ -196,7 +207,8 @@ Status Machine::FileSize(Handle handle, uint64_t* size) {
     return Record(request);
 }
 
-Status Machine::ClosePath(Handle handle) {
+Status Machine::ClosePath(Handle handle)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     MachineState& s = *state_;
     Request request = HandleRequest(Operation::Close, s, handle);
@@ -204,7 +216,8 @@ Status Machine::ClosePath(Handle handle) {
     return Record(request);
 }
 
-Status Machine::RemoveFile(const char* path) {
+Status Machine::RemoveFile(const char* path)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     MachineState& s = *state_;
     Request request = PathRequest(Operation::Remove, path);
@@ -219,7 +232,8 @@ Status Machine::RemoveFile(const char* path) {
     return Record(request);
 }
 
-Status Machine::FindFile(const char* path) {
+Status Machine::FindFile(const char* path)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     Request request = PathRequest(Operation::Find, path);
     std::string full;

@@ -1,8 +1,8 @@
 // Registry calls of the simulated machine.
 #include <cstring>
 
-#include "common/Text.h"
 #include "common/Status.h"
+#include "common/Text.h"
 #include "sim/Machine.h"
 #include "sim/host/MachineState.h"
 
@@ -12,7 +12,8 @@ namespace {
 
 // The open key behind a handle (0 is HKEY_LOCAL_MACHINE); nullptr when the
 // handle is not open.
-const KeyEntry* KeyFor(MachineState& state, Machine::Key key, KeyEntry* root) {
+const KeyEntry* KeyFor(MachineState& state, Machine::Key key, KeyEntry* root)
+{
     if (key == 0) {
         *root = KeyEntry{state.registry.Root(), ""};
         return root;
@@ -21,14 +22,16 @@ const KeyEntry* KeyFor(MachineState& state, Machine::Key key, KeyEntry* root) {
     return it == state.keys.end() ? nullptr : &it->second;
 }
 
-std::string JoinKeyPath(const std::string& parent, const std::string& subkey) {
+std::string JoinKeyPath(const std::string& parent, const std::string& subkey)
+{
     if (parent.empty()) return subkey;
     return subkey.empty() ? parent : parent + "\\" + subkey;
 }
 
 } // namespace
 
-Status Machine::RegistryOpenKey(Key parent, const char* subkey, Key* key) {
+Status Machine::RegistryOpenKey(Key parent, const char* subkey, Key* key)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     MachineState& s = *state_;
     Request request{Operation::RegistryOpen};
@@ -56,7 +59,8 @@ Status Machine::RegistryOpenKey(Key parent, const char* subkey, Key* key) {
     return Record(request);
 }
 
-Status Machine::RegistryQueryValue(Key key, const char* name, void* data, uint32_t* size) {
+Status Machine::RegistryQueryValue(Key key, const char* name, void* data, uint32_t* size)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     MachineState& s = *state_;
     Request request{Operation::RegistryQuery};
@@ -85,7 +89,8 @@ Status Machine::RegistryQueryValue(Key key, const char* name, void* data, uint32
     return Record(request);
 }
 
-Status Machine::RegistryEnumKey(Key key, uint32_t index, char* name, uint32_t* size) {
+Status Machine::RegistryEnumKey(Key key, uint32_t index, char* name, uint32_t* size)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     MachineState& s = *state_;
     Request request{Operation::RegistryEnum};
@@ -114,7 +119,8 @@ Status Machine::RegistryEnumKey(Key key, uint32_t index, char* name, uint32_t* s
     return Record(request);
 }
 
-Status Machine::RegistryCloseKey(Key key) {
+Status Machine::RegistryCloseKey(Key key)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     MachineState& s = *state_;
     Request request{Operation::RegistryClose};

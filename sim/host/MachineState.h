@@ -45,19 +45,23 @@ struct MachineState {
     std::uintptr_t nextHandle = 0x100;
     std::uintptr_t nextKey = 0x40000000;
 
-    uint32_t TickCount() const {
+    uint32_t TickCount() const
+    {
         return static_cast<uint32_t>((description.tickMilliseconds + elapsedMilliseconds) & 0xFFFFFFFFu);
     }
-    uint32_t WallSeconds() const {
+    uint32_t WallSeconds() const
+    {
         return static_cast<uint32_t>((description.wallSeconds + elapsedMilliseconds / 1000) & 0xFFFFFFFFu);
     }
-    const VolumeSpec* Volume(char letter) const {
+    const VolumeSpec* Volume(char letter) const
+    {
         for (const VolumeSpec& volume : description.volumes) {
             if (volume.letter == letter) return &volume;
         }
         return nullptr;
     }
-    const PortSpec* Port(uint32_t number) const {
+    const PortSpec* Port(uint32_t number) const
+    {
         for (const PortSpec& port : description.ports) {
             if (port.number == number) return &port;
         }

@@ -8,7 +8,8 @@ namespace veldrane::sim {
 
 namespace {
 
-std::vector<std::string_view> SplitKeyPath(std::string_view path) {
+std::vector<std::string_view> SplitKeyPath(std::string_view path)
+{
     std::vector<std::string_view> parts;
     if (path.empty()) return parts;
     size_t start = 0;
@@ -23,21 +24,24 @@ std::vector<std::string_view> SplitKeyPath(std::string_view path) {
 
 } // namespace
 
-RegistryNode* RegistryNode::Child(std::string_view childName) const {
+RegistryNode* RegistryNode::Child(std::string_view childName) const
+{
     for (const auto& child : children) {
         if (EqualsIgnoreCase(child->name, childName)) return child.get();
     }
     return nullptr;
 }
 
-const RegistryValue* RegistryNode::Value(std::string_view valueName) const {
+const RegistryValue* RegistryNode::Value(std::string_view valueName) const
+{
     for (const RegistryValue& value : values) {
         if (EqualsIgnoreCase(value.name, valueName)) return &value;
     }
     return nullptr;
 }
 
-RegistryNode* Registry::Find(RegistryNode* from, std::string_view path) {
+RegistryNode* Registry::Find(RegistryNode* from, std::string_view path)
+{
     RegistryNode* node = from;
     for (std::string_view part : SplitKeyPath(path)) {
         node = part.empty() ? nullptr : node->Child(part);
@@ -46,7 +50,8 @@ RegistryNode* Registry::Find(RegistryNode* from, std::string_view path) {
     return node;
 }
 
-RegistryNode* Registry::Create(std::string_view path) {
+RegistryNode* Registry::Create(std::string_view path)
+{
     RegistryNode* node = &root_;
     for (std::string_view part : SplitKeyPath(path)) {
         if (part.empty()) continue;
@@ -61,7 +66,8 @@ RegistryNode* Registry::Create(std::string_view path) {
     return node;
 }
 
-bool Registry::Remove(std::string_view path) {
+bool Registry::Remove(std::string_view path)
+{
     size_t slash = path.rfind('\\');
     RegistryNode* parent = slash == std::string_view::npos ? &root_ : Find(&root_, path.substr(0, slash));
     std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -73,7 +79,8 @@ bool Registry::Remove(std::string_view path) {
     return true;
 }
 
-void Registry::SetValue(RegistryNode* key, const RegistryValue& value) {
+void Registry::SetValue(RegistryNode* key, const RegistryValue& value)
+{
     for (RegistryValue& existing : key->values) {
         if (EqualsIgnoreCase(existing.name, value.name)) {
             existing = value;
@@ -83,7 +90,8 @@ void Registry::SetValue(RegistryNode* key, const RegistryValue& value) {
     key->values.push_back(value);
 }
 
-bool Registry::RemoveValue(RegistryNode* key, std::string_view name) {
+bool Registry::RemoveValue(RegistryNode* key, std::string_view name)
+{
     auto it = std::find_if(key->values.begin(), key->values.end(),
                            [name](const RegistryValue& value) { return EqualsIgnoreCase(value.name, name); });
     if (it == key->values.end()) return false;

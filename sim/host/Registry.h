@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "windows/RegistryTypes.h"
 #include "sim/Bytes.h"
+#include "windows/RegistryTypes.h"
 
 namespace veldrane::sim {
 

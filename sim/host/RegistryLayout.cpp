@@ -2,14 +2,15 @@
 
 #include <string>
 
-#include "windows/RegistryTypes.h"
 #include "sim/host/DiskRegistry.h"
+#include "windows/RegistryTypes.h"
 
 namespace veldrane::sim {
 
 namespace {
 
-void AddPort(const PortSpec& port, Registry* registry) {
+void AddPort(const PortSpec& port, Registry* registry)
+{
     std::string portKey = std::string(kScsiMapKey) + "\\Scsi Port " + std::to_string(port.number);
     RegistryNode* node = registry->Create(portKey);
     if (port.driver) {
@@ -25,7 +26,8 @@ void AddPort(const PortSpec& port, Registry* registry) {
     }
 }
 
-void ApplyEdit(const RegistryEditSpec& edit, Registry* registry) {
+void ApplyEdit(const RegistryEditSpec& edit, Registry* registry)
+{
     if (edit.removeKey) {
         if (!registry->Remove(edit.key)) throw DescriptionError(edit.place, "no key \"" + edit.key + "\" to delete");
         return;
@@ -41,7 +43,8 @@ void ApplyEdit(const RegistryEditSpec& edit, Registry* registry) {
 
 } // namespace
 
-void BuildRegistry(const Description& description, Registry* registry) {
+void BuildRegistry(const Description& description, Registry* registry)
+{
     registry->Create(kScsiMapKey);
     registry->Create(kServicesKey);
     for (const PortSpec& port : description.ports) AddPort(port, registry);

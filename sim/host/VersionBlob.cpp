@@ -12,7 +12,8 @@ constexpr size_t kHeadLength = 64;
 constexpr size_t kTailLength = 32;
 constexpr uint8_t kFiller = 0xCC;
 
-void AppendWide(Bytes& bytes, std::string_view text) {
+void AppendWide(Bytes& bytes, std::string_view text)
+{
     for (char c : text) {
         bytes.push_back(static_cast<uint8_t>(c));
         bytes.push_back(0);
@@ -23,7 +24,8 @@ void AppendWide(Bytes& bytes, std::string_view text) {
 
 } // namespace
 
-Bytes VersionBlob(std::string_view version) {
+Bytes VersionBlob(std::string_view version)
+{
     // The filler is laid first and the head copied over it: growing a vector
     // made from a short list leads GCC 12 to a false out-of-bounds warning.
     Bytes blob(kHeadLength, kFiller);

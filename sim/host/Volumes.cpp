@@ -4,35 +4,43 @@
 #include <cstring>
 
 #include "common/Bytes.h"
-#include "windows/Access.h"
 #include "common/Status.h"
-#include "windows/Records.h"
 #include "sim/devices/HostDevices.h"
+#include "windows/Access.h"
+#include "windows/Records.h"
 
 namespace veldrane::sim {
 
 namespace {
 
-uint32_t DriveTypeCode(VolumeType type) {
+uint32_t DriveTypeCode(VolumeType type)
+{
     switch (type) {
-    case VolumeType::Fixed: return kDriveFixed;
-    case VolumeType::Removable: return kDriveRemovable;
-    case VolumeType::Cdrom: return kDriveCdrom;
-    case VolumeType::Remote: return kDriveRemote;
-    case VolumeType::Ramdisk: return kDriveRamdisk;
+    case VolumeType::Fixed:
+        return kDriveFixed;
+    case VolumeType::Removable:
+        return kDriveRemovable;
+    case VolumeType::Cdrom:
+        return kDriveCdrom;
+    case VolumeType::Remote:
+        return kDriveRemote;
+    case VolumeType::Ramdisk:
+        return kDriveRamdisk;
     }
     return kDriveUnknown;
 }
 
 } // namespace
 
-uint32_t DriveMaskOf(const MachineState& state) {
+uint32_t DriveMaskOf(const MachineState& state)
+{
     uint32_t mask = 0;
     for (const VolumeSpec& volume : state.description.volumes) mask |= 1u << (volume.letter - 'A');
     return mask;
 }
 
-uint32_t DriveTypeOf(const MachineState& state, const char* root) {
+uint32_t DriveTypeOf(const MachineState& state, const char* root)
+{
     if (root == nullptr) return kDriveNoRootDir;
     const size_t length = std::strlen(root);
     if ((length != 2 && length != 3) || root[1] != ':' || (length == 3 && root[2] != '\\')) return kDriveNoRootDir;
@@ -41,7 +49,8 @@ uint32_t DriveTypeOf(const MachineState& state, const char* root) {
     return volume != nullptr ? DriveTypeCode(volume->type) : kDriveNoRootDir;
 }
 
-std::optional<ScsiAddressSpec> VolumeAddress(MachineState& state, char letter) {
+std::optional<ScsiAddressSpec> VolumeAddress(MachineState& state, char letter)
+{
     const VolumeSpec* volume = state.Volume(letter);
     if (volume == nullptr) return std::nullopt;
     if (volume->address) return volume->address;
@@ -54,7 +63,8 @@ std::optional<ScsiAddressSpec> VolumeAddress(MachineState& state, char letter) {
                            static_cast<uint8_t>(unit->described->target), static_cast<uint8_t>(unit->described->lun)};
 }
 
-uint32_t VolumeDiskExtents(MachineState& state, const DeviceName& device, ControlCall& call) {
+uint32_t VolumeDiskExtents(MachineState& state, const DeviceName& device, ControlCall& call)
+{
     using win::DiskExtent;
     using win::VolumeDiskExtentsHeader;
     const VolumeSpec* volume = state.Volume(static_cast<char>(device.number));

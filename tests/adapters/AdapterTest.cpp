@@ -110,8 +110,8 @@ TEST(InquiryProbe, SendsTheProbeBlockAndJudgesTheAnswer)
     AdapterSetup s;
     ScriptedAdapter adapter(s.library->Context(), 0, 0xC000);
     adapter.Answer(0, 1, {0, InquiryData(0, "SEAGATE", "ST39102LW")});
-    adapter.Answer(0, 2, {0, {}});  // an all-zero answer
-    adapter.Answer(0, 3, {2, {}});  // CHECK CONDITION
+    adapter.Answer(0, 2, {0, {}}); // an all-zero answer
+    adapter.Answer(0, 3, {2, {}}); // CHECK CONDITION
     std::vector<uint8_t> onlyVendor(36, 0);
     onlyVendor[8] = 'X';
     adapter.Answer(0, 5, {0, onlyVendor});
@@ -175,7 +175,8 @@ TEST(BusScan, RescansOnlyAfterThirtySeconds)
 
 TEST(BusScan, FirstQueryScansEvenWhenTheClockStartsAtZero)
 {
-    auto machine = MachineFor(R"({"clock": {"wallSeconds": 0}, "ports": [{"driver": "aic78xx", "initiatorId": 7, "buses": [{}]}]})");
+    auto machine = MachineFor(
+        R"({"clock": {"wallSeconds": 0}, "ports": [{"driver": "aic78xx", "initiatorId": 7, "buses": [{}]}]})");
     auto library = LibraryOver(machine);
     ScriptedAdapter adapter(library->Context(), 0, 0xC000);
     adapter.Answer(0, 0, {0, InquiryData(0, "SEAGATE", "ST39102LW")});

@@ -1,8 +1,8 @@
 #include "adapters/ArrayConfig.h"
 
 #include "adapters/Adapter.h"
-#include "common/Status.h"
 #include "adapters/PlainArrayConfig.h"
+#include "common/Status.h"
 #include "support/LibraryFixture.h"
 
 #include <gtest/gtest.h>
@@ -52,12 +52,9 @@ TEST_F(ArrayConfigTest, AddMemberListsEachAddressOnceAndAtMostForty)
         bool added;
         uint8_t countAfter;
     } rows[] = {
-        {"first member", 0, Addr(0, 1, 2), true, 1},
-        {"the same address again", 0, Addr(0, 1, 2), true, 1},
-        {"another adapter byte", 0, Addr(1, 1, 2), true, 2},
-        {"another channel byte", 0, Addr(0, 0, 2), true, 3},
-        {"index at the count", 2, Addr(0, 1, 3), false, 3},
-        {"index far out", 0xFFFFFFFF, Addr(0, 1, 3), false, 3},
+        {"first member", 0, Addr(0, 1, 2), true, 1},         {"the same address again", 0, Addr(0, 1, 2), true, 1},
+        {"another adapter byte", 0, Addr(1, 1, 2), true, 2}, {"another channel byte", 0, Addr(0, 0, 2), true, 3},
+        {"index at the count", 2, Addr(0, 1, 3), false, 3},  {"index far out", 0xFFFFFFFF, Addr(0, 1, 3), false, 3},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(config.AddMember(row.index, row.address), row.added) << row.what;
@@ -134,14 +131,10 @@ TEST_F(ArrayConfigTest, AdjustUsableSizeByRaidLevel)
         uint32_t raidLevel, rawBlocks, members, usableBlocks;
         bool changed;
     } rows[] = {
-        {5, 4000000, 4, 3000000, true},
-        {5, 1000, 3, 667, true},
-        {3, 3000, 3, 2000, true},
-        {1, 2000000, 2, 1000000, true},
-        {6, 1001, 4, 500, true},
-        {0, 3000000, 3, 3000000, false},
-        {10, 4000, 4, 4000, false},
-        {0xFFFF, 700, 2, 700, false},
+        {5, 4000000, 4, 3000000, true}, {5, 1000, 3, 667, true},
+        {3, 3000, 3, 2000, true},       {1, 2000000, 2, 1000000, true},
+        {6, 1001, 4, 500, true},        {0, 3000000, 3, 3000000, false},
+        {10, 4000, 4, 4000, false},     {0xFFFF, 700, 2, 700, false},
         {5, 1000, 0, 1000, false}, // no members: nothing to divide by
     };
     for (const Row& row : rows) {

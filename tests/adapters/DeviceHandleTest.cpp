@@ -57,8 +57,10 @@ TEST(DeviceHandle, OpenAsksForTheAccessOfTheFlagsAndCloseReleases)
     EXPECT_EQ(machine->OpenHandleCount(), 0u); // destruction closes
     ExpectRequestsOf(*machine, {Operation::Open},
                      {{.operation = Operation::Open, .access = 0},
-                      {.operation = Operation::Open, .access = kGenericRead | kGenericWrite,
-                       .share = kShareRead | kShareWrite, .disposition = kOpenExisting}});
+                      {.operation = Operation::Open,
+                       .access = kGenericRead | kGenericWrite,
+                       .share = kShareRead | kShareWrite,
+                       .disposition = kOpenExisting}});
 }
 
 TEST(ReadCachedInquiry, AsksThePortAndCopiesTheTargetsData)
@@ -72,11 +74,12 @@ TEST(ReadCachedInquiry, AsksThePortAndCopiesTheTargetsData)
     EXPECT_EQ(data[36], 0xEE); // 36 of 96 cached bytes
     EXPECT_EQ(machine->OpenHandleCount(), 0u);
 
-    ExpectRequests(*machine, {
-        {.operation = Operation::Open, .path = "\\\\.\\SCSI0:", .access = kGenericRead | kGenericWrite},
-        {.operation = Operation::Control, .code = 0x4100C, .inSize = 0, .outSize = 16384},
-        {.operation = Operation::Close},
-    });
+    ExpectRequests(*machine,
+                   {
+                       {.operation = Operation::Open, .path = "\\\\.\\SCSI0:", .access = kGenericRead | kGenericWrite},
+                       {.operation = Operation::Control, .code = 0x4100C, .inSize = 0, .outSize = 16384},
+                       {.operation = Operation::Close},
+                   });
 }
 
 TEST(ReadCachedInquiry, Outcomes)
@@ -98,8 +101,7 @@ TEST(ReadCachedInquiry, Outcomes)
     };
     for (const Row& row : rows) {
         std::vector<uint8_t> data(240, 0);
-        EXPECT_EQ(ReadCachedInquiry(host, memory, row.port, row.bus, row.target, data.data(), row.length),
-                  row.expected)
+        EXPECT_EQ(ReadCachedInquiry(host, memory, row.port, row.bus, row.target, data.data(), row.length), row.expected)
             << row.port << ":" << row.bus << ":" << row.target;
         EXPECT_EQ(data[0], row.firstByte) << row.port << ":" << row.bus << ":" << row.target;
     }

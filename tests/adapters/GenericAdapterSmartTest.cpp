@@ -40,8 +40,10 @@ constexpr char kMachine[] = R"({"ports": [
 
 // The drive command input records the library sends: buffer size 512, the
 // feature, cylinder 4Fh/C2h, drive/head A0h, command B0h.
-const char* const kEnable = "00 02 00 00 D8 00 00 4F C2 A0 B0 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
-const char* const kReadData = "00 02 00 00 D0 00 00 4F C2 A0 B0 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
+const char* const kEnable =
+    "00 02 00 00 D8 00 00 4F C2 A0 B0 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
+const char* const kReadData =
+    "00 02 00 00 D0 00 00 4F C2 A0 B0 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
 
 TEST(GenericAdapterSmart, QueryByCapabilityAndAnswer)
 {
@@ -80,7 +82,9 @@ TEST(GenericAdapterSmart, QueryByCapabilityAndAnswer)
         if (!row.codes.empty()) expected.push_back({.operation = Operation::Open});
         for (uint32_t code : row.codes) {
             const bool version = code == kGetVersion;
-            expected.push_back({.operation = Operation::Control, .code = code, .inSize = version ? 0u : 32u,
+            expected.push_back({.operation = Operation::Control,
+                                .code = code,
+                                .inSize = version ? 0u : 32u,
                                 .outSize = version ? 24u : 544u});
         }
         ExpectRequestsOf(*machine, {Operation::Open, Operation::Control}, expected);
@@ -138,10 +142,10 @@ TEST(GenericAdapterSmart, SingleCommandsByFeature)
         EXPECT_EQ(returned, row.returned) << int(row.feature);
         SCOPED_TRACE(::testing::Message() << "feature " << int(row.feature));
         ExpectRequests(*machine, {
-            {.operation = Operation::Open, .path = "\\\\.\\PhysicalDrive1"},
-            {.operation = Operation::Control, .code = row.code},
-            {.operation = Operation::Close, .path = "\\\\.\\PhysicalDrive1"},
-        });
+                                     {.operation = Operation::Open, .path = "\\\\.\\PhysicalDrive1"},
+                                     {.operation = Operation::Control, .code = row.code},
+                                     {.operation = Operation::Close, .path = "\\\\.\\PhysicalDrive1"},
+                                 });
         std::vector<sim::Request> controls = RequestsOf(*machine, Operation::Control);
         ASSERT_EQ(controls.size(), 1u);
         EXPECT_EQ(controls[0].input.at(4), row.feature);

@@ -64,7 +64,7 @@ TEST(GenericAdapter, RequestBlockOnTheWire)
         uint8_t target;
         const char* cdb;
         const char* path;
-        const char* block; // the 44 bytes that reached the host
+        const char* block;       // the 44 bytes that reached the host
         DataDirection direction; // of the data phase the machine saw
         uint32_t inSize;
         uint32_t outSize;
@@ -78,8 +78,7 @@ TEST(GenericAdapter, RequestBlockOnTheWire)
          "2C 00 00 00 03 00 0A 20 01 00 00 00 08 00 00 00 88 13 00 00 A0 00 00 00 2C 00 00 00 "
          "25 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
          DataDirection::In, 44, 168, 0},
-        {"a 12-byte command without data on bus 1", true, 1, 6, "A8 00 00 00 00 00 00 00 00 00 00 00",
-         "\\\\.\\SCSI0:",
+        {"a 12-byte command without data on bus 1", true, 1, 6, "A8 00 00 00 00 00 00 00 00 00 00 00", "\\\\.\\SCSI0:",
          "2C 00 00 01 06 00 0C 20 01 00 00 00 00 00 00 00 88 13 00 00 A0 00 00 00 2C 00 00 00 "
          "A8 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
          DataDirection::None, 44, 160, 2},
@@ -101,15 +100,20 @@ TEST(GenericAdapter, RequestBlockOnTheWire)
         const Bytes cdb = BytesFromHex(row.cdb);
         const uint32_t cdbLength = static_cast<uint32_t>(cdb.size());
         Status status = row.in ? s.adapter.CommandIn(row.channel, row.target, cdb.data(), cdbLength)
-                                 : s.adapter.CommandOut(row.channel, row.target, cdb.data(), cdbLength);
+                               : s.adapter.CommandOut(row.channel, row.target, cdb.data(), cdbLength);
         EXPECT_EQ(status, row.status);
 
-        ExpectRequests(*s.machine, {
-            {.operation = Operation::Open, .path = row.path, .access = kGenericRead | kGenericWrite},
-            {.operation = Operation::Control, .code = kPassThroughCode, .cdb = row.cdb,
-             .direction = row.direction, .inSize = row.inSize, .outSize = row.outSize},
-            {.operation = Operation::Close, .path = row.path},
-        });
+        ExpectRequests(*s.machine,
+                       {
+                           {.operation = Operation::Open, .path = row.path, .access = kGenericRead | kGenericWrite},
+                           {.operation = Operation::Control,
+                            .code = kPassThroughCode,
+                            .cdb = row.cdb,
+                            .direction = row.direction,
+                            .inSize = row.inSize,
+                            .outSize = row.outSize},
+                           {.operation = Operation::Close, .path = row.path},
+                       });
         std::vector<sim::Request> controls = RequestsOf(*s.machine, Operation::Control);
         ASSERT_EQ(controls.size(), 1u);
         ASSERT_GE(controls[0].input.size(), 44u);
@@ -188,7 +192,7 @@ TEST(GenericAdapter, RefusedBeforeTheHost)
         ASSERT_NE(s.adapter.GetBuffer(1), nullptr);
         const uint32_t length = static_cast<uint32_t>(row.cdb.size());
         Status status = row.in ? s.adapter.CommandIn(0, 0, row.cdb.data(), length)
-                                 : s.adapter.CommandOut(0, 0, row.cdb.data(), length);
+                               : s.adapter.CommandOut(0, 0, row.cdb.data(), length);
         EXPECT_EQ(status, row.status) << row.what;
         EXPECT_TRUE(s.machine->Log().empty()) << row.what;
     }
@@ -275,8 +279,8 @@ TEST(GenericAdapter, SenseLengthIsBoundedByTheReply)
         bool answered;
         uint8_t kept;
     } rows[] = {
-        {18, 62, true, 18}, {18, 50, true, 6}, {18, 44, true, 0}, {200, 1000, true, 32},
-        {32, 0, true, 0},   {18, 62, false, 0},
+        {18, 62, true, 18},    {18, 50, true, 6}, {18, 44, true, 0},
+        {200, 1000, true, 32}, {32, 0, true, 0},  {18, 62, false, 0},
     };
     for (const Row& row : rows) {
         uint8_t block[160] = {};
@@ -322,7 +326,7 @@ TEST(GenericAdapter, FactoryRows)
     struct Row {
         uint32_t adapterClass;
         bool generic;
-    } rows[] = {{0, false}, {1, false}, {2, false}, {3, false}, {4, true},
+    } rows[] = {{0, false}, {1, false}, {2, false}, {3, false},        {4, true},
                 {5, true},  {6, false}, {7, true},  {0x10000004, true}};
     for (const Row& row : rows) {
         std::unique_ptr<Adapter> adapter = CreateAdapter(row.adapterClass, s.library->Context(), 0, 0xC000);

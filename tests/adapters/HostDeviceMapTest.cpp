@@ -58,8 +58,8 @@ TEST(HostDeviceMap, BuildProbesEachKindInOrder)
     EXPECT_EQ(PathsOf(*s.machine, sim::Operation::Open),
               (std::vector<std::string>{"\\\\.\\PhysicalDrive0", "\\\\.\\PhysicalDrive1", "\\\\.\\PhysicalDrive2",
                                         "\\\\.\\PhysicalDrive3", "\\\\.\\PhysicalDrive4", "\\\\.\\PhysicalDrive5",
-                                        "\\\\.\\PhysicalDrive6", "\\\\.\\Scanner0", "\\\\.\\Scanner1",
-                                        "\\\\.\\TAPE0", "\\\\.\\TAPE1", "\\\\.\\E:"}));
+                                        "\\\\.\\PhysicalDrive6", "\\\\.\\Scanner0", "\\\\.\\Scanner1", "\\\\.\\TAPE0",
+                                        "\\\\.\\TAPE1", "\\\\.\\E:"}));
     for (const sim::Request& open : RequestsOf(*s.machine, sim::Operation::Open)) {
         EXPECT_EQ(open.access, 0u) << open.path << " is probed without access rights";
     }
@@ -73,8 +73,8 @@ TEST(HostDeviceMap, BuildProbesEachKindInOrder)
         int32_t number;
         uint32_t kind, media;
     } expected[] = {
-        {0, 0, 0, 0, 0, 0, 1},   {0, 0, 1, 0, 1, 0, 2}, {0, 0, 2, 0, 2, 0, 2},    {0, 1, 6, 2, 3, 0, 1},
-        {0, 1, 9, 0, 4, 0, 0},   {1, 0, 2, 0, 5, 0, 1}, {0, 0, 4, 0, 0, 1, 0},    {0, 1, 3, 0, 0, 2, 2},
+        {0, 0, 0, 0, 0, 0, 1}, {0, 0, 1, 0, 1, 0, 2}, {0, 0, 2, 0, 2, 0, 2}, {0, 1, 6, 2, 3, 0, 1},
+        {0, 1, 9, 0, 4, 0, 0}, {1, 0, 2, 0, 5, 0, 1}, {0, 0, 4, 0, 0, 1, 0}, {0, 1, 3, 0, 0, 2, 2},
     };
     for (uint32_t i = 0; i < 8; ++i) {
         const DeviceMapEntry& e = entries[i];
@@ -214,8 +214,8 @@ std::string ManyDevices()
         list += "{\"target\": " + std::to_string(i / 2) + ", \"type\": \"" + type + "\"" +
                 (i == 26 ? ", \"volume\": \"R\"" : "") + "}";
     }
-    return R"({"ports": [{"buses": [{"devices": [)" + devices[0] + R"(]}]}, {"buses": [{"devices": [)" +
-           devices[1] + "]}]}]}";
+    return R"({"ports": [{"buses": [{"devices": [)" + devices[0] + R"(]}]}, {"buses": [{"devices": [)" + devices[1] +
+           "]}]}]}";
 }
 
 TEST(HostDeviceMap, TwentyFourEntriesAtMost)

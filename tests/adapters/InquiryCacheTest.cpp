@@ -30,8 +30,10 @@ std::vector<uint8_t> Cache(uint8_t buses, const std::vector<CacheEntry>& entries
         WriteLe32(&bytes[at + 4], static_cast<uint32_t>(e.data.size()));
         std::copy(e.data.begin(), e.data.end(), bytes.begin() + static_cast<long>(at + 12));
         uint8_t* bus = &bytes[4 + 8u * e.bus];
-        if (last[e.bus] == 0) WriteLe32(bus + 4, static_cast<uint32_t>(at));
-        else WriteLe32(&bytes[last[e.bus] + 8], static_cast<uint32_t>(at));
+        if (last[e.bus] == 0)
+            WriteLe32(bus + 4, static_cast<uint32_t>(at));
+        else
+            WriteLe32(&bytes[last[e.bus] + 8], static_cast<uint32_t>(at));
         bus[0] = static_cast<uint8_t>(bus[0] + 1);
         last[e.bus] = at;
     }
@@ -103,20 +105,23 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DamagedCacheTest,
     ::testing::Values(
         DamageCase{"intact", [](std::vector<uint8_t>&) {}, 0, 36},
-        DamageCase{"bus count larger than the block still reads bus 0", [](std::vector<uint8_t>& c) { c[0] = 200; }, 0, 36},
-        DamageCase{"first entry offset beyond the data",
-                   [](std::vector<uint8_t>& c) { WriteLe32(&c[8], 0x7FFFFFF0); }, 55, 0},
-        DamageCase{"next offset loops back to the first entry",
-                   [](std::vector<uint8_t>& c) { WriteLe32(&c[12 + 8], 12); c[4] = 255; }, 55, 0},
-        DamageCase{"next offset points into the last header bytes",
-                   [](std::vector<uint8_t>& c) { WriteLe32(&c[12 + 8], static_cast<uint32_t>(c.size() - 4)); },
+        DamageCase{"bus count larger than the block still reads bus 0", [](std::vector<uint8_t>& c) { c[0] = 200; }, 0,
+                   36},
+        DamageCase{"first entry offset beyond the data", [](std::vector<uint8_t>& c) { WriteLe32(&c[8], 0x7FFFFFF0); },
                    55, 0},
+        DamageCase{"next offset loops back to the first entry",
+                   [](std::vector<uint8_t>& c) {
+                       WriteLe32(&c[12 + 8], 12);
+                       c[4] = 255;
+                   },
+                   55, 0},
+        DamageCase{"next offset points into the last header bytes",
+                   [](std::vector<uint8_t>& c) { WriteLe32(&c[12 + 8], static_cast<uint32_t>(c.size() - 4)); }, 55, 0},
         DamageCase{"data length claims more than was returned",
                    [](std::vector<uint8_t>& c) { WriteLe32(&c[c.size() - 36 - 12 + 4], 0xFFFFFFFF); }, 0, 36},
         DamageCase{"cache cut in the middle of the wanted entry's data",
                    [](std::vector<uint8_t>& c) { c.resize(c.size() - 20); }, 0, 16},
-        DamageCase{"unit count of 1 stops before the second entry", [](std::vector<uint8_t>& c) { c[4] = 1; }, 55,
-                   0}));
+        DamageCase{"unit count of 1 stops before the second entry", [](std::vector<uint8_t>& c) { c[4] = 1; }, 55, 0}));
 
 TEST(InquiryCache, EmptyOrTinyReplies)
 {

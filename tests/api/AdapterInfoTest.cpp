@@ -64,9 +64,9 @@ TEST(AdapterInfo, LevelTwoAddsModelAndName)
     const AdapterInfo& info = *out.Info();
     EXPECT_EQ(info.adapterClass, 4u);
     EXPECT_EQ(info.initiatorId, 255u);
-    EXPECT_STREQ(info.driverName, "a_driver_name_of_24");  // cut to 19 characters
+    EXPECT_STREQ(info.driverName, "a_driver_name_of_24"); // cut to 19 characters
     EXPECT_STREQ(info.vendorName, "???");
-    EXPECT_EQ(info.driverVersion[0], 0);                     // no service key: the file is not located
+    EXPECT_EQ(info.driverVersion[0], 0); // no service key: the file is not located
     EXPECT_EQ(info.modelCode, 0u);
     EXPECT_STREQ(info.adapterName, "a_driver_name_of_24_chars");
     for (size_t i = std::strlen(info.adapterName); i < sizeof info.adapterName; ++i) EXPECT_EQ(info.adapterName[i], 0);

@@ -51,14 +51,14 @@ TEST(BuiltInTables, RevisionRunsStartAndEndWhereListed)
         uint32_t code, flags;
     } runs[] = {
         {0, 23, "D80J", "S94C", "IBM", 3, 0x0613},      {24, 27, "S136", "P61B", "IBM", 3, 0x0513},
-        {28, 29, "D94N", "P94N", "IBM", 3, 0x0913},      {30, 30, "5301", "5301", "Fujitsu", 4, 0x0405},
-        {31, 43, "5302", "F315", "Fujitsu", 4, 0x050D},  {44, 47, "F510", "F611", "Fujitsu", 4, 0x090D},
-        {48, 66, "0340", "6331", "Seagate", 2, 0x040D},  {67, 68, "8C01", "8C02", "Seagate", 2, 0x050D},
-        {69, 70, "8C32", "8C42", "Seagate", 2, 0x010D},  {71, 71, "CX02", "CX02", "Seagate", 2, 0x090D},
-        {72, 72, "8762", "8762", "Seagate", 2, 0x000D},  {73, 78, "B001", "DC47", "Seagate", 2, 0x010D},
-        {79, 80, "H003", "H004", "HITACHI", 6, 0x010D},  {81, 81, "H005", "H005", "HITACHI", 6, 0x090D},
-        {82, 87, "0F0J", "5541", "Quantum", 1, 0x0405},  {88, 94, "8808", "887R", "Quantum", 1, 0x0401},
-        {95, 99, "L708", "LYK8", "Quantum", 1, 0x0405},  {100, 100, "24.3", "24.3", "Western Digital", 5, 0x0600},
+        {28, 29, "D94N", "P94N", "IBM", 3, 0x0913},     {30, 30, "5301", "5301", "Fujitsu", 4, 0x0405},
+        {31, 43, "5302", "F315", "Fujitsu", 4, 0x050D}, {44, 47, "F510", "F611", "Fujitsu", 4, 0x090D},
+        {48, 66, "0340", "6331", "Seagate", 2, 0x040D}, {67, 68, "8C01", "8C02", "Seagate", 2, 0x050D},
+        {69, 70, "8C32", "8C42", "Seagate", 2, 0x010D}, {71, 71, "CX02", "CX02", "Seagate", 2, 0x090D},
+        {72, 72, "8762", "8762", "Seagate", 2, 0x000D}, {73, 78, "B001", "DC47", "Seagate", 2, 0x010D},
+        {79, 80, "H003", "H004", "HITACHI", 6, 0x010D}, {81, 81, "H005", "H005", "HITACHI", 6, 0x090D},
+        {82, 87, "0F0J", "5541", "Quantum", 1, 0x0405}, {88, 94, "8808", "887R", "Quantum", 1, 0x0401},
+        {95, 99, "L708", "LYK8", "Quantum", 1, 0x0405}, {100, 100, "24.3", "24.3", "Western Digital", 5, 0x0600},
     };
     const std::vector<CapabilityRecord>& rows = s.tables.Revisions().rows;
     std::size_t next = 0;
@@ -87,10 +87,7 @@ struct LookupCase {
     uint32_t code, flags;
 };
 
-uint32_t ScanLengthFor(const std::vector<uint8_t>& data)
-{
-    return std::min<uint32_t>(data[4] + 44u, 240u);
-}
+uint32_t ScanLengthFor(const std::vector<uint8_t>& data) { return std::min<uint32_t>(data[4] + 44u, 240u); }
 
 TEST(LookupCapabilities, TheFiveStepsInOrder)
 {
@@ -102,25 +99,62 @@ TEST(LookupCapabilities, TheFiveStepsInOrder)
         {"vendor scan ignores case", {"seagate", "ST1", "ZZ99"}, 0, true, "ZZ99", "Seagate", 2, 0x000D},
         {"revision compared exactly", {"IBM", "DDRS", "sa30"}, 0, true, "sa30", "IBM", 3, 0x0213},
         {"revision before vendor", {"SEAGATE", "ST1", "SA30"}, 0, true, "SA30", "IBM", 3, 0x0613},
-        {"revision at the end of the product id", {"SEAGATE", "ST32550W 8C42", ""}, 0, true, "8C42", "Seagate", 2,
+        {"revision at the end of the product id",
+         {"SEAGATE", "ST32550W 8C42", ""},
+         0,
+         true,
+         "8C42",
+         "Seagate",
+         2,
          0x010D},
         {"branded, maker named", {"zq", "DISK", "ZQ07", "SEAGATE"}, 0, true, "ZQ07", "Seagate", 2, 0x810D},
         {"branded, lower-case key", {"ZQ", "DISK", "zq07", "xxQuantum", 40}, 0, true, "zq07", "Quantum", 1, 0x810D},
         {"branded, first position wins", {"ZQ", "DISK", "ZQ07", "HITACHI IBM"}, 0, true, "ZQ07", "HITACHI", 6, 0x810D},
         {"branded, no maker", {"zq", "DISK", "ZQ07"}, 0, true, "ZQ07", nullptr, 7, 0x800D},
         {"branded, maker only before 36", {"ZQ", "FUJITSU", "ZQ07"}, 0, true, "ZQ07", nullptr, 7, 0x800D},
-        {"branded, scan of 36 looks at nothing", {"ZQ", "DISK", "ZQ07", "SEAGATE"}, 36, true, "ZQ07", nullptr, 7,
+        {"branded, scan of 36 looks at nothing",
+         {"ZQ", "DISK", "ZQ07", "SEAGATE"},
+         36,
+         true,
+         "ZQ07",
+         nullptr,
+         7,
          0x800D},
-        {"branded, maker at the scan length", {"ZQ", "DISK", "ZQ07", "SEAGATE", 80}, 80, true, "ZQ07", nullptr, 7, 0x800D},
-        {"ZQ vendor, other revision: vendor scan", {"ZQ", "DISK", "A123", "SEAGATE"}, 0, true, "A123", "Seagate", 2,
+        {"branded, maker at the scan length",
+         {"ZQ", "DISK", "ZQ07", "SEAGATE", 80},
+         80,
+         true,
+         "ZQ07",
+         nullptr,
+         7,
+         0x800D},
+        {"ZQ vendor, other revision: vendor scan",
+         {"ZQ", "DISK", "A123", "SEAGATE"},
+         0,
+         true,
+         "A123",
+         "Seagate",
+         2,
          0x000D},
         {"ZQ vendor, other revision: nothing", {"ZQ", "DISK", "A123"}, 0, false, "A123", nullptr, 0, 0x0205},
         {"ZQ revision, other vendor", {"ACME", "DISK", "ZQ07", "SEAGATE"}, 0, true, "ZQ07", "Seagate", 2, 0x000D},
         {"unidentified", {"ACME", "WIDGET", "Q9Z9"}, 0, false, "Q9Z9", nullptr, 0, 0x0205},
         {"name at the scan length", {"ACME", "WIDGET", "Q9Z9", "Fujitsu", 60}, 60, false, "Q9Z9", nullptr, 0, 0x0205},
-        {"name just inside the scan", {"ACME", "WIDGET", "Q9Z9", "Fujitsu", 60}, 61, true, "Q9Z9", "Fujitsu", 4,
+        {"name just inside the scan",
+         {"ACME", "WIDGET", "Q9Z9", "Fujitsu", 60},
+         61,
+         true,
+         "Q9Z9",
+         "Fujitsu",
+         4,
          0x050D},
-        {"Western Digital is no pattern vendor", {"WDC", "", "Q9Z9", "Western Digital"}, 0, false, "Q9Z9", nullptr, 0,
+        {"Western Digital is no pattern vendor",
+         {"WDC", "", "Q9Z9", "Western Digital"},
+         0,
+         false,
+         "Q9Z9",
+         nullptr,
+         0,
          0x0205},
     };
     TablesOver s(kNoFile);
@@ -150,7 +184,8 @@ TEST(LookupCapabilities, ReadsOnlyTheBytesGivenAndAtMost240)
     CapabilityRecord record{};
     // Twenty bytes with the vendor at 8: the key comes from the zeros past the
     // data, the vendor from the scan. The vector is exactly as long as the data.
-    std::vector<uint8_t> shortData = {0, 0, 2, 2, 15, 0, 0, 0, 'I', 'B', 'M', ' ', ' ', ' ', ' ', ' ', 'D', 'S', 'K', ' '};
+    std::vector<uint8_t> shortData = {0,   0,   2,   2,   15,  0,   0,   0,   'I', 'B',
+                                      'M', ' ', ' ', ' ', ' ', ' ', 'D', 'S', 'K', ' '};
     EXPECT_TRUE(s.tables.LookupCapabilities(shortData.data(), 240, &record, 20));
     EXPECT_EQ(std::string(record.key, 4), " DSK");
     EXPECT_EQ(record.vendorCode, 3u);
@@ -187,9 +222,14 @@ TEST(GetVendorDefaults, FirstPatternRowOfTheCodeElseFallBack)
         const char* vendor;
         uint32_t flags;
     } rows[] = {
-        {1, true, "88??", "Quantum", 0x0405}, {2, true, "", "Seagate", 0x000D}, {3, true, "", "IBM", 0x0213},
-        {4, true, "F3??", "Fujitsu", 0x050D}, {6, true, "H0??", "HITACHI", 0x000D},
-        {5, false, "", nullptr, 0x0205},      {7, false, "", nullptr, 0x0205},  {0, false, "", nullptr, 0x0205},
+        {1, true, "88??", "Quantum", 0x0405},
+        {2, true, "", "Seagate", 0x000D},
+        {3, true, "", "IBM", 0x0213},
+        {4, true, "F3??", "Fujitsu", 0x050D},
+        {6, true, "H0??", "HITACHI", 0x000D},
+        {5, false, "", nullptr, 0x0205},
+        {7, false, "", nullptr, 0x0205},
+        {0, false, "", nullptr, 0x0205},
         {0x12345678, false, "", nullptr, 0x0205},
     };
     for (const Row& row : rows) {

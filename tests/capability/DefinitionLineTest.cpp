@@ -21,23 +21,23 @@ TEST(DefinitionLine, KeyAndValue)
         {"SA77 0\n", true, 4, 0},
         {"F3?? 0x90d\n", true, 4, 0x90D},
         {"D80J 0X1F\n", true, 4, 0x1F},
-        {"D80J 017\n", true, 4, 15},             // octal
-        {"D80J 08\n", true, 4, 0},               // octal stops at 8
-        {"D80J 0x\n", true, 4, 0},               // no hexadecimal digit: the 0 alone
+        {"D80J 017\n", true, 4, 15}, // octal
+        {"D80J 08\n", true, 4, 0},   // octal stops at 8
+        {"D80J 0x\n", true, 4, 0},   // no hexadecimal digit: the 0 alone
         {"D80J 0xg1\n", true, 4, 0},
-        {"D80J -5\n", true, 4, 5},               // read from the first digit
+        {"D80J -5\n", true, 4, 5}, // read from the first digit
         {"D80J flags=12abc\n", true, 4, 12},
         {"D80J 1 2\n", true, 4, 1},
         {"D80J 0000000000000000000000000017\n", true, 4, 15},
-        {"D80J none\n", true, 4, 0},             // no digit: 0
-        {"D80J\n", true, 5, 0},                  // the line feed belongs to the key
+        {"D80J none\n", true, 4, 0}, // no digit: 0
+        {"D80J\n", true, 5, 0},      // the line feed belongs to the key
         {"\n", true, 1, 0},
-        {"D80J", true, 4, 0},                    // last line without line feed
+        {"D80J", true, 4, 0}, // last line without line feed
         {"D80J 0x1", true, 4, 1},
-        {"   D80J 5\n", false, 0, 0},            // starts with a blank: empty key
+        {"   D80J 5\n", false, 0, 0}, // starts with a blank: empty key
         {"\tD80J 5\n", false, 0, 0},
         {"", false, 0, 0},
-        {std::string("D8\0J 7\n", 7), true, 4, 7},     // a zero byte is an ordinary character
+        {std::string("D8\0J 7\n", 7), true, 4, 7}, // a zero byte is an ordinary character
         {std::string("D80J \0 7\n", 9), true, 4, 7},
         {std::string("\0 3\n", 4), true, 1, 3},
     };

@@ -64,8 +64,8 @@ struct LineCase {
 const LineCase kLineCases[] = {
     {"D80J 0x1\n", {Change::Revision, "D80J", 0x0001}},
     {"D80J\t1555\n", {Change::Revision, "D80J", 1555}},
-    {"D8 7\n", {Change::Revision, "D80J", 7}},   // first row beginning with D8
-    {"S 9\n", {Change::Revision, "S80J", 9}},    // first row beginning with S
+    {"D8 7\n", {Change::Revision, "D80J", 7}}, // first row beginning with D8
+    {"S 9\n", {Change::Revision, "S80J", 9}},  // first row beginning with S
     {"8C4 0x55\n", {Change::Revision, "8C42", 0x55}},
     {"H0 0x20\n", {Change::Revision, "H003", 0x20}}, // the revision table comes first
     {"24.3 0x1\n", {Change::Revision, "24.3", 0x1}},
@@ -104,28 +104,36 @@ TEST(DefinitionsFile, ReadThroughTheHostOnTheFirstLookup)
         std::string content;
         std::vector<Change> changes;
     } cases[] = {
-        {"one line each", "D80J 0x1\nSA77 0\nF3?? 0x90d\nXYZW 5\n   S80J 5\nS80J\n",
+        {"one line each",
+         "D80J 0x1\nSA77 0\nF3?? 0x90d\nXYZW 5\n   S80J 5\nS80J\n",
          {{Change::Revision, "D80J", 1}, {Change::Pattern, "SA??", 0}, {Change::Pattern, "F3??", 0x090D}}},
         {"later lines win", "D80J 0x1\nD8 7\n", {{Change::Revision, "D80J", 7}}},
         {"no final line feed", "SA77 0\nD80J 0x1", {{Change::Pattern, "SA??", 0}, {Change::Revision, "D80J", 1}}},
-        {"key alone on the last line", "S80J 0x3\nD80J",
+        {"key alone on the last line",
+         "S80J 0x3\nD80J",
          {{Change::Revision, "S80J", 3}, {Change::Revision, "D80J", 0}}},
-        {"carriage returns", "D80J 0x21\r\nS80J 0x22\r\nD8\r\nSA\r\n",
+        {"carriage returns",
+         "D80J 0x21\r\nS80J 0x22\r\nD8\r\nSA\r\n",
          {{Change::Revision, "D80J", 0x21}, {Change::Revision, "S80J", 0x22}}},
-        {"carriage return and line feed in different reads", std::string(509, '\n') + "SA\r\nS80J 0x3\n",
+        {"carriage return and line feed in different reads",
+         std::string(509, '\n') + "SA\r\nS80J 0x3\n",
          {{Change::Revision, "S80J", 3}}},
-        {"a piece of 127 characters, then the rest as a line", std::string(127, 'x') + "D80J 0x5\n",
+        {"a piece of 127 characters, then the rest as a line",
+         std::string(127, 'x') + "D80J 0x5\n",
          {{Change::Revision, "D80J", 5}}},
-        {"a value beyond the piece is lost", "D80J" + std::string(123, ' ') + "0x7\n",
-         {{Change::Revision, "D80J", 0}}},
-        {"126 characters and the line feed are one line", "D80J 0x7" + std::string(118, ' ') + "\n",
+        {"a value beyond the piece is lost", "D80J" + std::string(123, ' ') + "0x7\n", {{Change::Revision, "D80J", 0}}},
+        {"126 characters and the line feed are one line",
+         "D80J 0x7" + std::string(118, ' ') + "\n",
          {{Change::Revision, "D80J", 7}}},
         {"long line of blanks", std::string(1000, ' ') + "\nS80J 0x4\n", {{Change::Revision, "S80J", 4}}},
-        {"zero bytes are characters", std::string("D80J\0 0x1\nD8\0J 7\nS80J 0x3\n", 26),
+        {"zero bytes are characters",
+         std::string("D80J\0 0x1\nD8\0J 7\nS80J 0x3\n", 26),
          {{Change::Revision, "S80J", 3}}},
-        {"binary bytes", std::string("\xFF\xFE\x00\x1A\x80\n\x01\x02 9\nS80J 0x3\n", 21),
+        {"binary bytes",
+         std::string("\xFF\xFE\x00\x1A\x80\n\x01\x02 9\nS80J 0x3\n", 21),
          {{Change::Revision, "S80J", 3}}},
-        {"numbers beyond 32 bits", "D80J 99999999999\nS80J 0x100000000\nSA30 4294967295\n",
+        {"numbers beyond 32 bits",
+         "D80J 99999999999\nS80J 0x100000000\nSA30 4294967295\n",
          {{Change::Revision, "SA30", 0xFFFFFFFF}}},
         {"empty file", "", {}},
     };
@@ -141,8 +149,11 @@ TEST(DefinitionsFile, ReadThroughTheHostOnTheFirstLookup)
         // Opened for reading, existing only, and closed again.
         SCOPED_TRACE(c.what);
         ExpectRequestsOf(*s.machine, {Operation::Open, Operation::Close},
-                         {{.operation = Operation::Open, .path = "ZQExtDef.txt", .access = 0x80000000u,
-                           .disposition = 3, .result = 0},
+                         {{.operation = Operation::Open,
+                           .path = "ZQExtDef.txt",
+                           .access = 0x80000000u,
+                           .disposition = 3,
+                           .result = 0},
                           {.operation = Operation::Close}});
     }
 }

@@ -36,7 +36,10 @@ TEST(RevisionKey, FromTheRevisionFieldOrTheLastIdentifyingBytes)
     } rows[] = {
         {"revision given", Bytes(36, {{8, "IBM     "}, {32, "SA30"}}), "SA30"},
         {"partly blank revision is still the revision", Bytes(36, {{16, "DRIVE"}, {32, "1   "}}), "1   "},
-        {"one character in zeros", Bytes(36, {{16, "DRIVE"}, {34, "7"}}), std::string("\0\0" "7\0", 4)},
+        {"one character in zeros", Bytes(36, {{16, "DRIVE"}, {34, "7"}}),
+         std::string("\0\0"
+                     "7\0",
+                     4)},
         {"blank revision, id ends with it", Bytes(36, {{8, "SEAGATE ST32550W 8C42   "}, {32, "    "}}), "8C42"},
         {"blanks and zeros mixed", Bytes(36, {{16, "ST32550W 8C42"}, {32, " "}, {34, " "}}), "8C42"},
         {"product fills its field", Bytes(36, {{16, "ABCDEFGHIJKLMNOP"}}), "MNOP"},
@@ -65,10 +68,17 @@ TEST(PatternMatches, QuestionMarkAcceptsAnyCharacterTheRestIsExact)
         std::string text;
         bool matches;
     } rows[] = {
-        {"SA??", "SA55", true},   {"SA??", "SB55", false},     {"?84D", "X84D", true},
-        {"?84D", "X84d", false},  {"sa??", "SA55", false},     {"SA??", "SA5", false},
-        {"SA??", "SA77 0\n", true}, {"SA??", "SA\n", false},   {"F3??", "F3?? 0x90d\n", true},
-        {"SA??", std::string("SA\0\0", 4), true},           {"", "", true},
+        {"SA??", "SA55", true},
+        {"SA??", "SB55", false},
+        {"?84D", "X84D", true},
+        {"?84D", "X84d", false},
+        {"sa??", "SA55", false},
+        {"SA??", "SA5", false},
+        {"SA??", "SA77 0\n", true},
+        {"SA??", "SA\n", false},
+        {"F3??", "F3?? 0x90d\n", true},
+        {"SA??", std::string("SA\0\0", 4), true},
+        {"", "", true},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(PatternMatches(row.pattern, row.text.data(), row.text.size()), row.matches)

@@ -37,8 +37,8 @@ struct Logged {
 };
 
 const RequestRow kOpen{.operation = Operation::Open, .path = "\\\\.\\PhysicalDrive0"};
-const RequestRow kInquiry{.operation = Operation::Control, .code = 0x4D004, .cdb = "12 00 00 00 24 00",
-                          .direction = DataDirection::In};
+const RequestRow kInquiry{
+    .operation = Operation::Control, .code = 0x4D004, .cdb = "12 00 00 00 24 00", .direction = DataDirection::In};
 const RequestRow kClose{.operation = Operation::Close, .path = "\\\\.\\PhysicalDrive0"};
 const RequestRow kSleep{.operation = Operation::Sleep};
 const RequestRow kDriveType{.operation = Operation::DriveType, .path = "C:\\"};

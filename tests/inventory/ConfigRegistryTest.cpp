@@ -2,9 +2,9 @@
 #include "registry/AdapterFactory.h"
 
 #include "adapters/Adapter.h"
+#include "adapters/PlainArrayConfig.h"
 #include "common/Text.h"
 #include "inventory/DeviceAddress.h"
-#include "adapters/PlainArrayConfig.h"
 #include "support/Addresses.h"
 #include "support/LibraryFixture.h"
 #include "support/ScriptedConfig.h"
@@ -24,9 +24,9 @@ namespace veldrane {
 namespace {
 
 using testing::Addr;
+using testing::DriveRow;
 using testing::LibraryOver;
 using testing::MachineFor;
-using testing::DriveRow;
 using testing::OpenableAdapter;
 using testing::ScriptedConfig;
 using testing::TestRegistry;
@@ -36,7 +36,8 @@ constexpr uint32_t kNotInConfig = 0x100705;
 constexpr uint32_t kNoMemory = 0x100011;
 
 // Port 0 is a SCSI port, port 1 an IDE port.
-constexpr char kScsiAndIde[] = R"({"ports": [{"driver": "aic78xx", "buses": [{}]}, {"driver": "atapi", "buses": [{}]}]})";
+constexpr char kScsiAndIde[] =
+    R"({"ports": [{"driver": "aic78xx", "buses": [{}]}, {"driver": "atapi", "buses": [{}]}]})";
 
 uint32_t LockDepth(Library& library, uint32_t adapter) { return library.Locks().LockFor(adapter).Depth(); }
 
@@ -149,7 +150,8 @@ const std::vector<AccessorRow>& Accessors()
          [](ConfigRegistry& r, uint32_t a, Outs& o) {
              return r.ReadLogicalDriveInfo(Addr(static_cast<uint8_t>(a), 0, 0), &o.info);
          }},
-        {"GetLogicalDriveAt", [](ConfigRegistry& r, uint32_t a, Outs& o) { return r.GetLogicalDriveAt(a, 0, &o.address, &o.info); }},
+        {"GetLogicalDriveAt",
+         [](ConfigRegistry& r, uint32_t a, Outs& o) { return r.GetLogicalDriveAt(a, 0, &o.address, &o.info); }},
         {"GetDeviceRaidLevel",
          [](ConfigRegistry& r, uint32_t a, Outs& o) { return r.GetDeviceRaidLevel(a << 16, &o.value); }},
         {"GetDeviceArrayState",
@@ -158,7 +160,8 @@ const std::vector<AccessorRow>& Accessors()
          [](ConfigRegistry& r, uint32_t a, Outs& o) {
              return r.GetAdapterVersionTexts(a, o.text, sizeof o.text, o.text, sizeof o.text);
          }},
-        {"GetAdapterArrayCounts", [](ConfigRegistry& r, uint32_t a, Outs& o) { return r.GetAdapterArrayCounts(a, o.counts); }},
+        {"GetAdapterArrayCounts",
+         [](ConfigRegistry& r, uint32_t a, Outs& o) { return r.GetAdapterArrayCounts(a, o.counts); }},
     };
     return rows;
 }
@@ -291,18 +294,29 @@ TEST(ConfigRegistry, DiskFiguresComeFromTheLogicalDrivesListingIt)
         {"top byte of the address ignored", ThreeDrives(), 0xFF000000u | PackDeviceAddress(1, 1, 0), 5, 4},
         {"Online first, Degraded later",
          {{1, 3, 10, Addr(1, 0, 0), {Addr(1, 1, 2)}}, {5, 4, 10, Addr(1, 0, 1), {Addr(1, 1, 2)}}},
-         PackDeviceAddress(1, 1, 2), 1, 4},
+         PackDeviceAddress(1, 1, 2),
+         1,
+         4},
         {"states compared unsigned",
          {{1, 3, 10, Addr(1, 0, 0), {Addr(1, 1, 2)}}, {1, 0x80000000u, 10, Addr(1, 0, 1), {Addr(1, 1, 2)}}},
-         PackDeviceAddress(1, 1, 2), 1, 0x80000000u},
+         PackDeviceAddress(1, 1, 2),
+         1,
+         0x80000000u},
         {"member-less drive after a Degraded one sets its state",
          {{5, 4, 10, Addr(1, 0, 0), {Addr(1, 1, 2)}}, {0xFFFF, 3, 0, Addr(1, 0, 1), {}}},
-         PackDeviceAddress(1, 1, 2), 5, 3},
+         PackDeviceAddress(1, 1, 2),
+         5,
+         3},
         {"member-less drive before a Degraded one",
          {{0xFFFF, 3, 0, Addr(1, 0, 1), {}}, {5, 4, 10, Addr(1, 0, 0), {Addr(1, 1, 2)}}},
-         PackDeviceAddress(1, 1, 2), 5, 4},
+         PackDeviceAddress(1, 1, 2),
+         5,
+         4},
         {"member-less drive of state Unknown is skipped",
-         {{0xFFFF, 0, 0, Addr(1, 0, 1), {}}}, PackDeviceAddress(1, 1, 7), 0xFFFF, 0},
+         {{0xFFFF, 0, 0, Addr(1, 0, 1), {}}},
+         PackDeviceAddress(1, 1, 7),
+         0xFFFF,
+         0},
     };
     for (const Row& row : rows) {
         auto library = LibraryOver(MachineFor(kScsiAndIde));
@@ -455,12 +469,9 @@ TEST_F(ScriptedAdapterOne, VersionTextsAreCutToThePlaceGiven)
         uint32_t length;
         std::string place; // 12 bytes after the copy
     } rows[] = {
-        {0, std::string("????????????")},
-        {1, std::string("\0???????????", 12)},
-        {3, std::string("TH\0?????????", 12)},
-        {8, std::string("TH.16.0\0????", 12)},
-        {9, std::string("TH.16.05\0???", 12)},
-        {12, std::string("TH.16.05\0\0\0\0", 12)},
+        {0, std::string("????????????")},      {1, std::string("\0???????????", 12)},
+        {3, std::string("TH\0?????????", 12)}, {8, std::string("TH.16.0\0????", 12)},
+        {9, std::string("TH.16.05\0???", 12)}, {12, std::string("TH.16.05\0\0\0\0", 12)},
     };
     for (const Row& row : rows) {
         char firmware[12], bios[12];

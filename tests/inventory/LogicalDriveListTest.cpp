@@ -27,8 +27,8 @@ struct ListSetup {
     std::shared_ptr<sim::Machine> machine = MachineFor(kPorts);
     std::unique_ptr<Library> library = LibraryOver(machine);
     TestRegistry configs{*library, {1, 2}, true};
-    LogicalDriveList list{LogicalDriveListParts{library->HostOf(), library->Memory(), library->Ports(),
-                                                library->Adapters(), configs}};
+    LogicalDriveList list{
+        LogicalDriveListParts{library->HostOf(), library->Memory(), library->Ports(), library->Adapters(), configs}};
 
     ListSetup()
     {

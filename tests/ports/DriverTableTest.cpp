@@ -30,26 +30,20 @@ TEST_P(LookupDriverTest, ClassifiesTheServiceName)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LookupDriverTest,
-    ::testing::Values(LookupCase{"mraidnt", true, 0, ADAPTER_CLASS_AMI},
-                      LookupCase{"mraid2k", true, 2, ADAPTER_CLASS_AMI},
-                      LookupCase{"dac960nt", true, 3, ADAPTER_CLASS_MYLEX},
-                      LookupCase{"vestix", true, 6, ADAPTER_CLASS_FIBER},
-                      LookupCase{"AIC78XX", true, 7, ADAPTER_CLASS_SCSI},
-                      LookupCase{"adpu160m", true, 8, ADAPTER_CLASS_SCSI},
-                      LookupCase{"symc810", true, 14, ADAPTER_CLASS_SCSI},
-                      LookupCase{"ATAPI", true, 15, ADAPTER_CLASS_IDE},
-                      LookupCase{"PIIXIDE", true, 17, ADAPTER_CLASS_IDE},
-                      LookupCase{"zqn", true, 18, ADAPTER_CLASS_IDAC},
-                      LookupCase{"ZqnScsi", true, 19, ADAPTER_CLASS_IDAC},
-                      LookupCase{"atapi2", false, 20, ADAPTER_CLASS_SCSI},
-                      LookupCase{"atap", false, 20, ADAPTER_CLASS_SCSI},
-                      LookupCase{"", false, 20, ADAPTER_CLASS_SCSI},
-                      // Compared on the first 16 characters; no row has 16.
-                      LookupCase{"aic78xxaic78xxaic78x", false, 20, ADAPTER_CLASS_SCSI},
-                      // Bit 5 is ignored for every character, not only letters:
-                      // '_' (5Fh) equals DEL (7Fh), '0' (30h) equals NUL-range 10h.
-                      LookupCase{"Sym\x7Fhi", true, 11, ADAPTER_CLASS_SCSI},
-                      LookupCase{"mraid\x13\x15x", true, 1, ADAPTER_CLASS_AMI}));
+    ::testing::Values(
+        LookupCase{"mraidnt", true, 0, ADAPTER_CLASS_AMI}, LookupCase{"mraid2k", true, 2, ADAPTER_CLASS_AMI},
+        LookupCase{"dac960nt", true, 3, ADAPTER_CLASS_MYLEX}, LookupCase{"vestix", true, 6, ADAPTER_CLASS_FIBER},
+        LookupCase{"AIC78XX", true, 7, ADAPTER_CLASS_SCSI}, LookupCase{"adpu160m", true, 8, ADAPTER_CLASS_SCSI},
+        LookupCase{"symc810", true, 14, ADAPTER_CLASS_SCSI}, LookupCase{"ATAPI", true, 15, ADAPTER_CLASS_IDE},
+        LookupCase{"PIIXIDE", true, 17, ADAPTER_CLASS_IDE}, LookupCase{"zqn", true, 18, ADAPTER_CLASS_IDAC},
+        LookupCase{"ZqnScsi", true, 19, ADAPTER_CLASS_IDAC}, LookupCase{"atapi2", false, 20, ADAPTER_CLASS_SCSI},
+        LookupCase{"atap", false, 20, ADAPTER_CLASS_SCSI}, LookupCase{"", false, 20, ADAPTER_CLASS_SCSI},
+        // Compared on the first 16 characters; no row has 16.
+        LookupCase{"aic78xxaic78xxaic78x", false, 20, ADAPTER_CLASS_SCSI},
+        // Bit 5 is ignored for every character, not only letters:
+        // '_' (5Fh) equals DEL (7Fh), '0' (30h) equals NUL-range 10h.
+        LookupCase{"Sym\x7Fhi", true, 11, ADAPTER_CLASS_SCSI},
+        LookupCase{"mraid\x13\x15x", true, 1, ADAPTER_CLASS_AMI}));
 
 TEST(DriverTable, VendorsAndEndRow)
 {

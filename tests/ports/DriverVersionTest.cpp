@@ -61,9 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"no image path: the default", R"({"foo": {}})", "C:\\WINNT\\System32\\drivers\\foo.sys"},
         PathCase{"no service key", R"({})", nullptr},
         PathCase{"path of two characters", R"({"foo": {"imagePath": "ab"}})", nullptr},
-        PathCase{"longer than 127 characters after the prefix",
-                 R"({"foo": {"imagePath": "System32\\aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.sys"}})",
-                 nullptr}));
+        PathCase{
+            "longer than 127 characters after the prefix",
+            R"({"foo": {"imagePath": "System32\\aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.sys"}})",
+            nullptr}));
 
 TEST(DriverVersion, ReadsTheWideFileVersionOfTheDriverFile)
 {

@@ -75,7 +75,8 @@ TEST(PortTable, DriverValueMissingOrTooLongEndsTheList)
     auto machine = MachineFor(R"({
         "ports": [{"driver": "aic78xx"}, {"driver": "atapi"}, {}, {"driver": "atapi"}],
         "registry": [{"key": "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 1",
-                      "values": {"Driver": ")" + std::string(80, 'x') + R"("}}]})");
+                      "values": {"Driver": ")" +
+                              std::string(80, 'x') + R"("}}]})");
     auto library = LibraryOver(machine);
     EXPECT_EQ(library->Ports().Count(), 1u);
 
@@ -98,10 +99,10 @@ TEST(PortTable, NamesOfListedAndUnlistedDrivers)
         const char* driver;
         const char* vendor;
     } rows[] = {
-        {0, true, ADAPTER_CLASS_IDE, "atapi", "???"},  // the row's own name, and no vendor
+        {0, true, ADAPTER_CLASS_IDE, "atapi", "???"},   // the row's own name, and no vendor
         {1, true, ADAPTER_CLASS_SCSI, "atapi2", "???"}, // the registry's name kept
         {2, true, ADAPTER_CLASS_SCSI, "aic78xx", "Adaptec"},
-        {3, false, ADAPTER_CLASS_SCSI, "???", "???"},   // beyond the table
+        {3, false, ADAPTER_CLASS_SCSI, "???", "???"}, // beyond the table
     };
     for (const Row& row : rows) {
         uint32_t adapterClass = 99;

@@ -20,25 +20,29 @@ struct Step {
     Step(const char* what_, uint64_t advance_, ByteVector cdb_, ByteVector dataOut_, uint32_t dataIn_, uint8_t status_,
          ByteVector sense_, std::optional<ByteVector> data_ = std::nullopt)
         : what(what_), advance(advance_), cdb(std::move(cdb_)), dataOut(std::move(dataOut_)), dataIn(dataIn_),
-          status(status_), sense(std::move(sense_)), data(std::move(data_)) {}
+          status(status_), sense(std::move(sense_)), data(std::move(data_))
+    {
+    }
 
     const char* what;
-    uint64_t advance;               // milliseconds the clock moves before the command
+    uint64_t advance; // milliseconds the clock moves before the command
     ByteVector cdb;
-    ByteVector dataOut;             // sent as data out when not empty
-    uint32_t dataIn;                // room for data in
+    ByteVector dataOut; // sent as data out when not empty
+    uint32_t dataIn;    // room for data in
     uint8_t status;
     ByteVector sense;               // the sense data expected; empty for none
     std::optional<ByteVector> data; // the data expected in; not looked at when absent
 };
 
 // Fixed-format sense data as the standard lays it out.
-inline ByteVector Sense(uint8_t key, uint8_t asc, uint8_t ascq = 0) {
+inline ByteVector Sense(uint8_t key, uint8_t asc, uint8_t ascq = 0)
+{
     return {0x70, 0, key, 0, 0, 0, 0, 10, 0, 0, 0, 0, asc, ascq, 0, 0, 0, 0};
 }
 
 // The same with a valid progress indication in the sense key specific bytes.
-inline ByteVector Progress(uint8_t key, uint8_t asc, uint8_t ascq, uint16_t progress) {
+inline ByteVector Progress(uint8_t key, uint8_t asc, uint8_t ascq, uint16_t progress)
+{
     ByteVector sense = Sense(key, asc, ascq);
     sense[15] = 0x80;
     sense[16] = static_cast<uint8_t>(progress >> 8);
@@ -46,7 +50,8 @@ inline ByteVector Progress(uint8_t key, uint8_t asc, uint8_t ascq, uint16_t prog
     return sense;
 }
 
-inline void RunSteps(Machine& machine, const std::string& path, const std::vector<Step>& steps) {
+inline void RunSteps(Machine& machine, const std::string& path, const std::vector<Step>& steps)
+{
     constexpr uint32_t kDataOffset = 64; // behind the block and its 20 sense bytes
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);

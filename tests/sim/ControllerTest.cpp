@@ -10,24 +10,27 @@
 namespace veldrane::sim {
 namespace {
 
-using ::veldrane::testing::MachineFor;
 using testing::ByteVector;
 using testing::CallDevice;
 using testing::GetLe32;
 using testing::Reply;
+using ::veldrane::testing::MachineFor;
 
 constexpr uint32_t kSmartGetVersion = 0x74080;
 constexpr uint32_t kMiniport = 0x4D008;
 
 // Port 0 of every family in turn, with one disk; port 1 without a controller.
-std::string MachineWith(const std::string& family) {
+std::string MachineWith(const std::string& family)
+{
     return R"({"ports": [
-      {"driver": "vendorsys", "controller": {"family": ")" + family + R"("},
+      {"driver": "vendorsys", "controller": {"family": ")" +
+           family + R"("},
        "buses": [{"devices": [{"target": 0, "type": "disk"}]}]},
       {"driver": "aic78xx", "buses": [{"devices": [{"target": 0, "type": "disk"}]}]}]})";
 }
 
-TEST(Controller, EveryFamilyIsReadAndItsDisksKeepTheirPaths) {
+TEST(Controller, EveryFamilyIsReadAndItsDisksKeepTheirPaths)
+{
     for (const char* family : {"scsi", "ide", "fiber", "ami", "mylex", "idac"}) {
         auto machine = MachineFor(MachineWith(family));
         ASSERT_TRUE(machine) << family;
@@ -38,14 +41,15 @@ TEST(Controller, EveryFamilyIsReadAndItsDisksKeepTheirPaths) {
     }
 }
 
-TEST(Controller, AnIdeControllerMakesItsDevicesIdeWhateverItsDriver) {
+TEST(Controller, AnIdeControllerMakesItsDevicesIdeWhateverItsDriver)
+{
     struct Row {
         const char* family;
         const char* path;
         uint32_t result;
         uint32_t capabilities;
     } rows[] = {
-        {"ide", "\\\\.\\PhysicalDrive0", 0, 1},                           // ATA identify
+        {"ide", "\\\\.\\PhysicalDrive0", 0, 1},                         // ATA identify
         {"scsi", "\\\\.\\PhysicalDrive0", status::kInvalidFunction, 0}, // a SCSI disk answers no SMART
         {"ide", "\\\\.\\PhysicalDrive1", status::kInvalidFunction, 0},  // the port without a controller
     };
@@ -60,7 +64,8 @@ TEST(Controller, AnIdeControllerMakesItsDevicesIdeWhateverItsDriver) {
     }
 }
 
-TEST(Controller, MiniportRequestsAreRefusedUntilAFamilyAnswersThem) {
+TEST(Controller, MiniportRequestsAreRefusedUntilAFamilyAnswersThem)
+{
     auto machine = MachineFor(MachineWith("ami"));
     ASSERT_TRUE(machine);
     const ByteVector request(28, 0);

@@ -17,7 +17,8 @@ struct Refusal {
 
 class DescriptionRefusal : public ::testing::TestWithParam<Refusal> {};
 
-TEST_P(DescriptionRefusal, NamesFileAndPlace) {
+TEST_P(DescriptionRefusal, NamesFileAndPlace)
+{
     std::string error;
     EXPECT_EQ(Machine::FromJson(GetParam().json, "lab.json", &error), nullptr);
     EXPECT_EQ(error, std::string("lab.json: ") + GetParam().message);
@@ -70,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{R"({"memory": {"pageSize": 3000}})", "/memory/pageSize: the page size must be a power of two"},
         Refusal{R"({"clock": {"tickMilliseconds": 4294967296}})",
                 "/clock/tickMilliseconds: value 4294967296 is out of range 0..4294967295"},
-        Refusal{R"({"environment": {"Path": "a", "PATH": "b"}})", "/environment/PATH: variable \"PATH\" is given twice"},
+        Refusal{R"({"environment": {"Path": "a", "PATH": "b"}})",
+                "/environment/PATH: variable \"PATH\" is given twice"},
         Refusal{R"({"services": {"aic78xx": {"imagePath": {"string": "a", "dword": 1}}}})",
                 "/services/aic78xx/imagePath: give exactly one of \"string\", \"expandString\", \"dword\", \"hex\""},
         Refusal{R"({"files": [{"path": "C:\\a.txt", "text": "x", "hex": "00"}]})",
@@ -100,7 +102,8 @@ struct DeviceRefusal {
 
 class DeviceStateRefusal : public ::testing::TestWithParam<DeviceRefusal> {};
 
-TEST_P(DeviceStateRefusal, NamesThePlaceInTheDevice) {
+TEST_P(DeviceStateRefusal, NamesThePlaceInTheDevice)
+{
     const std::string json = std::string(R"({"ports": [{"buses": [{"devices": [)") + GetParam().device + "]}]}]}";
     std::string error;
     EXPECT_EQ(Machine::FromJson(json, "lab.json", &error), nullptr);
@@ -171,13 +174,15 @@ INSTANTIATE_TEST_SUITE_P(
         DeviceRefusal{R"({"target": 0, "type": "disk", "readiness": {"becomingReadySeconds": -1}})",
                       "/readiness/becomingReadySeconds: value -1 is out of range 0..4294967295"}));
 
-TEST(Description, MissingFileIsRefusedWithItsName) {
+TEST(Description, MissingFileIsRefusedWithItsName)
+{
     std::string error;
     EXPECT_EQ(Machine::FromFile("/nonexistent/host.json", &error), nullptr);
     EXPECT_EQ(error, "/nonexistent/host.json: cannot be read");
 }
 
-TEST(Description, EveryExampleLoads) {
+TEST(Description, EveryExampleLoads)
+{
     size_t loaded = 0;
     for (const auto& entry : std::filesystem::directory_iterator(VELDRANE_EXAMPLES_DIR)) {
         if (entry.path().extension() != ".json") continue;

@@ -23,7 +23,8 @@ struct Reply {
 // Opens path, makes one control call with separate input and output buffers,
 // closes the handle again.
 inline Reply CallDevice(Machine& machine, const std::string& path, uint32_t code, const ByteVector& in,
-                        uint32_t outSize, uint32_t access = kGenericRead | kGenericWrite) {
+                        uint32_t outSize, uint32_t access = kGenericRead | kGenericWrite)
+{
     Reply reply;
     Machine::Handle handle = 0;
     reply.result = machine.OpenPath(path.c_str(), access, kShareRead | kShareWrite, kOpenExisting, &handle, nullptr);
@@ -49,16 +50,19 @@ struct PassThroughFields {
     uint32_t dataOffset = 64;
 };
 
-inline void PutLe32(ByteVector& bytes, size_t at, uint32_t value) {
+inline void PutLe32(ByteVector& bytes, size_t at, uint32_t value)
+{
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-inline uint32_t GetLe32(const ByteVector& bytes, size_t at) {
+inline uint32_t GetLe32(const ByteVector& bytes, size_t at)
+{
     return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
            uint32_t{bytes[at + 3]} << 24;
 }
 
-inline ByteVector PassThroughBlock(const PassThroughFields& f) {
+inline ByteVector PassThroughBlock(const PassThroughFields& f)
+{
     ByteVector block(44, 0);
     block[0] = 44;
     block[3] = f.path;

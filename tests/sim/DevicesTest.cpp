@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/Host.h"
 #include "common/Status.h"
+#include "host/Host.h"
 #include "sim/Machine.h"
 #include "support/LibraryFixture.h"
 
@@ -35,13 +35,15 @@ constexpr const char* kTwoBuses = R"({
 
 std::vector<uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }
 
-std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
+std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts)
+{
     std::vector<uint8_t> all;
     for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
     return all;
 }
 
-std::vector<uint8_t> ReadCache(Machine& machine, const char* path, uint32_t room, uint32_t* result) {
+std::vector<uint8_t> ReadCache(Machine& machine, const char* path, uint32_t room, uint32_t* result)
+{
     Machine::Handle handle = 0;
     *result = machine.OpenPath(path, 0, kShareRead | kShareWrite, kOpenExisting, &handle, nullptr).Code();
     if (*result != 0) return {};
@@ -53,7 +55,8 @@ std::vector<uint8_t> ReadCache(Machine& machine, const char* path, uint32_t room
     return out;
 }
 
-TEST(Devices, InquiryCacheOfTwoBuses) {
+TEST(Devices, InquiryCacheOfTwoBuses)
+{
     auto machine = MachineFor(kTwoBuses);
     ASSERT_TRUE(machine);
     const std::vector<uint8_t> expected = Concat({
@@ -67,7 +70,9 @@ TEST(Devices, InquiryCacheOfTwoBuses) {
         {0, 0, 0, 1, 36, 0, 0, 0, 68, 0, 0, 0},
         // Its INQUIRY data: disk, not removable, version 2, format 2, 31 more bytes.
         {0x00, 0x00, 0x02, 0x02, 31, 0, 0, 0},
-        Text("SEAGATE "), Text("ST39102LW       "), Text("0004"),
+        Text("SEAGATE "),
+        Text("ST39102LW       "),
+        Text("0004"),
         // At 68: path 0, target 4, LUN 0, not claimed, 5 bytes, last of its bus.
         {0, 4, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0},
         {0x05, 0x80, 0x02, 0x02, 0x00, 0, 0, 0}, // data and padding to 88
@@ -91,7 +96,8 @@ TEST(Devices, InquiryCacheOfTwoBuses) {
     EXPECT_EQ(machine->OpenHandleCount(), 0u);
 }
 
-TEST(Devices, InquiryCacheEdges) {
+TEST(Devices, InquiryCacheEdges)
+{
     auto machine = MachineFor(kTwoBuses);
     ASSERT_TRUE(machine);
     uint32_t result = 0;
@@ -104,12 +110,13 @@ TEST(Devices, InquiryCacheEdges) {
     EXPECT_EQ(result, 0u);
 }
 
-TEST(Devices, InitiatorIdOfTheCache) {
+TEST(Devices, InitiatorIdOfTheCache)
+{
     struct Row {
         const char* ids;
         uint8_t expected;
-    } rows[] = {{"", 7}, {R"(, "initiatorId": 5)", 5}, {R"(, "initiatorId": [0, 3])", 3},
-                {R"(, "initiatorId": [0])", 7}};
+    } rows[] = {
+        {"", 7}, {R"(, "initiatorId": 5)", 5}, {R"(, "initiatorId": [0, 3])", 3}, {R"(, "initiatorId": [0])", 7}};
     for (const Row& row : rows) {
         auto machine = MachineFor(std::string(R"({"ports": [{"buses": [{}])") + row.ids + "}]}");
         ASSERT_TRUE(machine) << row.ids;
@@ -120,14 +127,16 @@ TEST(Devices, InitiatorIdOfTheCache) {
     }
 }
 
-TEST(Devices, GivenCacheBytesReplaceTheDerivedOnes) {
+TEST(Devices, GivenCacheBytesReplaceTheDerivedOnes)
+{
     auto machine = MachineFor(R"({"ports": [{"buses": [{}], "inquiryCache": {"hex": "05 00 00 00"}}]})");
     ASSERT_TRUE(machine);
     uint32_t result = 0;
     EXPECT_EQ(ReadCache(*machine, "\\\\.\\SCSI0:", 64, &result), (std::vector<uint8_t>{5, 0, 0, 0}));
 }
 
-TEST(Devices, PathsAndCodes) {
+TEST(Devices, PathsAndCodes)
+{
     auto machine = MachineFor(kTwoBuses);
     ASSERT_TRUE(machine);
     struct Row {
@@ -153,8 +162,7 @@ TEST(Devices, PathsAndCodes) {
     ASSERT_EQ(machine->OpenPath("\\\\.\\SCSI0:", 0, 3, kOpenExisting, &queryOnly, nullptr), 0u);
     uint8_t buffer[64] = {};
     uint32_t returned = 99;
-    EXPECT_EQ(machine->Control(queryOnly, kScsiPassThrough, buffer, 44, buffer, 64, &returned),
-              status::kAccessDenied)
+    EXPECT_EQ(machine->Control(queryOnly, kScsiPassThrough, buffer, 44, buffer, 64, &returned), status::kAccessDenied)
         << "pass-through needs read and write access";
     EXPECT_EQ(returned, 0u);
     Machine::Handle readWrite = 0;

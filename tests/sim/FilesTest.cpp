@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/Host.h"
 #include "common/Status.h"
+#include "host/Host.h"
 #include "sim/Machine.h"
 #include "support/LibraryFixture.h"
 
@@ -27,7 +27,8 @@ constexpr const char* kFiles = R"({
   ]
 })";
 
-TEST(Files, OpenByDisposition) {
+TEST(Files, OpenByDisposition)
+{
     auto machine = MachineFor(kFiles);
     ASSERT_TRUE(machine);
     struct Row {
@@ -39,7 +40,7 @@ TEST(Files, OpenByDisposition) {
         {"C:\\x.bin", kOpenExisting, 0, false},
         {"c:/X.BIN", kOpenExisting, 0, false},
         {"D:\\TOOLS\\zqextdef.txt", kOpenExisting, 0, false},
-        {"ZQExtDef.txt", kOpenExisting, 0, false},                 // the current directory
+        {"ZQExtDef.txt", kOpenExisting, 0, false}, // the current directory
         {"..\\tools\\.\\ZQExtDef.txt", kOpenExisting, 0, false},
         {"\\x.bin", kOpenExisting, status::kFileNotFound, false}, // root of the current drive: D:
         {"C:\\missing.bin", kOpenExisting, status::kFileNotFound, false},
@@ -57,8 +58,7 @@ TEST(Files, OpenByDisposition) {
     for (const Row& row : rows) {
         Machine::Handle handle = 0;
         bool existed = !row.alreadyExisted;
-        EXPECT_EQ(machine->OpenPath(row.path, kGenericRead, kShareRead, row.disposition, &handle, &existed),
-                  row.result)
+        EXPECT_EQ(machine->OpenPath(row.path, kGenericRead, kShareRead, row.disposition, &handle, &existed), row.result)
             << row.path;
         EXPECT_EQ(existed, row.alreadyExisted) << row.path;
         EXPECT_EQ(handle != 0, row.result == 0) << row.path;
@@ -77,7 +77,8 @@ TEST(Files, OpenByDisposition) {
     EXPECT_EQ(opens[14].result, 0u);
 }
 
-TEST(Files, ReadWriteSizeAndRemove) {
+TEST(Files, ReadWriteSizeAndRemove)
+{
     auto machine = MachineFor(kFiles);
     ASSERT_TRUE(machine);
     Machine::Handle handle = 0;
@@ -114,7 +115,8 @@ TEST(Files, ReadWriteSizeAndRemove) {
     EXPECT_EQ(writes[0].returned, 5u);
 }
 
-TEST(Files, FindFile) {
+TEST(Files, FindFile)
+{
     auto machine = MachineFor(kFiles);
     ASSERT_TRUE(machine);
     EXPECT_EQ(machine->FindFile("C:\\WINNT\\SYSTEM32\\drivers\\AIC78XX.SYS"), 0u);
@@ -122,7 +124,8 @@ TEST(Files, FindFile) {
     EXPECT_EQ(machine->FindFile("C:\\nowhere\\AfaAppSe.dll"), status::kPathNotFound);
 }
 
-TEST(Files, ContentForms) {
+TEST(Files, ContentForms)
+{
     auto machine = MachineFor(kFiles);
     ASSERT_TRUE(machine);
     std::vector<uint8_t> content;
@@ -140,8 +143,8 @@ TEST(Files, ContentForms) {
     auto at = std::search(content.begin(), content.end(), wide.begin(), wide.end());
     ASSERT_NE(at, content.end());
     size_t value = static_cast<size_t>(at - content.begin()) + 2 * key.size() + 4;
-    const std::vector<uint8_t> expected = {'5', 0, '.', 0, '0', 0, '0', 0, '.', 0, '2', 0, '1', 0,
-                                           '9', 0, '5', 0, '.', 0, '1', 0, 0,   0};
+    const std::vector<uint8_t> expected = {'5', 0, '.', 0, '0', 0, '0', 0, '.', 0, '2', 0,
+                                           '1', 0, '9', 0, '5', 0, '.', 0, '1', 0, 0,   0};
     ASSERT_LE(value + expected.size(), content.size());
     EXPECT_EQ(std::vector<uint8_t>(content.begin() + static_cast<long>(value),
                                    content.begin() + static_cast<long>(value + expected.size())),

@@ -11,18 +11,19 @@
 namespace veldrane::sim {
 namespace {
 
-using ::veldrane::testing::MachineFor;
 using testing::ByteVector;
 using testing::CallDevice;
 using testing::RunSteps;
 using testing::Sense;
 using testing::Step;
+using ::veldrane::testing::MachineFor;
 
 const ByteVector kTestUnitReady = {0x00, 0, 0, 0, 0, 0};
 const ByteVector kInquiry = {0x12, 0, 0, 0, 36, 0};
 
 // WRITE BUFFER of mode, buffer id, offset and length.
-ByteVector WriteBuffer(uint8_t mode, uint8_t bufferId, uint32_t offset, uint32_t length) {
+ByteVector WriteBuffer(uint8_t mode, uint8_t bufferId, uint32_t offset, uint32_t length)
+{
     return {0x3B,
             mode,
             bufferId,
@@ -36,21 +37,25 @@ ByteVector WriteBuffer(uint8_t mode, uint8_t bufferId, uint32_t offset, uint32_t
 }
 
 // The INQUIRY data of a disk "VENDOR" "PRODUCT" of a revision, 36 bytes.
-ByteVector InquiryWith(const std::string& revision) {
+ByteVector InquiryWith(const std::string& revision)
+{
     ByteVector data = {0x00, 0x00, 0x02, 0x02, 31, 0, 0, 0};
     for (const std::string text : {"VENDOR  ", "PRODUCT         "}) data.insert(data.end(), text.begin(), text.end());
     data.insert(data.end(), revision.begin(), revision.end());
     return data;
 }
 
-Step Revision(const char* what, uint64_t advance, const std::string& revision) {
+Step Revision(const char* what, uint64_t advance, const std::string& revision)
+{
     return Step(what, advance, kInquiry, {}, 36, 0, {}, InquiryWith(revision));
 }
 
-std::string Disk(uint32_t target, const std::string& firmware) {
+std::string Disk(uint32_t target, const std::string& firmware)
+{
     return R"({"target": )" + std::to_string(target) +
            R"(, "type": "disk", "vendor": "VENDOR", "product": "PRODUCT", "revision": "A001", "inquiryLength": 36,
-            "capacityBlocks": 1000, "firmware": )" + firmware + "}";
+            "capacityBlocks": 1000, "firmware": )" +
+           firmware + "}";
 }
 
 // Disk 0 takes whole images and activates for 20 seconds; disk 1 takes a
@@ -64,72 +69,80 @@ const std::string kMachine = R"({"ports": [{"buses": [{"devices": [)" +
                                          "nextRevision": "E005"})") +
                              R"(, {"target": 3, "type": "disk", "capacityBlocks": 1000}]}]}]})";
 
-TEST(Firmware, AWholeImageIsTakenThenTheDriveIsNotReadyForItsActivationTime) {
+TEST(Firmware, AWholeImageIsTakenThenTheDriveIsNotReadyForItsActivationTime)
+{
     auto machine = MachineFor(kMachine);
     ASSERT_TRUE(machine);
     const ByteVector image(16, 0x5A);
     const ByteVector becomingReady = Sense(2, 0x04, 0x01);
-    RunSteps(*machine, "\\\\.\\PhysicalDrive0", {
-        {"mode 5, the whole image", 0, WriteBuffer(5, 0, 0, 16), image, 0, 0, {}},
-        Revision("the old revision while it activates", 0, "A001"),
-        {"activating", 0, kTestUnitReady, {}, 0, 2, becomingReady},
-        {"another image waits too", 0, WriteBuffer(5, 0, 0, 16), image, 0, 2, becomingReady},
-        {"a millisecond before", 19999, kTestUnitReady, {}, 0, 2, becomingReady},
-        {"ready", 1, kTestUnitReady, {}, 0, 0, {}},
-        Revision("the new revision", 0, "B002"),
-    });
+    RunSteps(*machine, "\\\\.\\PhysicalDrive0",
+             {
+                 {"mode 5, the whole image", 0, WriteBuffer(5, 0, 0, 16), image, 0, 0, {}},
+                 Revision("the old revision while it activates", 0, "A001"),
+                 {"activating", 0, kTestUnitReady, {}, 0, 2, becomingReady},
+                 {"another image waits too", 0, WriteBuffer(5, 0, 0, 16), image, 0, 2, becomingReady},
+                 {"a millisecond before", 19999, kTestUnitReady, {}, 0, 2, becomingReady},
+                 {"ready", 1, kTestUnitReady, {}, 0, 0, {}},
+                 Revision("the new revision", 0, "B002"),
+             });
 }
 
-TEST(Firmware, ADriveWithoutAnImageLengthTakesWholeImagesOnly) {
+TEST(Firmware, ADriveWithoutAnImageLengthTakesWholeImagesOnly)
+{
     auto machine = MachineFor(kMachine);
     ASSERT_TRUE(machine);
     const ByteVector invalidField = Sense(5, 0x24);
     const ByteVector image(16, 0x5A);
-    RunSteps(*machine, "\\\\.\\PhysicalDrive0", {
-        {"mode 7", 0, WriteBuffer(7, 0, 0, 16), image, 0, 2, invalidField},
-        {"mode 5 with an offset", 0, WriteBuffer(5, 0, 16, 16), image, 0, 2, invalidField},
-        {"mode 5 with a buffer id", 0, WriteBuffer(5, 1, 0, 16), image, 0, 2, invalidField},
-        {"mode 2, data", 0, WriteBuffer(2, 0, 0, 16), image, 0, 2, invalidField},
-        {"a parameter list longer than what came", 0, WriteBuffer(5, 0, 0, 32), image, 0, 2, Sense(5, 0x1A)},
-        {"still ready", 0, kTestUnitReady, {}, 0, 0, {}},
-        Revision("and the same", 0, "A001"),
-    });
+    RunSteps(*machine, "\\\\.\\PhysicalDrive0",
+             {
+                 {"mode 7", 0, WriteBuffer(7, 0, 0, 16), image, 0, 2, invalidField},
+                 {"mode 5 with an offset", 0, WriteBuffer(5, 0, 16, 16), image, 0, 2, invalidField},
+                 {"mode 5 with a buffer id", 0, WriteBuffer(5, 1, 0, 16), image, 0, 2, invalidField},
+                 {"mode 2, data", 0, WriteBuffer(2, 0, 0, 16), image, 0, 2, invalidField},
+                 {"a parameter list longer than what came", 0, WriteBuffer(5, 0, 0, 32), image, 0, 2, Sense(5, 0x1A)},
+                 {"still ready", 0, kTestUnitReady, {}, 0, 0, {}},
+                 Revision("and the same", 0, "A001"),
+             });
     RunSteps(*machine, "\\\\.\\PhysicalDrive3",
              {{"no firmware to download", 0, WriteBuffer(5, 0, 0, 16), image, 0, 2, Sense(5, 0x20)}});
 }
 
-TEST(Firmware, SegmentsByOffsetMakeAnImageAndAnInterruptedDownloadKeepsTheOldFirmware) {
+TEST(Firmware, SegmentsByOffsetMakeAnImageAndAnInterruptedDownloadKeepsTheOldFirmware)
+{
     auto machine = MachineFor(kMachine);
     ASSERT_TRUE(machine);
     const ByteVector invalidField = Sense(5, 0x24);
     const ByteVector first = {0, 0, 0, 0, 'C', '0', '0', '3'};
     const ByteVector firstAgain = {0, 0, 0, 0, 'D', '0', '0', '4'};
     const ByteVector last = {9, 9, 9, 9};
-    RunSteps(*machine, "\\\\.\\PhysicalDrive1", {
-        {"mode 7, bytes 0-7", 0, WriteBuffer(7, 0, 0, 8), first, 0, 0, {}},
-        Revision("not whole yet", 0, "A001"),
-        {"bytes 8-11", 0, WriteBuffer(7, 0, 8, 4), last, 0, 0, {}},
-        Revision("the revision the image carries, without activation time", 0, "C003"),
-        {"a new image: bytes 0-7", 0, WriteBuffer(7, 0, 0, 8), firstAgain, 0, 0, {}},
-        {"other commands between segments", 0, kTestUnitReady, {}, 0, 0, {}},
-        {"a segment out of order", 0, WriteBuffer(7, 0, 4, 4), last, 0, 2, invalidField},
-        {"the image was given up", 0, WriteBuffer(7, 0, 8, 4), last, 0, 2, invalidField},
-        Revision("the old firmware stays", 0, "C003"),
-        {"a segment beyond the image", 0, WriteBuffer(7, 0, 8, 8), ByteVector(8, 0), 0, 2, invalidField},
-        {"in mode 5 the segments count alike", 0, WriteBuffer(5, 0, 0, 8), firstAgain, 0, 0, {}},
-        {"the rest", 0, WriteBuffer(5, 0, 8, 4), last, 0, 0, {}},
-        Revision("taken", 0, "D004"),
-    });
+    RunSteps(*machine, "\\\\.\\PhysicalDrive1",
+             {
+                 {"mode 7, bytes 0-7", 0, WriteBuffer(7, 0, 0, 8), first, 0, 0, {}},
+                 Revision("not whole yet", 0, "A001"),
+                 {"bytes 8-11", 0, WriteBuffer(7, 0, 8, 4), last, 0, 0, {}},
+                 Revision("the revision the image carries, without activation time", 0, "C003"),
+                 {"a new image: bytes 0-7", 0, WriteBuffer(7, 0, 0, 8), firstAgain, 0, 0, {}},
+                 {"other commands between segments", 0, kTestUnitReady, {}, 0, 0, {}},
+                 {"a segment out of order", 0, WriteBuffer(7, 0, 4, 4), last, 0, 2, invalidField},
+                 {"the image was given up", 0, WriteBuffer(7, 0, 8, 4), last, 0, 2, invalidField},
+                 Revision("the old firmware stays", 0, "C003"),
+                 {"a segment beyond the image", 0, WriteBuffer(7, 0, 8, 8), ByteVector(8, 0), 0, 2, invalidField},
+                 {"in mode 5 the segments count alike", 0, WriteBuffer(5, 0, 0, 8), firstAgain, 0, 0, {}},
+                 {"the rest", 0, WriteBuffer(5, 0, 8, 4), last, 0, 0, {}},
+                 Revision("taken", 0, "D004"),
+             });
 }
 
-TEST(Firmware, SegmentsByBufferIdAndThePortsCacheKeepsTheRevisionItBootedWith) {
+TEST(Firmware, SegmentsByBufferIdAndThePortsCacheKeepsTheRevisionItBootedWith)
+{
     auto machine = MachineFor(kMachine);
     ASSERT_TRUE(machine);
-    RunSteps(*machine, "\\\\.\\PhysicalDrive2", {
-        {"buffer id 0", 0, WriteBuffer(7, 0, 0, 4), {1, 2, 3, 4}, 0, 0, {}},
-        {"buffer id 1", 0, WriteBuffer(7, 1, 0, 4), {5, 6, 7, 8}, 0, 0, {}},
-        Revision("taken", 0, "E005"),
-    });
+    RunSteps(*machine, "\\\\.\\PhysicalDrive2",
+             {
+                 {"buffer id 0", 0, WriteBuffer(7, 0, 0, 4), {1, 2, 3, 4}, 0, 0, {}},
+                 {"buffer id 1", 0, WriteBuffer(7, 1, 0, 4), {5, 6, 7, 8}, 0, 0, {}},
+                 Revision("taken", 0, "E005"),
+             });
     testing::Reply cache = CallDevice(*machine, "\\\\.\\SCSI0:", 0x4100C, {}, 4096);
     ASSERT_EQ(cache.result, 0u);
     const std::string text(cache.out.begin(), cache.out.begin() + cache.returned);

@@ -13,12 +13,12 @@
 namespace veldrane::sim {
 namespace {
 
-using ::veldrane::testing::MachineFor;
-using ::veldrane::testing::RequestsOf;
 using testing::ByteVector;
 using testing::CallDevice;
 using testing::GetLe32;
 using testing::Reply;
+using ::veldrane::testing::MachineFor;
+using ::veldrane::testing::RequestsOf;
 
 constexpr uint32_t kGetAddress = 0x41018;
 constexpr uint32_t kGeometry = 0x70000;
@@ -43,11 +43,13 @@ constexpr const char* kTwoPorts = R"({"ports": [
       {"target": 0, "type": "disk", "capacityBlocks": 1000},
       {"target": 1, "type": "tape", "number": 4}]}]}]})";
 
-ByteVector Address(uint8_t port, uint8_t path, uint8_t target, uint8_t lun) {
+ByteVector Address(uint8_t port, uint8_t path, uint8_t target, uint8_t lun)
+{
     return {8, 0, 0, 0, port, path, target, lun};
 }
 
-TEST(HostDevices, PathsAreNumberedInPortBusTargetOrder) {
+TEST(HostDevices, PathsAreNumberedInPortBusTargetOrder)
+{
     auto machine = MachineFor(kTwoPorts);
     ASSERT_TRUE(machine);
     struct Row {
@@ -75,14 +77,14 @@ TEST(HostDevices, PathsAreNumberedInPortBusTargetOrder) {
         EXPECT_EQ(reply.out, row.address) << row.path;
         EXPECT_EQ(reply.returned, 8u) << row.path;
     }
-    EXPECT_EQ(CallDevice(*machine, "\\\\.\\PhysicalDrive0", kGetAddress, {}, 7, 0).result,
-              status::kInsufficientBuffer);
+    EXPECT_EQ(CallDevice(*machine, "\\\\.\\PhysicalDrive0", kGetAddress, {}, 7, 0).result, status::kInsufficientBuffer);
     EXPECT_EQ(CallDevice(*machine, "\\\\.\\SCSI0:", kGetAddress, {}, 8, 0).result, status::kInvalidFunction)
         << "a port has no address of its own";
     EXPECT_EQ(machine->OpenHandleCount(), 0u);
 }
 
-TEST(HostDevices, DriveGeometryTellsFixedFromRemovable) {
+TEST(HostDevices, DriveGeometryTellsFixedFromRemovable)
+{
     auto machine = MachineFor(kTwoPorts);
     ASSERT_TRUE(machine);
     struct Row {
@@ -90,10 +92,8 @@ TEST(HostDevices, DriveGeometryTellsFixedFromRemovable) {
         uint32_t result;
         uint32_t mediaType;
     } rows[] = {
-        {"\\\\.\\PhysicalDrive2", 0, 12},
-        {"\\\\.\\PhysicalDrive1", 0, 11},
-        {"\\\\.\\TAPE0", status::kNotReady, 0},
-        {"\\\\.\\Scanner0", status::kInvalidFunction, 0},
+        {"\\\\.\\PhysicalDrive2", 0, 12},           {"\\\\.\\PhysicalDrive1", 0, 11},
+        {"\\\\.\\TAPE0", status::kNotReady, 0},     {"\\\\.\\Scanner0", status::kInvalidFunction, 0},
         {"\\\\.\\D:", status::kInvalidFunction, 0},
     };
     for (const Row& row : rows) {
@@ -109,8 +109,7 @@ TEST(HostDevices, DriveGeometryTellsFixedFromRemovable) {
     EXPECT_EQ(GetLe32(disk.out, 0), 497u);
     EXPECT_EQ(GetLe32(disk.out, 12), 255u);
     EXPECT_EQ(GetLe32(disk.out, 16), 63u);
-    EXPECT_EQ(CallDevice(*machine, "\\\\.\\PhysicalDrive2", kGeometry, {}, 23, 0).result,
-              status::kInsufficientBuffer);
+    EXPECT_EQ(CallDevice(*machine, "\\\\.\\PhysicalDrive2", kGeometry, {}, 23, 0).result, status::kInsufficientBuffer);
 }
 
 // Volumes: C fixed on one disk, E spanning three disks, F removable without
@@ -127,32 +126,34 @@ constexpr const char* kVolumes = R"({"ports": [{"driver": "aic78xx", "buses": [{
     {"letter": "F", "type": "removable", "address": {"port": 3, "path": 1, "target": 9}},
     {"letter": "G", "type": "remote"}]})";
 
-TEST(HostDevices, DriveMaskAndTypes) {
+TEST(HostDevices, DriveMaskAndTypes)
+{
     auto machine = MachineFor(kVolumes);
     ASSERT_TRUE(machine);
     EXPECT_EQ(machine->LogicalDriveMask(), (1u << 2) | (1u << 3) | (1u << 4) | (1u << 5) | (1u << 6));
     struct Row {
         const char* root;
         uint32_t type;
-    } rows[] = {{"C:\\", 3}, {"c:\\", 3}, {"D:\\", 5}, {"E:", 3}, {"F:\\", 2}, {"G:\\", 4},
-                {"H:\\", 1}, {"C:\\x", 1}, {"", 1}};
+    } rows[] = {{"C:\\", 3}, {"c:\\", 3}, {"D:\\", 5},  {"E:", 3}, {"F:\\", 2},
+                {"G:\\", 4}, {"H:\\", 1}, {"C:\\x", 1}, {"", 1}};
     for (const Row& row : rows) EXPECT_EQ(machine->DriveType(row.root), row.type) << row.root;
     std::vector<Request> types = RequestsOf(*machine, Operation::DriveType);
     ASSERT_EQ(types.size(), std::size(rows));
     EXPECT_EQ(types[0].path, "C:\\");
 }
 
-TEST(HostDevices, VolumeDiskExtents) {
+TEST(HostDevices, VolumeDiskExtents)
+{
     auto machine = MachineFor(kVolumes);
     ASSERT_TRUE(machine);
     Reply reply = CallDevice(*machine, "\\\\.\\E:", kExtents, {}, 392, 0);
     ASSERT_EQ(reply.result, 0u);
     EXPECT_EQ(reply.returned, 8u + 3 * 24);
     const ByteVector expected = {
-        3, 0, 0, 0, 0, 0, 0, 0,                                             // three extents
+        3, 0, 0, 0, 0, 0, 0, 0,                                                          // three extents
         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0x40, 0x06, 0, 0, 0, 0, // disk 0, 1 MB, 100 MB
-        1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,          // disk 1
-        2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x30, 0, 0, 0, 0, 0,       // disk 2, 4 GB, 3 MB
+        1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0, 0, 0, 0, 0, 0, 0, 0,    0,    0, 0, 0, 0, // disk 1
+        2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0, 1, 0, 0, 0, 0, 0, 0x30, 0,    0, 0, 0, 0, // disk 2, 4 GB, 3 MB
     };
     EXPECT_EQ(ByteVector(reply.out.begin(), reply.out.begin() + 80), expected);
 
@@ -170,7 +171,8 @@ TEST(HostDevices, VolumeDiskExtents) {
     EXPECT_EQ(CallDevice(*machine, "\\\\.\\C:", kExtents, {}, 7, 0).result, status::kInsufficientBuffer);
 }
 
-TEST(HostDevices, VolumeAddresses) {
+TEST(HostDevices, VolumeAddresses)
+{
     auto machine = MachineFor(kVolumes);
     ASSERT_TRUE(machine);
     struct Row {
@@ -178,10 +180,10 @@ TEST(HostDevices, VolumeAddresses) {
         uint32_t result;
         ByteVector address;
     } rows[] = {
-        {"\\\\.\\C:", 0, Address(0, 0, 1, 0)},  // its one extent's disk
-        {"\\\\.\\D:", 0, Address(0, 0, 5, 0)},  // the CD-ROM carrying it
+        {"\\\\.\\C:", 0, Address(0, 0, 1, 0)},       // its one extent's disk
+        {"\\\\.\\D:", 0, Address(0, 0, 5, 0)},       // the CD-ROM carrying it
         {"\\\\.\\E:", status::kInvalidFunction, {}}, // spans disks
-        {"\\\\.\\F:", 0, Address(3, 1, 9, 0)},  // given
+        {"\\\\.\\F:", 0, Address(3, 1, 9, 0)},       // given
         {"\\\\.\\G:", status::kInvalidFunction, {}},
     };
     for (const Row& row : rows) {
@@ -193,7 +195,8 @@ TEST(HostDevices, VolumeAddresses) {
     }
 }
 
-TEST(HostDevices, DiskConfigurationRecordInTheRegistry) {
+TEST(HostDevices, DiskConfigurationRecordInTheRegistry)
+{
     auto machine = MachineFor(R"({"diskRegistry": [
         {"signature": 305419896, "partitions": [{"letter": "E", "ftType": "stripe"}, {"ftType": "none"}]},
         {"partitions": [{"letter": "C"}]}]})");
@@ -222,7 +225,8 @@ TEST(HostDevices, DiskConfigurationRecordInTheRegistry) {
     EXPECT_EQ(record[second + 8 + 40], 'C');
 }
 
-TEST(HostDevices, RawRegistryEditsOverrideTheRecord) {
+TEST(HostDevices, RawRegistryEditsOverrideTheRecord)
+{
     auto machine = MachineFor(R"({"diskRegistry": [{"partitions": [{"letter": "E"}]}],
         "registry": [{"key": "SYSTEM\\DISK", "values": {"Information": {"hex": "01 02"}}}]})");
     ASSERT_TRUE(machine);
@@ -240,7 +244,8 @@ struct Refusal {
     const char* message;
 };
 
-TEST(HostDevices, DescriptionRefusals) {
+TEST(HostDevices, DescriptionRefusals)
+{
     const Refusal rows[] = {
         {R"({"ports": [{"buses": [{"devices": [{"target": 0, "type": "disk", "number": 1},
                                                {"target": 1, "type": "disk", "number": 1}]}]}]})",

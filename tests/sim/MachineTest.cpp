@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/Status.h"
 #include "api/HostSelection.h"
+#include "common/Status.h"
 #include "host/NullHost.h"
 #include "sim/Machine.h"
 #if defined(_WIN32)
@@ -25,7 +25,8 @@ namespace {
 using testing::MachineFor;
 using testing::RequestsOf;
 
-TEST(Clock, StartsFromTheDescriptionAndMovesOnlyWhenTold) {
+TEST(Clock, StartsFromTheDescriptionAndMovesOnlyWhenTold)
+{
     auto machine = MachineFor(R"({"clock": {"wallSeconds": 1000000, "tickMilliseconds": 4294966000}})");
     ASSERT_TRUE(machine);
     EXPECT_EQ(machine->TickCount(), 4294966000u);
@@ -45,7 +46,8 @@ TEST(Clock, StartsFromTheDescriptionAndMovesOnlyWhenTold) {
     EXPECT_EQ(sleeps[0].milliseconds, 999u);
 }
 
-TEST(Memory, TotalAndPages) {
+TEST(Memory, TotalAndPages)
+{
     struct Row {
         const char* json;
         uint64_t bytes;
@@ -68,7 +70,8 @@ TEST(Memory, TotalAndPages) {
     }
 }
 
-TEST(Directories, AnsweredLikeTheHost) {
+TEST(Directories, AnsweredLikeTheHost)
+{
     auto machine = MachineFor(R"({"windowsDirectory": "D:\\WINDOWS"})");
     ASSERT_TRUE(machine);
     char buffer[64];
@@ -80,7 +83,8 @@ TEST(Directories, AnsweredLikeTheHost) {
     EXPECT_EQ(machine->SystemDirectory(nullptr, 0), 20u);
 }
 
-TEST(Environment, ExpandsReferences) {
+TEST(Environment, ExpandsReferences)
+{
     auto machine = MachineFor(R"({"environment": {"SystemRoot": "C:\\WINNT", "Empty": ""}})");
     ASSERT_TRUE(machine);
     struct Row {
@@ -108,7 +112,8 @@ TEST(Environment, ExpandsReferences) {
     EXPECT_EQ(machine->ExpandEnvironment(nullptr, small, sizeof small), 0u);
 }
 
-TEST(Environment, DefaultsToTheWindowsDirectory) {
+TEST(Environment, DefaultsToTheWindowsDirectory)
+{
     auto machine = MachineFor(R"({"windowsDirectory": "E:\\W"})");
     ASSERT_TRUE(machine);
     char buffer[64];
@@ -116,7 +121,8 @@ TEST(Environment, DefaultsToTheWindowsDirectory) {
     EXPECT_STREQ(buffer, "E:\\W|E:\\W");
 }
 
-TEST(Libraries, NoneCanBeLoaded) {
+TEST(Libraries, NoneCanBeLoaded)
+{
     auto machine = MachineFor("{}");
     ASSERT_TRUE(machine);
     Machine::Handle library = 1;
@@ -127,7 +133,8 @@ TEST(Libraries, NoneCanBeLoaded) {
     EXPECT_EQ(loads[0].path, "AfaApi.dll");
 }
 
-TEST(BusAddresses, RoundTripWithoutTruncation) {
+TEST(BusAddresses, RoundTripWithoutTruncation)
+{
     auto machine = MachineFor("{}");
     ASSERT_TRUE(machine);
     std::vector<uint8_t> first(256);
@@ -148,7 +155,8 @@ TEST(BusAddresses, RoundTripWithoutTruncation) {
     EXPECT_EQ(machine->ToBusAddress(nullptr), 0u);
 }
 
-TEST(Log, KeepsEveryRequestUntilCleared) {
+TEST(Log, KeepsEveryRequestUntilCleared)
+{
     auto machine = MachineFor("{}");
     ASSERT_TRUE(machine);
     static_cast<void>(machine->FindFile("C:\\a"));
@@ -165,7 +173,8 @@ TEST(Log, KeepsEveryRequestUntilCleared) {
     EXPECT_TRUE(machine->Log().empty());
 }
 
-TEST(Log, RequestsFromSeveralThreads) {
+TEST(Log, RequestsFromSeveralThreads)
+{
     auto machine = MachineFor(R"({"ports": [{"driver": "aic78xx", "buses": [{}]}]})");
     ASSERT_TRUE(machine);
     constexpr int kThreads = 4;
@@ -191,7 +200,8 @@ TEST(Log, RequestsFromSeveralThreads) {
     EXPECT_EQ(machine->TickCount(), 600000u + kThreads * kRounds);
 }
 
-TEST(HostSelection, NullHostsAnswerTheirRefusal) {
+TEST(HostSelection, NullHostsAnswerTheirRefusal)
+{
     for (uint32_t refusal : {status::kFileNotFound, status::kInvalidData}) {
         NullHost host(refusal);
         RegistryKey key = 1;
@@ -206,7 +216,8 @@ TEST(HostSelection, NullHostsAnswerTheirRefusal) {
 }
 
 // An empty value removes the variable.
-void SetHostVariable(const std::string& value) {
+void SetHostVariable(const std::string& value)
+{
 #if defined(_WIN32)
     _putenv_s("VELDRANE_HOST", value.c_str());
 #else
@@ -223,7 +234,8 @@ protected:
     void TearDown() override { SetHostVariable(""); }
 };
 
-TEST_F(ChosenHost, ByTheEnvironment) {
+TEST_F(ChosenHost, ByTheEnvironment)
+{
     std::string refusal;
     SetHostVariable("");
     RegistryKey key = 0;

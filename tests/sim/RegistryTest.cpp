@@ -40,7 +40,8 @@ struct Value {
     std::vector<uint8_t> data;
 };
 
-Value Query(Machine& machine, const std::string& keyPath, const char* name) {
+Value Query(Machine& machine, const std::string& keyPath, const char* name)
+{
     Machine::Key key = 0;
     Status result = machine.RegistryOpenKey(0, keyPath.c_str(), &key);
     if (result != 0) return {result, {}};
@@ -52,13 +53,15 @@ Value Query(Machine& machine, const std::string& keyPath, const char* name) {
     return {result, data};
 }
 
-std::vector<uint8_t> Sz(const std::string& text) {
+std::vector<uint8_t> Sz(const std::string& text)
+{
     std::vector<uint8_t> data(text.begin(), text.end());
     data.push_back(0);
     return data;
 }
 
-std::vector<std::string> Subkeys(Machine& machine, const std::string& keyPath) {
+std::vector<std::string> Subkeys(Machine& machine, const std::string& keyPath)
+{
     Machine::Key key = 0;
     EXPECT_EQ(machine.RegistryOpenKey(0, keyPath.c_str(), &key), 0u) << keyPath;
     std::vector<std::string> names;
@@ -77,7 +80,8 @@ std::vector<std::string> Subkeys(Machine& machine, const std::string& keyPath) {
     return names;
 }
 
-TEST(Registry, ValuesDerivedFromTheDescription) {
+TEST(Registry, ValuesDerivedFromTheDescription)
+{
     auto machine = MachineFor(kLab);
     ASSERT_TRUE(machine);
     const std::string scsi = "HARDWARE\\DEVICEMAP\\Scsi\\";
@@ -106,7 +110,8 @@ TEST(Registry, ValuesDerivedFromTheDescription) {
     }
 }
 
-TEST(Registry, SubkeysInCreationOrder) {
+TEST(Registry, SubkeysInCreationOrder)
+{
     auto machine = MachineFor(kLab);
     ASSERT_TRUE(machine);
     EXPECT_EQ(Subkeys(*machine, "HARDWARE\\DEVICEMAP\\Scsi"),
@@ -116,12 +121,12 @@ TEST(Registry, SubkeysInCreationOrder) {
     EXPECT_EQ(Subkeys(*machine, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0\\Scsi Bus 0"),
               (std::vector<std::string>{"Initiator ID 0", "Initiator ID 7"}));
     EXPECT_TRUE(Subkeys(*machine, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0\\Scsi Bus 1").empty());
-    EXPECT_EQ(Subkeys(*machine, "SYSTEM\\CurrentControlSet\\Services"),
-              (std::vector<std::string>{"aic78xx", "atapi"}));
+    EXPECT_EQ(Subkeys(*machine, "SYSTEM\\CurrentControlSet\\Services"), (std::vector<std::string>{"aic78xx", "atapi"}));
     EXPECT_EQ(machine->OpenKeyCount(), 0u);
 }
 
-TEST(Registry, QueryTooSmallAnswersMoreDataAndCopiesNothing) {
+TEST(Registry, QueryTooSmallAnswersMoreDataAndCopiesNothing)
+{
     auto machine = MachineFor(R"({"ports": [{"driver": "0123456789"}]})");
     ASSERT_TRUE(machine);
     Machine::Key key = 0;
@@ -149,7 +154,8 @@ TEST(Registry, QueryTooSmallAnswersMoreDataAndCopiesNothing) {
     EXPECT_EQ(machine->RegistryCloseKey(key), 0u);
 }
 
-TEST(Registry, EnumerationBounds) {
+TEST(Registry, EnumerationBounds)
+{
     auto machine = MachineFor(R"({"ports": [{"driver": "x", "initiatorId": 7, "buses": [{}]}]})");
     ASSERT_TRUE(machine);
     Machine::Key key = 0;
@@ -166,7 +172,8 @@ TEST(Registry, EnumerationBounds) {
     EXPECT_EQ(machine->RegistryCloseKey(key), 0u);
 }
 
-TEST(Registry, OpenBelowAnOpenKeyAndHandleErrors) {
+TEST(Registry, OpenBelowAnOpenKeyAndHandleErrors)
+{
     auto machine = MachineFor(kLab);
     ASSERT_TRUE(machine);
     Machine::Key scsi = 0;

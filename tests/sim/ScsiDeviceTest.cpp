@@ -14,14 +14,14 @@
 namespace veldrane::sim {
 namespace {
 
-using ::veldrane::testing::MachineFor;
-using ::veldrane::testing::RequestsOf;
 using testing::ByteVector;
 using testing::CallDevice;
 using testing::GetLe32;
 using testing::PassThroughBlock;
 using testing::PassThroughFields;
 using testing::Reply;
+using ::veldrane::testing::MachineFor;
+using ::veldrane::testing::RequestsOf;
 
 constexpr uint32_t kPassThrough = 0x4D004;
 
@@ -46,25 +46,30 @@ ByteVector Inquiry(uint8_t allocation) { return {0x12, 0, 0, 0, allocation, 0}; 
 
 // Sends one data-in command with the test block layout (data at 64, sense at
 // 44 with room for 20 bytes) and an output that holds exactly the data.
-Reply Send(Machine& machine, const std::string& path, PassThroughFields fields) {
+Reply Send(Machine& machine, const std::string& path, PassThroughFields fields)
+{
     return CallDevice(machine, path, kPassThrough, PassThroughBlock(fields), fields.dataOffset + fields.length);
 }
 
-ByteVector DataOf(const Reply& reply) {
+ByteVector DataOf(const Reply& reply)
+{
     uint32_t moved = GetLe32(reply.out, 12);
     return ByteVector(reply.out.begin() + 64, reply.out.begin() + 64 + moved);
 }
 
-ByteVector SenseOf(const Reply& reply) {
+ByteVector SenseOf(const Reply& reply)
+{
     return ByteVector(reply.out.begin() + 44, reply.out.begin() + 44 + reply.out[7]);
 }
 
 // Fixed-format sense data as the standard lays it out.
-ByteVector Sense(uint8_t key, uint8_t asc, uint8_t ascq = 0) {
+ByteVector Sense(uint8_t key, uint8_t asc, uint8_t ascq = 0)
+{
     return {0x70, 0, key, 0, 0, 0, 0, 10, 0, 0, 0, 0, asc, ascq, 0, 0, 0, 0};
 }
 
-TEST(ScsiDevice, ReadCapacityGivesTheLastBlockAndLength512) {
+TEST(ScsiDevice, ReadCapacityGivesTheLastBlockAndLength512)
+{
     auto machine = MachineFor(kMachine);
     ASSERT_TRUE(machine);
     Reply reply = Send(*machine, "\\\\.\\PhysicalDrive0", {kReadCapacity, 1, 8});
@@ -82,7 +87,8 @@ TEST(ScsiDevice, ReadCapacityGivesTheLastBlockAndLength512) {
     EXPECT_EQ(controls[0].outSize, 72u);
 }
 
-TEST(ScsiDevice, InquiryIsBoundedByAllocationAndTransferLength) {
+TEST(ScsiDevice, InquiryIsBoundedByAllocationAndTransferLength)
+{
     auto machine = MachineFor(kMachine);
     ASSERT_TRUE(machine);
     struct Row {
@@ -102,7 +108,8 @@ TEST(ScsiDevice, InquiryIsBoundedByAllocationAndTransferLength) {
     }
 }
 
-TEST(ScsiDevice, PortHandleAddressesByPathTargetLunDeviceHandleIgnoresThem) {
+TEST(ScsiDevice, PortHandleAddressesByPathTargetLunDeviceHandleIgnoresThem)
+{
     auto machine = MachineFor(kMachine);
     ASSERT_TRUE(machine);
     struct Row {
@@ -111,11 +118,11 @@ TEST(ScsiDevice, PortHandleAddressesByPathTargetLunDeviceHandleIgnoresThem) {
         uint32_t result;
         uint8_t deviceType;
     } rows[] = {
-        {"\\\\.\\SCSI0:", 1, 1, 1, 0, 0x01},         // the tape
-        {"\\\\.\\SCSI0:", 0, 2, 0, 0, 0x00},         // the disk without a host path
-        {"\\\\.\\SCSI0:", 1, 1, 0, status::kInvalidParameter, 0},  // no LUN 0 there
-        {"\\\\.\\SCSI0:", 0, 7, 0, status::kInvalidParameter, 0},  // the initiator's own id
-        {"\\\\.\\PhysicalDrive0", 1, 9, 3, 0, 0x00}, // the address fields do not matter
+        {"\\\\.\\SCSI0:", 1, 1, 1, 0, 0x01},                      // the tape
+        {"\\\\.\\SCSI0:", 0, 2, 0, 0, 0x00},                      // the disk without a host path
+        {"\\\\.\\SCSI0:", 1, 1, 0, status::kInvalidParameter, 0}, // no LUN 0 there
+        {"\\\\.\\SCSI0:", 0, 7, 0, status::kInvalidParameter, 0}, // the initiator's own id
+        {"\\\\.\\PhysicalDrive0", 1, 9, 3, 0, 0x00},              // the address fields do not matter
         {"\\\\.\\TAPE0", 0, 0, 0, 0, 0x01},
         {"\\\\.\\D:", 0, 0, 0, 0, 0x05},
     };
@@ -134,7 +141,8 @@ TEST(ScsiDevice, PortHandleAddressesByPathTargetLunDeviceHandleIgnoresThem) {
     }
 }
 
-TEST(ScsiDevice, CheckConditionLeavesSenseForRequestSenseOnce) {
+TEST(ScsiDevice, CheckConditionLeavesSenseForRequestSenseOnce)
+{
     auto machine = MachineFor(kMachine);
     ASSERT_TRUE(machine);
     PassThroughFields capacity{kReadCapacity, 1, 8};
@@ -163,7 +171,8 @@ TEST(ScsiDevice, CheckConditionLeavesSenseForRequestSenseOnce) {
     EXPECT_EQ(reply.out[44 + 8], 0xEE) << "nothing beyond the room";
 }
 
-TEST(ScsiDevice, RefusedCommandsAndMediumNotPresent) {
+TEST(ScsiDevice, RefusedCommandsAndMediumNotPresent)
+{
     auto machine = MachineFor(kMachine);
     ASSERT_TRUE(machine);
     struct Row {
@@ -173,8 +182,8 @@ TEST(ScsiDevice, RefusedCommandsAndMediumNotPresent) {
         uint8_t status;
         ByteVector sense;
     } rows[] = {
-        {"\\\\.\\PhysicalDrive0", {0xC1, 0, 0, 0, 0, 0}, 0, 2, Sense(5, 0x20)},       // unsupported
-        {"\\\\.\\PhysicalDrive0", {0x12, 1, 0x80, 0, 36, 0}, 36, 2, Sense(5, 0x24)},  // EVPD
+        {"\\\\.\\PhysicalDrive0", {0xC1, 0, 0, 0, 0, 0}, 0, 2, Sense(5, 0x20)},      // unsupported
+        {"\\\\.\\PhysicalDrive0", {0x12, 1, 0x80, 0, 36, 0}, 36, 2, Sense(5, 0x24)}, // EVPD
         {"\\\\.\\PhysicalDrive0", kTestUnitReady, 0, 0, {}},
         {"\\\\.\\PhysicalDrive1", kTestUnitReady, 0, 2, Sense(2, 0x3A)},
         {"\\\\.\\PhysicalDrive1", kReadCapacity, 8, 2, Sense(2, 0x3A)},
@@ -189,7 +198,8 @@ TEST(ScsiDevice, RefusedCommandsAndMediumNotPresent) {
     }
 }
 
-TEST(ScsiDevice, RequestBlockChecks) {
+TEST(ScsiDevice, RequestBlockChecks)
+{
     auto machine = MachineFor(kMachine);
     ASSERT_TRUE(machine);
     const ByteVector good = PassThroughBlock({Inquiry(36), 1, 36});
@@ -208,8 +218,7 @@ TEST(ScsiDevice, RequestBlockChecks) {
         {"the block as it should be", good, 100, 0},
         {"Length 40", with(0, 40), 100, status::kInvalidParameter},
         {"Length 56", with(0, 56), 100, status::kInvalidParameter},
-        {"input shorter than the block", ByteVector(good.begin(), good.begin() + 43), 100,
-         status::kInvalidParameter},
+        {"input shorter than the block", ByteVector(good.begin(), good.begin() + 43), 100, status::kInvalidParameter},
         {"no CDB", with(6, 0), 100, status::kInvalidParameter},
         {"CDB of 17 bytes", with(6, 17), 100, status::kInvalidParameter},
         {"DataIn 3", with(8, 3), 100, status::kInvalidParameter},
@@ -227,7 +236,8 @@ TEST(ScsiDevice, RequestBlockChecks) {
     EXPECT_EQ(readOnly.result, status::kAccessDenied) << "the pass-through needs read and write access";
 }
 
-TEST(ScsiDevice, DataOutTakesTheBytesBehindTheBlockAndLogsItsDirection) {
+TEST(ScsiDevice, DataOutTakesTheBytesBehindTheBlockAndLogsItsDirection)
+{
     auto machine = MachineFor(kMachine);
     ASSERT_TRUE(machine);
     ByteVector in = PassThroughBlock({{0xC2, 0x10, 0, 0, 12, 0}, 0, 12});
@@ -250,7 +260,8 @@ TEST(ScsiDevice, DataOutTakesTheBytesBehindTheBlockAndLogsItsDirection) {
     EXPECT_EQ(controls[1].direction, DataDirection::None);
 }
 
-TEST(ScsiDevice, FaultsApplyByOpcodeAndTimes) {
+TEST(ScsiDevice, FaultsApplyByOpcodeAndTimes)
+{
     auto machine = MachineFor(R"({"ports": [{"buses": [{"devices": [
         {"target": 0, "type": "disk", "capacityBlocks": 100, "faults": [
             {"opcode": "0x25", "status": 2, "sense": {"key": 5, "asc": 36}, "times": 2},
@@ -263,12 +274,9 @@ TEST(ScsiDevice, FaultsApplyByOpcodeAndTimes) {
         uint8_t status;
         ByteVector sense;
     } rows[] = {
-        {kReadCapacity, 0, 2, Sense(5, 36)},
-        {kTestUnitReady, 0, 8, {}}, // BUSY, no sense
-        {kReadCapacity, 0, 2, Sense(5, 36)},
-        {kReadCapacity, 0, 0, {}},  // the fault's two times are used up
-        {kTestUnitReady, 0, 0, {}},
-        {Inquiry(36), 1117, 0, {}}, // always
+        {kReadCapacity, 0, 2, Sense(5, 36)}, {kTestUnitReady, 0, 8, {}}, // BUSY, no sense
+        {kReadCapacity, 0, 2, Sense(5, 36)}, {kReadCapacity, 0, 0, {}},  // the fault's two times are used up
+        {kTestUnitReady, 0, 0, {}},          {Inquiry(36), 1117, 0, {}}, // always
         {Inquiry(36), 1117, 0, {}},
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
@@ -281,7 +289,8 @@ TEST(ScsiDevice, FaultsApplyByOpcodeAndTimes) {
     }
 }
 
-TEST(ScsiDevice, VanishedDeviceNoLongerAnswers) {
+TEST(ScsiDevice, VanishedDeviceNoLongerAnswers)
+{
     auto machine = MachineFor(R"({"ports": [{"buses": [{"devices": [
         {"target": 0, "type": "disk", "capacityBlocks": 100, "vanishAfter": 2}]}]}]})");
     ASSERT_TRUE(machine);

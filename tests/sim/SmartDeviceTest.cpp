@@ -11,11 +11,11 @@
 namespace veldrane::sim {
 namespace {
 
-using ::veldrane::testing::MachineFor;
 using testing::ByteVector;
 using testing::CallDevice;
 using testing::GetLe32;
 using testing::Reply;
+using ::veldrane::testing::MachineFor;
 
 constexpr uint32_t kGetVersion = 0x74080;
 constexpr uint32_t kSend = 0x7C084;
@@ -35,7 +35,8 @@ constexpr const char* kMachine = R"({"ports": [
 
 // SENDCMDINPARAMS without its data byte: buffer size 512, the registers,
 // drive number 0.
-ByteVector CommandIn(uint8_t feature, uint8_t command = 0xB0, uint8_t low = 0x4F, uint8_t high = 0xC2) {
+ByteVector CommandIn(uint8_t feature, uint8_t command = 0xB0, uint8_t low = 0x4F, uint8_t high = 0xC2)
+{
     ByteVector in(32, 0);
     in[1] = 2; // 512
     in[4] = feature;
@@ -46,7 +47,8 @@ ByteVector CommandIn(uint8_t feature, uint8_t command = 0xB0, uint8_t low = 0x4F
     return in;
 }
 
-TEST(SmartDevice, VersionTellsWhichDrivesHaveSmart) {
+TEST(SmartDevice, VersionTellsWhichDrivesHaveSmart)
+{
     auto machine = MachineFor(kMachine);
     ASSERT_TRUE(machine);
     struct Row {
@@ -70,11 +72,11 @@ TEST(SmartDevice, VersionTellsWhichDrivesHaveSmart) {
             << row.path;
         EXPECT_EQ(GetLe32(reply.out, 4), row.capabilities) << row.path;
     }
-    EXPECT_EQ(CallDevice(*machine, "\\\\.\\PhysicalDrive0", kGetVersion, {}, 23).result,
-              status::kInsufficientBuffer);
+    EXPECT_EQ(CallDevice(*machine, "\\\\.\\PhysicalDrive0", kGetVersion, {}, 23).result, status::kInsufficientBuffer);
 }
 
-TEST(SmartDevice, RepliesCarryTheOutputRegisters) {
+TEST(SmartDevice, RepliesCarryTheOutputRegisters)
+{
     auto machine = MachineFor(kMachine);
     ASSERT_TRUE(machine);
     Reply enable = CallDevice(*machine, "\\\\.\\PhysicalDrive0", kSend, CommandIn(0xD8), 544);
@@ -105,7 +107,8 @@ TEST(SmartDevice, RepliesCarryTheOutputRegisters) {
     EXPECT_EQ(given.out[8], 0x4F);
 }
 
-TEST(SmartDevice, RefusedRequests) {
+TEST(SmartDevice, RefusedRequests)
+{
     auto machine = MachineFor(kMachine);
     ASSERT_TRUE(machine);
     struct Row {
@@ -127,8 +130,7 @@ TEST(SmartDevice, RefusedRequests) {
         {"short input", "\\\\.\\PhysicalDrive0", kReceive, ByteVector(31, 0), 544, status::kInvalidParameter},
         {"no room for the sector", "\\\\.\\PhysicalDrive0", kReceive, CommandIn(0xD0), 527,
          status::kInsufficientBuffer},
-        {"a drive without SMART", "\\\\.\\PhysicalDrive2", kSend, CommandIn(0xD8), 544,
-         status::kInvalidFunction},
+        {"a drive without SMART", "\\\\.\\PhysicalDrive2", kSend, CommandIn(0xD8), 544, status::kInvalidFunction},
         {"a SCSI disk", "\\\\.\\PhysicalDrive3", kSend, CommandIn(0xD8), 544, status::kInvalidFunction},
         {"a port", "\\\\.\\SCSI0:", kSend, CommandIn(0xD8), 544, status::kInvalidFunction},
     };

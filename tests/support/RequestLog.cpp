@@ -17,9 +17,12 @@ namespace {
 const char* DirectionName(sim::DataDirection direction)
 {
     switch (direction) {
-    case sim::DataDirection::None: return "none";
-    case sim::DataDirection::In: return "in";
-    case sim::DataDirection::Out: return "out";
+    case sim::DataDirection::None:
+        return "none";
+    case sim::DataDirection::In:
+        return "in";
+    case sim::DataDirection::Out:
+        return "out";
     }
     return "?";
 }
@@ -56,15 +59,15 @@ bool Matches(const Expected& expected, const sim::Request& request)
 // Which fields the rows of one operation name: the ones shown for the logged
 // requests of that operation.
 struct Shown {
-    bool code = false, cdb = false, direction = false, inSize = false, outSize = false, access = false,
-         share = false, disposition = false, result = false;
+    bool code = false, cdb = false, direction = false, inSize = false, outSize = false, access = false, share = false,
+         disposition = false, result = false;
 };
 
 Shown FieldsOf(const RequestRow& row)
 {
-    return Shown{row.code.has_value(),        row.cdb.has_value(),    row.direction.has_value(),
-                 row.inSize.has_value(),      row.outSize.has_value(), row.access.has_value(),
-                 row.share.has_value(),       row.disposition.has_value(), row.result.has_value()};
+    return Shown{row.code.has_value(),   row.cdb.has_value(),         row.direction.has_value(),
+                 row.inSize.has_value(), row.outSize.has_value(),     row.access.has_value(),
+                 row.share.has_value(),  row.disposition.has_value(), row.result.has_value()};
 }
 
 void Merge(Shown& into, const Shown& more)

@@ -24,15 +24,15 @@ namespace veldrane::testing {
 struct RequestRow {
     sim::Operation operation = sim::Operation::Open;
     std::optional<std::string> path{};
-    std::optional<uint32_t> code{};             // control code
-    std::optional<std::string> cdb{};           // command bytes as hex text ("12 00 00 00 24 00")
+    std::optional<uint32_t> code{};   // control code
+    std::optional<std::string> cdb{}; // command bytes as hex text ("12 00 00 00 24 00")
     std::optional<sim::DataDirection> direction{};
     std::optional<uint32_t> inSize{};
     std::optional<uint32_t> outSize{};
     std::optional<uint32_t> access{};
     std::optional<uint32_t> share{};
     std::optional<uint32_t> disposition{};
-    std::optional<uint32_t> result{};           // the host error number answered
+    std::optional<uint32_t> result{}; // the host error number answered
 };
 
 // Fails the test, at the caller's line, unless the whole log is the rows in

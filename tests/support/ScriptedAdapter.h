@@ -12,8 +12,8 @@
 namespace veldrane::testing {
 
 struct ScriptedAnswer {
-    uint32_t status = 0;              // what CommandIn returns
-    std::vector<uint8_t> data;        // copied to the data area on status 0
+    uint32_t status = 0;       // what CommandIn returns
+    std::vector<uint8_t> data; // copied to the data area on status 0
 };
 
 struct SentCommand {

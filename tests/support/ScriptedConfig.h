@@ -21,8 +21,7 @@ namespace veldrane::testing {
 // lock is held at that moment.
 class OpenableAdapter : public Adapter {
 public:
-    OpenableAdapter(Library& library, uint32_t port)
-        : Adapter(library.Context(), port, 0xC000), locks_(library.Locks())
+    OpenableAdapter(Library& library, uint32_t port) : Adapter(library.Context(), port, 0xC000), locks_(library.Locks())
     {
     }
     Status Open() override
@@ -112,7 +111,7 @@ protected:
     {
         ++makes;
         std::unique_ptr<ArrayConfig> config = scripted_.count(port) ? std::make_unique<ScriptedConfig>(library_, port)
-                                                                     : ConfigRegistry::MakeConfig(port, adapterClass);
+                                                                    : ConfigRegistry::MakeConfig(port, adapterClass);
         made[port] = config.get();
         return config;
     }

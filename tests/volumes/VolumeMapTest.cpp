@@ -26,7 +26,8 @@ std::string Machine(const std::string& volumes, const std::string& extra = "")
                      {"target": 1, "type": "disk", "capacityBlocks": 1000},
                      {"target": 4, "type": "cdrom", "volume": "D"}]},
         {"devices": [{"target": 2, "type": "disk", "capacityBlocks": 1000}]}]}],
-        "volumes": )" + volumes + extra + "}";
+        "volumes": )" +
+           volumes + extra + "}";
 }
 
 size_t ExtentQueries(const sim::Machine& machine)
@@ -111,7 +112,8 @@ TEST(VolumeMap, DiskRecordLargerThanItsBufferIsRetriedOnEveryQuery)
 {
     auto machine = MachineFor(Machine(R"([{"letter": "C", "type": "fixed"}])",
                                       R"(, "registry": [{"key": "SYSTEM\\DISK", "values":
-            {"Information": {"hex": ")" + std::string(2 * 4097, '0') + R"(", "type": 3}}}])"));
+            {"Information": {"hex": ")" + std::string(2 * 4097, '0') +
+                                          R"(", "type": 3}}}])"));
     auto library = LibraryOver(machine);
     EXPECT_EQ(library->Volumes().RefreshVolumeMap(), 234u);
     EXPECT_EQ(library->Volumes().RefreshVolumeMap(), 234u);

@@ -2,11 +2,11 @@
 
 #include "adapters/HostDeviceMap.h"
 #include "adapters/generic/PassThrough.h"
-#include "windows/ControlCodes.h"
 #include "adapters/generic/SmartCommand.h"
 #include "common/Status.h"
 #include "ports/PortTable.h"
 #include "scsi/CommandBlocks.h"
+#include "windows/ControlCodes.h"
 
 namespace veldrane {
 

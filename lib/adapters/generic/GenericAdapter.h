@@ -7,8 +7,8 @@
 // answer the SMART query through the host's SMART control codes.
 #pragma once
 
-#include "common/Status.h"
 #include "adapters/Adapter.h"
+#include "common/Status.h"
 
 #include <cstdint>
 

@@ -21,7 +21,8 @@ void BuildPassThrough(uint8_t* block, const PassThroughRequest& request)
     fields.dataBufferOffset = kPassThroughDataOffset;
     fields.senseInfoOffset = kPassThroughSenseOffset;
     if (request.cdb != nullptr) {
-        std::memcpy(fields.cdb, request.cdb, request.cdbBytes < kPassThroughMaxCdb ? request.cdbBytes : kPassThroughMaxCdb);
+        std::memcpy(fields.cdb, request.cdb,
+                    request.cdbBytes < kPassThroughMaxCdb ? request.cdbBytes : kPassThroughMaxCdb);
     }
     StoreRecord(block, fields);
 }

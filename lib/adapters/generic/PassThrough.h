@@ -20,9 +20,9 @@ struct PassThroughRequest {
     uint8_t pathId = 0;
     uint8_t targetId = 0;
     uint8_t lun = 0;
-    uint8_t cdbLength = 0;      // the CdbLength field
+    uint8_t cdbLength = 0; // the CdbLength field
     const uint8_t* cdb = nullptr;
-    uint32_t cdbBytes = 0;      // bytes of cdb copied into the block, at most 16
+    uint32_t cdbBytes = 0; // bytes of cdb copied into the block, at most 16
     bool dataIn = false;
     uint32_t transferLength = 0;
 };

@@ -65,7 +65,8 @@ uint32_t SmartStateOf(const uint8_t* reply, uint32_t returned)
     win::SendCmdOutParams out;
     LoadRecord(reply, returned, &out);
     if (returned > offsetof(win::SendCmdOutParams, registers.cylinderHigh) &&
-        out.registers.cylinderLow == win::ata::kThresholdExceededLow && out.registers.cylinderHigh == win::ata::kThresholdExceededHigh) {
+        out.registers.cylinderLow == win::ata::kThresholdExceededLow &&
+        out.registers.cylinderHigh == win::ata::kThresholdExceededHigh) {
         return kSmartFailurePredicted;
     }
     return kSmartNoFailure;

@@ -1,7 +1,7 @@
 // Files and device paths through the Windows host over the real API: the host's
 // own error numbers reach the caller, reads stay within the bytes returned.
-#include "host/Win32Host.h"
 #include "TempFolder.h"
+#include "host/Win32Host.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Directories, environment, time, drive letters, memory and run-time libraries
 // through the Windows host over the real API.
-#include "host/Win32Host.h"
 #include "ProgramFolder.h"
 #include "TempFolder.h"
+#include "host/Win32Host.h"
 
 #include <windows.h>
 
