@@ -44,7 +44,7 @@ protected:
     }
     void TearDown() override
     {
-        if (key_) host_.RegistryCloseKey(key_);
+        if (key_) static_cast<void>(host_.RegistryCloseKey(key_));
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, kTestKey);
     }
     static void Set(HKEY key, const char* name, DWORD type, const void* data, std::size_t size)
@@ -119,7 +119,7 @@ TEST_F(Win32HostRegistry, SubkeysAreEnumeratedByIndexWithinTheRoom)
     for (;; ++index) {
         char name[256];
         uint32_t size = sizeof name;
-        uint32_t error = host_.RegistryEnumKey(key_, index, name, &size);
+        Status error = host_.RegistryEnumKey(key_, index, name, &size);
         if (error != 0) {
             EXPECT_EQ(error, 259u); // no more items
             break;

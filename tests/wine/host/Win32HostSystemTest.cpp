@@ -118,7 +118,7 @@ TEST_F(Win32HostSystem, ALibraryOnlyInTheCurrentDirectoryIsNotLoaded)
     ASSERT_TRUE(SetCurrentDirectoryA(folder.Path().c_str()));
 
     HostHandle library = 0;
-    const uint32_t error = host_.OpenLibrary("veldrane_cwd_only.dll", &library);
+    const Status error = host_.OpenLibrary("veldrane_cwd_only.dll", &library);
     // The plain search does look in the current directory: the file is loadable.
     HMODULE plain = LoadLibraryA("veldrane_cwd_only.dll");
     const bool plainFound = plain != nullptr;
