@@ -2,9 +2,8 @@
 // devices, built from a host description (docs/host-description.md). It is a
 // backend of the library's Host interface (lib/host/Host.h), handed to the
 // library by HostFromDescription (lib/host/DescribedHost.h) or directly by a
-// test. Every request that reaches the
-// machine is logged (clock reads and bus address mapping excepted). All methods
-// may be called from several threads.
+// test. Every request that reaches the machine is logged (clock reads and bus
+// address mapping excepted). All methods may be called from several threads.
 #pragma once
 
 #include <cstdint>
