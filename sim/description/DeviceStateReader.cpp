@@ -276,22 +276,22 @@ uint8_t ReadResult(const JsonNode& node)
 }
 
 // The failure fields that a result and an entry share.
-template <typename Spec>
-void ReadFailure(const JsonNode& node, Spec& spec)
+template <typename Described>
+void ReadFailure(const JsonNode& node, Described& described)
 {
-    const bool failed = spec.result >= kFirstFailure && spec.result <= kLastFailure;
+    const bool failed = described.result >= kFirstFailure && described.result <= kLastFailure;
     if (auto segment = node.Optional("segment")) {
-        if (spec.result != kResultFailedSegment) segment->Fail("a segment number goes with \"failedSegment\"");
-        spec.segment = static_cast<uint8_t>(segment->Unsigned(1, 255));
+        if (described.result != kResultFailedSegment) segment->Fail("a segment number goes with \"failedSegment\"");
+        described.segment = static_cast<uint8_t>(segment->Unsigned(1, 255));
     }
     if (auto address = node.Optional("failureLba")) {
         if (!failed) address->Fail("only a failed test has a failure address");
-        spec.failureAddress = address->Unsigned(0, 0xFFFFFFFFu);
+        described.failureAddress = address->Unsigned(0, 0xFFFFFFFFu);
     }
-    if (failed) spec.sense = kFailedSelfTestSense;
+    if (failed) described.sense = kFailedSelfTestSense;
     if (auto sense = node.Optional("sense")) {
         if (!failed) sense->Fail("only a failed test leaves sense data");
-        spec.sense = ReadSense(*sense);
+        described.sense = ReadSense(*sense);
     }
 }
 

@@ -48,14 +48,14 @@ DeviceState InitialState(const DeviceSpec& device)
     DeviceState state;
     state.inquiry = device.inquiry;
     state.readyAt = uint64_t{device.readiness.becomingReadySeconds} * 1000;
-    for (const ModePageSpec& spec : device.modePages) {
+    for (const ModePageSpec& described : device.modePages) {
         ModePageState page;
-        page.code = spec.code;
-        page.savable = spec.savable;
-        page.defaults = spec.defaults;
-        page.saved = spec.saved;
-        page.current = spec.saved; // what a device takes up at power-on
-        page.changeable = spec.changeable;
+        page.code = described.code;
+        page.savable = described.savable;
+        page.defaults = described.defaults;
+        page.saved = described.saved;
+        page.current = described.saved; // what a device takes up at power-on
+        page.changeable = described.changeable;
         state.modePages.push_back(std::move(page));
     }
     const bool controlGiven = std::any_of(device.modePages.begin(), device.modePages.end(),
@@ -65,7 +65,8 @@ DeviceState InitialState(const DeviceSpec& device)
                                [](const ModePageState& page) { return page.code > kControlPage; });
         state.modePages.insert(at, ControlPage(*device.selfTest));
     }
-    for (const LogPageSpec& spec : device.logPages) state.logPages.push_back(LogPageState{&spec, spec.parameters});
+    for (const LogPageSpec& described : device.logPages)
+        state.logPages.push_back(LogPageState{&described, described.parameters});
     if (device.selfTest) state.selfTestLog.assign(device.selfTest->log.begin(), device.selfTest->log.end());
     return state;
 }
@@ -79,15 +80,15 @@ uint16_t PowerOnHours(const DeviceSpec& device, uint64_t now)
 void EndSelfTest(DeviceState& state, const DeviceSpec& device, uint8_t result, uint64_t now)
 {
     if (!state.selfTest || !device.selfTest) return;
-    const SelfTestSpec& spec = *device.selfTest;
+    const SelfTestSpec& described = *device.selfTest;
     SelfTestResultSpec entry;
     entry.code = state.selfTest->code;
     entry.result = result;
     entry.powerOnHours = PowerOnHours(device, now);
-    if (result == spec.result) {
-        entry.segment = spec.segment;
-        entry.failureAddress = spec.failureAddress;
-        entry.sense = spec.sense;
+    if (result == described.result) {
+        entry.segment = described.segment;
+        entry.failureAddress = described.failureAddress;
+        entry.sense = described.sense;
     }
     state.selfTestLog.push_front(entry);
     if (state.selfTestLog.size() > kSelfTestResults) state.selfTestLog.pop_back();

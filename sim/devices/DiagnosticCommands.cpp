@@ -27,7 +27,7 @@ CommandOutcome InvalidField() { return CheckCondition(scsi::sense::kIllegalReque
 
 CommandOutcome Failed() { return CheckCondition(scsi::sense::kHardwareError, scsi::asc::kFailedSelfTest); }
 
-bool Fails(const SelfTestSpec& spec) { return spec.result != 0; }
+bool Fails(const SelfTestSpec& described) { return described.result != 0; }
 
 CommandOutcome InProgress(const Command& c)
 {
@@ -35,10 +35,10 @@ CommandOutcome InProgress(const Command& c)
                           c.State().selfTest->time.Progress(c.now));
 }
 
-uint64_t Duration(const SelfTestSpec& spec, uint8_t code)
+uint64_t Duration(const SelfTestSpec& described, uint8_t code)
 {
     const bool extended = code == kBackgroundExtended || code == kForegroundExtended;
-    return uint64_t{extended ? spec.extendedSeconds : spec.shortSeconds} * kMillisecondsPerSecond;
+    return uint64_t{extended ? described.extendedSeconds : described.shortSeconds} * kMillisecondsPerSecond;
 }
 
 } // namespace
@@ -53,7 +53,7 @@ CommandOutcome SendDiagnostic(Command& c)
     const uint8_t code = static_cast<uint8_t>(c.cdb[kFlags] >> kCodeShift);
     const bool defaultTest = (c.cdb[kFlags] & kSelfTestBit) != 0;
     const uint32_t length = ReadBe(&c.cdb[kLength], 2);
-    const std::optional<SelfTestSpec>& spec = c.Device().selfTest;
+    const std::optional<SelfTestSpec>& described = c.Device().selfTest;
     DeviceState& state = c.State();
     if (code == 0) {
         if (!defaultTest) {
@@ -62,14 +62,14 @@ CommandOutcome SendDiagnostic(Command& c)
             return CheckCondition(scsi::sense::kIllegalRequest, scsi::asc::kInvalidFieldInParameterList);
         }
         if (length != 0) return InvalidField();
-        return spec && Fails(*spec) ? Failed() : CommandOutcome{};
+        return described && Fails(*described) ? Failed() : CommandOutcome{};
     }
-    if (defaultTest || length != 0 || !spec) return InvalidField();
+    if (defaultTest || length != 0 || !described) return InvalidField();
     switch (code) {
     case kBackgroundShort:
     case kBackgroundExtended:
         if (state.selfTest) return InProgress(c);
-        state.selfTest = RunningSelfTest{code, Span{c.now, c.now + Duration(*spec, code)}};
+        state.selfTest = RunningSelfTest{code, Span{c.now, c.now + Duration(*described, code)}};
         return {};
     case kAbortBackground:
         if (!state.selfTest) return InvalidField();
@@ -79,8 +79,8 @@ CommandOutcome SendDiagnostic(Command& c)
     case kForegroundExtended:
         if (state.selfTest) return InProgress(c);
         state.selfTest = RunningSelfTest{code, Span{c.now, c.now}};
-        EndSelfTest(state, c.Device(), spec->result, c.now);
-        return Fails(*spec) ? Failed() : CommandOutcome{};
+        EndSelfTest(state, c.Device(), described->result, c.now);
+        return Fails(*described) ? Failed() : CommandOutcome{};
     default:
         return InvalidField();
     }

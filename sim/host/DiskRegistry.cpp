@@ -33,11 +33,11 @@ Bytes DiskConfigurationRecord(const std::vector<RegistryDiskSpec>& disks)
         diskHeader.signature = disk.signature;
         Append(list, diskHeader);
         for (size_t i = 0; i < disk.partitions.size(); ++i) {
-            const PartitionSpec& spec = disk.partitions[i];
+            const PartitionSpec& described = disk.partitions[i];
             win::DiskPartition partition{};
-            partition.ftType = spec.ftType;
-            partition.driveLetter = spec.letter;
-            partition.assignDriveLetter = spec.letter != 0 ? 1 : 0;
+            partition.ftType = described.ftType;
+            partition.driveLetter = described.letter;
+            partition.assignDriveLetter = described.letter != 0 ? 1 : 0;
             partition.logicalNumber = static_cast<uint16_t>(i + 1);
             Append(list, partition);
         }

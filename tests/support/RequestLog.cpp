@@ -46,6 +46,8 @@ bool Agrees(const std::optional<T>& expected, const T& actual)
     return !expected || *expected == actual;
 }
 
+bool Agrees(const ExpectedText& expected, const std::string& actual) { return !expected || *expected == actual; }
+
 bool Matches(const Expected& expected, const sim::Request& request)
 {
     const RequestRow& row = *expected.row;

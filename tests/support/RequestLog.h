@@ -21,11 +21,30 @@
 
 namespace veldrane::testing {
 
+// Text a row may give or leave unset. Its string always exists, so copying a
+// row never reads an unset one (GCC 12's optimiser reports a copy of an
+// std::optional<std::string> inside an initializer list as possibly
+// uninitialised).
+class ExpectedText {
+public:
+    ExpectedText() = default;
+    ExpectedText(const char* text) : set_(true), text_(text) {}
+    ExpectedText(std::string text) : set_(true), text_(std::move(text)) {}
+
+    bool has_value() const { return set_; }
+    explicit operator bool() const { return set_; }
+    const std::string& operator*() const { return text_; }
+
+private:
+    bool set_ = false;
+    std::string text_;
+};
+
 struct RequestRow {
     sim::Operation operation = sim::Operation::Open;
-    std::optional<std::string> path{};
-    std::optional<uint32_t> code{};   // control code
-    std::optional<std::string> cdb{}; // command bytes as hex text ("12 00 00 00 24 00")
+    ExpectedText path{};
+    std::optional<uint32_t> code{}; // control code
+    ExpectedText cdb{};             // command bytes as hex text ("12 00 00 00 24 00")
     std::optional<sim::DataDirection> direction{};
     std::optional<uint32_t> inSize{};
     std::optional<uint32_t> outSize{};
