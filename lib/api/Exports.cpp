@@ -108,6 +108,76 @@ VELDRANE_API StatusCode VELDRANE_CALL ScsiGetRaidLevel(uint32_t adapter, uint32_
     return loaded.Get().GetRaidLevel(adapter, channel, target, level).Code();
 }
 
+VELDRANE_API StatusCode VELDRANE_CALL ScsiDriveReadiness(uint32_t adapter, uint32_t channel, uint32_t target,
+                                                         uint32_t* level)
+{
+    return loaded.Get().DriveReadiness(adapter, channel, target, level).Code();
+}
+
+VELDRANE_API StatusCode VELDRANE_CALL ScsiExerciseTargets(uint32_t adapter, uint32_t bus, uint32_t target,
+                                                          uint32_t timeFactor)
+{
+    return loaded.Get().ExerciseTargets(adapter, bus, target, timeFactor).Code();
+}
+
+VELDRANE_API StatusCode VELDRANE_CALL ScsiFWDownload(uint32_t adapter, uint32_t channel, uint32_t target,
+                                                     const uint8_t* image, uint32_t imageLength, uint32_t vendorCode)
+{
+    return loaded.Get().FirmwareDownload(adapter, channel, target, image, imageLength, vendorCode).Code();
+}
+
+VELDRANE_API StatusCode VELDRANE_CALL ScsiFormatDrive(uint32_t adapter, uint32_t channel, uint32_t target)
+{
+    return loaded.Get().FormatDrive(adapter, channel, target).Code();
+}
+
+VELDRANE_API StatusCode VELDRANE_CALL ScsiGetSmartState(uint32_t adapter, uint32_t channel, uint32_t target,
+                                                        uint32_t* state)
+{
+    return loaded.Get().GetSmartState(adapter, channel, target, state).Code();
+}
+
+VELDRANE_API StatusCode VELDRANE_CALL ScsiStartDST(uint32_t adapter, uint32_t channel, uint32_t target,
+                                                   uint32_t selfTestCode)
+{
+    return loaded.Get().StartDst(adapter, channel, target, selfTestCode).Code();
+}
+
+VELDRANE_API StatusCode VELDRANE_CALL ScsiGetDstResults(uint32_t adapter, uint32_t channel, uint32_t target,
+                                                        uint32_t entryIndex, uint32_t* result)
+{
+    return loaded.Get().GetDstResults(adapter, channel, target, entryIndex, result).Code();
+}
+
+VELDRANE_API StatusCode VELDRANE_CALL ScsiCheckDSTsense(uint32_t adapter, uint32_t channel, uint32_t target,
+                                                        uint32_t* percent)
+{
+    return loaded.Get().CheckDstSense(adapter, channel, target, percent).Code();
+}
+
+VELDRANE_API StatusCode VELDRANE_CALL ScsiIsDstAvail(uint32_t adapter, uint32_t channel, uint32_t target)
+{
+    return loaded.Get().IsDstAvail(adapter, channel, target).Code();
+}
+
+VELDRANE_API StatusCode VELDRANE_CALL ScsiGetCompletionTime(uint32_t adapter, uint32_t channel, uint32_t target,
+                                                            uint32_t* time)
+{
+    return loaded.Get().GetCompletionTime(adapter, channel, target, time).Code();
+}
+
+VELDRANE_API StatusCode VELDRANE_CALL ScsiReadLogPage32h(uint32_t adapter, uint32_t channel, uint32_t target,
+                                                         uint8_t* destination, uint32_t length)
+{
+    return loaded.Get().ReadLogPage32h(adapter, channel, target, destination, length).Code();
+}
+
+VELDRANE_API StatusCode VELDRANE_CALL ScsiWriteLogPage32h(uint32_t adapter, uint32_t channel, uint32_t target,
+                                                          const uint8_t* source, uint32_t count)
+{
+    return loaded.Get().WriteLogPage32h(adapter, channel, target, source, count).Code();
+}
+
 VELDRANE_API uint32_t VELDRANE_CALL ScsiGetDrivesMask(uint32_t adapter, uint32_t channel, uint32_t target)
 {
     return loaded.Get().GetDrivesMask(adapter, channel, target);

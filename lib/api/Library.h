@@ -62,6 +62,19 @@ public:
     Status GetLogDriveInfo(uint32_t index, LogicalDriveInfo* info);
     Status GetRaidLevel(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t* level);
     uint32_t GetDrivesMask(uint32_t adapter, uint32_t channel, uint32_t target);
+    Status FormatDrive(uint32_t adapter, uint32_t channel, uint32_t target);
+    Status FirmwareDownload(uint32_t adapter, uint32_t channel, uint32_t target, const uint8_t* image,
+                            uint32_t imageLength, uint32_t vendorCode);
+    Status DriveReadiness(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t* level);
+    Status ExerciseTargets(uint32_t adapter, uint32_t bus, uint32_t target, uint32_t timeFactor);
+    Status GetSmartState(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t* state);
+    Status IsDstAvail(uint32_t adapter, uint32_t channel, uint32_t target);
+    Status StartDst(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t selfTestCode);
+    Status CheckDstSense(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t* percent);
+    Status GetDstResults(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t entryIndex, uint32_t* result);
+    Status GetCompletionTime(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t* time);
+    Status ReadLogPage32h(uint32_t adapter, uint32_t channel, uint32_t target, uint8_t* destination, uint32_t length);
+    Status WriteLogPage32h(uint32_t adapter, uint32_t channel, uint32_t target, const uint8_t* source, uint32_t count);
 
 private:
     // The frame every device-level export shares: build the registry, find

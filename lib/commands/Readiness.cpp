@@ -1,0 +1,54 @@
+#include "commands/Readiness.h"
+
+#include "commands/DriveData.h"
+#include "commands/Sequences.h"
+#include "registry/Families.h"
+
+namespace veldrane {
+
+namespace {
+constexpr uint8_t kMediumNotPresent = scsi::asc::kMediumNotPresent.asc;
+
+Status WithSenseCodes(const SenseCodes& codes, Status result)
+{
+    return (uint32_t{codes.asc} << 24) | (uint32_t{codes.ascq} << 16) | result.Code();
+}
+} // namespace
+
+ReadinessProbe ProbeReadiness(Adapter& adapter, uint8_t channel, uint8_t target)
+{
+    ReadinessProbe probe;
+    probe.result = adapter.InquiryProbe(channel, target);
+    if (probe.result != status::kOk) return probe;
+    const uint8_t* inquiry = adapter.GetBuffer(0);
+    const bool disk = inquiry &&
+                      (inquiry[scsi::inquiry::kPeripheral] & scsi::inquiry::kTypeMask) == scsi::inquiry::kTypeDisk &&
+                      FamilyOfClass(adapter.AdapterClassValue()) != ADAPTER_CLASS_IDE;
+    bool exercise = true;
+
+    probe.level = kReadinessInquiry;
+    probe.result = ReadyCheck(adapter, channel, target);
+    if (probe.result == scsi::kStatusCheckCondition) {
+        const SenseCodes codes = LastSenseCodes(adapter);
+        if (codes.present && codes.asc == kMediumNotPresent) {
+            probe.result = status::kOk;
+            exercise = false;
+        } else if (codes.present) {
+            probe.result = WithSenseCodes(codes, probe.result);
+        }
+    }
+    if (probe.result == status::kNotMapped) {
+        probe.level = kReadinessReady;
+        return probe;
+    }
+    if (probe.result != status::kOk) return probe;
+
+    probe.level = kReadinessReady;
+    if (disk && exercise) {
+        probe.result = ExerciseTarget(adapter, channel, target);
+        if (probe.result == status::kOk) probe.level = kReadinessExercised;
+    }
+    return probe;
+}
+
+} // namespace veldrane

@@ -1,0 +1,31 @@
+// How usable a device is before maintenance, as a ladder of levels: answers
+// INQUIRY (1), passes TEST UNIT READY (2), passes a read exercise (3), carries
+// a host volume (4), lets a file be written on its volume (5).
+#pragma once
+
+#include "adapters/Adapter.h"
+#include "common/Status.h"
+
+#include <cstdint>
+
+namespace veldrane {
+
+constexpr uint32_t kReadinessNone = 0;
+constexpr uint32_t kReadinessInquiry = 1;
+constexpr uint32_t kReadinessReady = 2;
+constexpr uint32_t kReadinessExercised = 3;
+constexpr uint32_t kReadinessVolume = 4;
+constexpr uint32_t kReadinessFileTest = 5;
+
+struct ReadinessProbe {
+    uint32_t level = kReadinessNone;
+    Status result;
+};
+
+// The device's own rungs (levels 0 to 3). A CHECK CONDITION of TEST UNIT READY
+// comes back with ASC and ASCQ in the status's upper bytes; a drive without a
+// medium stops at level 2 with 0; a target without a host path of its own at
+// level 2 with 0x100703.
+ReadinessProbe ProbeReadiness(Adapter& adapter, uint8_t channel, uint8_t target);
+
+} // namespace veldrane
