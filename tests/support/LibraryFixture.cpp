@@ -35,4 +35,11 @@ std::vector<std::string> PathsOf(const sim::Machine& machine, sim::Operation ope
     return paths;
 }
 
+void OpenAdapterQuietly(Library& library, sim::Machine& machine, uint32_t adapter)
+{
+    ASSERT_EQ(library.Adapters().BuildAdapters(), 0u);
+    ASSERT_NE(library.Adapters().FindAdapter(0, adapter), nullptr);
+    machine.ClearLog();
+}
+
 } // namespace veldrane::testing

@@ -17,6 +17,10 @@ std::shared_ptr<sim::Machine> MachineFor(const std::string& json);
 // A loaded library over the machine.
 std::unique_ptr<Library> LibraryOver(const std::shared_ptr<sim::Machine>& machine);
 
+// Builds the registry and opens the adapter (its bus scan sends INQUIRY to
+// every target), then clears the log: what follows is the test's own.
+void OpenAdapterQuietly(Library& library, sim::Machine& machine, uint32_t adapter = 0);
+
 // Requests of one kind, in order.
 std::vector<sim::Request> RequestsOf(const sim::Machine& machine, sim::Operation operation);
 // Paths of the requests of one kind, in order.

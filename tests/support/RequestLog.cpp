@@ -1,7 +1,9 @@
 #include "support/RequestLog.h"
 
+#include "common/Bytes.h"
 #include "sim/Bytes.h"
 #include "support/Hex.h"
+#include "windows/Records.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +223,26 @@ void ExpectRequestsOf(const sim::Machine& machine, std::initializer_list<sim::Op
         }
     }
     Compare(requests, rows, which, where);
+}
+
+std::vector<std::string> CommandsSent(const sim::Machine& machine, std::optional<uint8_t> opcode)
+{
+    std::vector<std::string> commands;
+    for (const sim::Request& request : machine.Log()) {
+        if (request.command.empty() || (opcode && request.command[0] != *opcode)) continue;
+        commands.push_back(Hex(request.command));
+    }
+    return commands;
+}
+
+sim::Bytes DataSent(const sim::Request& request)
+{
+    if (request.direction != sim::DataDirection::Out) return {};
+    win::ScsiPassThrough block{};
+    if (!LoadRecord(request.input.data(), static_cast<uint32_t>(request.input.size()), &block)) return {};
+    const uint32_t offset = block.dataBufferOffset;
+    if (offset >= request.input.size()) return {};
+    return sim::Bytes(request.input.begin() + offset, request.input.end());
 }
 
 } // namespace veldrane::testing

@@ -66,4 +66,12 @@ void ExpectRequestsOf(const sim::Machine& machine, std::initializer_list<sim::Op
                       const std::vector<RequestRow>& rows,
                       std::source_location where = std::source_location::current());
 
+// The command descriptor blocks that reached the machine's devices, as hex
+// text in order; only those of one operation code when given.
+std::vector<std::string> CommandsSent(const sim::Machine& machine, std::optional<uint8_t> opcode = std::nullopt);
+
+// The data a command sent to its device: the bytes of a data-out pass-through
+// request from its data offset on.
+sim::Bytes DataSent(const sim::Request& request);
+
 } // namespace veldrane::testing
