@@ -41,6 +41,36 @@ TEST(SimulatedHost, HazardCloseAndCommands)
     EXPECT_EQ(ScsiCloseAdapter(40), ERROR_BAD_DEVICE);
 }
 
+// Every drive command export answers for the adapter it was given: here
+// one the machine does not have (7), or, on a host without SCSI ports, the
+// registry's "not found" (2).
+void ExpectDriveCommandsAnswer(uint32_t expected)
+{
+    SCOPED_TRACE(expected);
+    uint8_t image[16] = {};
+    uint8_t page[600] = {};
+    uint32_t out = 0;
+    EXPECT_EQ(ScsiFormatDrive(7, 0, 0), expected);
+    EXPECT_EQ(ScsiFWDownload(7, 0, 0, image, sizeof image, 0), expected);
+    uint32_t level = 77;
+    EXPECT_EQ(ScsiDriveReadiness(7, 0, 0, &level), expected);
+    EXPECT_EQ(level, 0u);
+    EXPECT_EQ(ScsiExerciseTargets(7, 0, 255, 1), expected);
+    EXPECT_EQ(ScsiExerciseTargets(7, 0, 255, 0), expected);
+    EXPECT_EQ(ScsiGetSmartState(7, 0, 0, &out), expected);
+    EXPECT_EQ(ScsiIsDstAvail(7, 0, 0), expected);
+    EXPECT_EQ(ScsiStartDST(7, 0, 0, 1), expected);
+    EXPECT_EQ(ScsiCheckDSTsense(7, 0, 0, &out), expected);
+    EXPECT_EQ(ScsiGetDstResults(7, 0, 0, 0, &out), expected);
+    EXPECT_EQ(ScsiGetCompletionTime(7, 0, 0, &out), expected);
+    EXPECT_EQ(ScsiReadLogPage32h(7, 0, 0, page, sizeof page), expected);
+    EXPECT_EQ(ScsiWriteLogPage32h(7, 0, 0, page, sizeof page), expected);
+}
+
+TEST(SimulatedHost, DriveCommandsRefuseAMissingAdapter) { ExpectDriveCommandsAnswer(ERROR_BAD_DEVICE); }
+
+TEST(PlatformHost, DriveCommandsReportNoPorts) { ExpectDriveCommandsAnswer(2); }
+
 TEST(PlatformHost, EveryRegistryDependentExportReportsNoPorts)
 {
     uint32_t out = 0;
