@@ -40,10 +40,12 @@ struct SenseSpec {
 };
 
 // A fault a device shows instead of its normal answer. It matches a command by
-// operation code (any when absent) as long as it has times left (always when
-// absent). The first matching fault of the list applies.
+// operation code (any when absent); it lets the first `after` matching
+// commands the device receives go by, then applies as long as it has times
+// left (always when absent). The first fault of the list that applies is used.
 struct FaultSpec {
     std::optional<uint8_t> opcode;
+    uint32_t after = 0;
     std::optional<uint32_t> times;
     uint8_t status = 2;                // SCSI status byte of the answer
     std::optional<SenseSpec> sense;    // with status 2: the sense data kept for the command

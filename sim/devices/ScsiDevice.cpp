@@ -109,18 +109,25 @@ std::optional<CommandOutcome> Refusal(const Command& c, Needs needs)
     return std::nullopt;
 }
 
-// The first fault that matches the command and has times left, counted as used.
+// The first fault that matches the command, has let its `after` commands go
+// by and has times left, counted as used. A fault still waiting counts every
+// command it matches, whichever fault answers it.
 const FaultSpec* TakeFault(DeviceUnit& unit, uint8_t opcode)
 {
     const std::vector<FaultSpec>& faults = unit.described->faults;
+    const FaultSpec* taken = nullptr;
     for (size_t i = 0; i < faults.size(); ++i) {
         const FaultSpec& fault = faults[i];
         if (fault.opcode && *fault.opcode != opcode) continue;
-        if (fault.times && unit.faultsUsed[i] >= *fault.times) continue;
+        if (unit.faultsPassed[i] < fault.after) {
+            ++unit.faultsPassed[i];
+            continue;
+        }
+        if (taken != nullptr || (fault.times && unit.faultsUsed[i] >= *fault.times)) continue;
         ++unit.faultsUsed[i];
-        return &fault;
+        taken = &fault;
     }
-    return nullptr;
+    return taken;
 }
 
 CommandOutcome FaultOutcome(const FaultSpec& fault)
