@@ -75,13 +75,22 @@ struct FormatSpec {
 // buffer id times the segment size (plus its offset).
 enum class SegmentAddress { Offset, BufferId };
 
-// Firmware download by WRITE BUFFER. A complete image is taken; the device is
-// then becoming ready for the activation time, and reports the new revision
-// once it is ready.
+// An image a drive accepts, known by its length and CRC-32, and the revision
+// the drive reports once it runs it.
+struct FirmwareImageSpec {
+    uint32_t bytes = 0;
+    uint32_t crc32 = 0;
+    std::string revision;
+};
+
+// Firmware download by WRITE BUFFER. A complete image is taken (with images
+// listed: only one of them); the device is then becoming ready for the
+// activation time, and reports the new revision once it is ready.
 struct FirmwareSpec {
     uint32_t activationSeconds = 0;
     std::optional<std::string> nextRevision; // the revision after a download
     std::optional<uint32_t> revisionOffset;  // or: the image's 4 bytes at this offset
+    std::vector<FirmwareImageSpec> images;   // or: the images taken, each with its revision; empty: any image
     std::optional<uint32_t> imageBytes;      // a complete image; with it images may come in segments
     SegmentAddress segments = SegmentAddress::Offset;
     uint32_t segmentBytes = 32768;

@@ -96,6 +96,15 @@ bool Machine::FileContent(const std::string& path, std::vector<uint8_t>* content
     return true;
 }
 
+bool Machine::AssembledImage(uint32_t port, uint8_t bus, uint8_t target, uint8_t lun, std::vector<uint8_t>* image) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const DeviceUnit* unit = UnitOnPort(*state_, port, bus, target, lun);
+    if (unit == nullptr || !unit->state.assembledImage) return false;
+    *image = *unit->state.assembledImage;
+    return true;
+}
+
 uint32_t Machine::LogicalDriveMask()
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -167,6 +167,22 @@ INSTANTIATE_TEST_SUITE_P(
                       "/firmware/revisionOffset: the revision lies beyond the image"},
         DeviceRefusal{R"({"target": 0, "type": "disk", "firmware": {"imageBytes": 8, "segmentBytes": 4}})",
                       "/firmware/segmentBytes: \"segmentBytes\" goes with \"segments\": \"bufferId\""},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "firmware": {"revisionOffset": 4, "images": [
+                          {"bytes": 9, "crc32": "0xCBF43926", "revision": "B002"}]}})",
+                      "/firmware: the \"images\" carry their revisions: give no \"nextRevision\" or "
+                      "\"revisionOffset\""},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "firmware": {"imageBytes": 8, "images": [
+                          {"bytes": 9, "crc32": "0xCBF43926", "revision": "B002"}]}})",
+                      "/firmware/images/0/bytes: the drive takes images of 8 bytes (\"imageBytes\")"},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "firmware": {"images": [
+                          {"bytes": 9, "crc32": "CBF43926", "revision": "B002"}]}})",
+                      "/firmware/images/0/crc32: \"CBF43926\" is not a CRC-32 like \"0x1C291CA3\""},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "firmware": {"images": [
+                          {"bytes": 9, "crc32": "0xCBF43926", "revision": "B002"},
+                          {"bytes": 9, "crc32": 3421780262, "revision": "C003"}]}})",
+                      "/firmware/images/1: an image of this length and CRC-32 is already listed"},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "firmware": {"images": []}})",
+                      "/firmware/images: list at least one image"},
         DeviceRefusal{R"({"target": 0, "inquiryHex": "00 00 02 02", "firmware": {"nextRevision": "B002"}})",
                       "/firmware: INQUIRY data of 4 bytes hold no revision"},
         DeviceRefusal{R"({"target": 0, "type": "tape", "capacityBlocks": 100, "format": {"seconds": 5}})",
