@@ -60,9 +60,10 @@ struct SmartSpec {
 };
 
 // Readiness at power-on: the device is becoming ready for this long after the
-// machine starts.
+// machine starts, or it never becomes ready.
 struct ReadinessSpec {
     uint32_t becomingReadySeconds = 0;
+    bool never = false; // needs manual intervention: not ready, whatever the clock says
 };
 
 // FORMAT UNIT: how long a format whose status comes back at once (IMMED)

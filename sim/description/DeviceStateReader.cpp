@@ -75,10 +75,14 @@ uint8_t ReadPageCode(const std::string& key, const JsonNode& node)
 
 void ReadReadiness(const JsonNode& node, DeviceSpec& device)
 {
-    node.ExpectObject({"becomingReadySeconds"});
+    node.ExpectObject({"becomingReadySeconds", "never"});
+    if (node.Has("becomingReadySeconds") && node.Has("never")) {
+        node.Fail("give at most one of \"becomingReadySeconds\", \"never\"");
+    }
     if (auto seconds = node.Optional("becomingReadySeconds")) {
         device.readiness.becomingReadySeconds = seconds->Unsigned(0, 0xFFFFFFFFu);
     }
+    if (auto never = node.Optional("never")) device.readiness.never = never->Bool();
 }
 
 void ReadFormat(const JsonNode& node, DeviceSpec& device)

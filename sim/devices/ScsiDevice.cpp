@@ -27,6 +27,10 @@ constexpr uint32_t kBlockLength = 512;
 
 constexpr size_t kCdbRoom = 16;
 
+// LOGICAL UNIT NOT READY, MANUAL INTERVENTION REQUIRED: a drive that will not
+// become ready by itself.
+constexpr scsi::AdditionalSense kManualInterventionRequired{0x04, 0x03};
+
 CommandOutcome TestUnitReady(Command&) { return {}; }
 
 CommandOutcome RequestSense(Command& c)
@@ -99,6 +103,9 @@ std::optional<CommandOutcome> Refusal(const Command& c, Needs needs)
     const DeviceState& state = c.State();
     if (needs >= Needs::NoFormat && state.format) {
         return CheckCondition(scsi::sense::kNotReady, scsi::asc::kFormatInProgress, state.format->Progress(c.now));
+    }
+    if (needs >= Needs::Ready && c.Device().readiness.never) {
+        return CheckCondition(scsi::sense::kNotReady, kManualInterventionRequired);
     }
     if (needs >= Needs::Ready && c.now < state.readyAt) {
         return CheckCondition(scsi::sense::kNotReady, scsi::asc::kBecomingReady);
@@ -205,6 +212,9 @@ Bytes StateSense(const Command& c)
         return ProgressSense(scsi::sense::kNotReady, scsi::asc::kSelfTestInProgress,
                              state.selfTest->time.Progress(c.now));
     }
+    if (c.Device().readiness.never) {
+        return FixedSense(scsi::sense::kNotReady, kManualInterventionRequired.asc, kManualInterventionRequired.ascq);
+    }
     if (c.now < state.readyAt) {
         return FixedSense(scsi::sense::kNotReady, scsi::asc::kBecomingReady.asc, scsi::asc::kBecomingReady.ascq);
     }
@@ -214,7 +224,8 @@ Bytes StateSense(const Command& c)
 bool MediumReady(DeviceUnit& unit, uint64_t now)
 {
     Settle(unit.state, *unit.described, now);
-    return !unit.described->notReady && !unit.state.format && now >= unit.state.readyAt;
+    return !unit.described->notReady && !unit.described->readiness.never && !unit.state.format &&
+           now >= unit.state.readyAt;
 }
 
 CommandOutcome RunCommand(DeviceUnit& unit, const Bytes& cdb, const Bytes& dataOut, uint32_t room, uint64_t now)

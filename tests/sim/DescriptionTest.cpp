@@ -187,6 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "/firmware: INQUIRY data of 4 bytes hold no revision"},
         DeviceRefusal{R"({"target": 0, "type": "tape", "capacityBlocks": 100, "format": {"seconds": 5}})",
                       "/format: only a disk with \"capacityBlocks\" answers FORMAT UNIT"},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "readiness": {"becomingReadySeconds": 5, "never": true}})",
+                      "/readiness: give at most one of \"becomingReadySeconds\", \"never\""},
         DeviceRefusal{R"({"target": 0, "type": "disk", "readiness": {"becomingReadySeconds": -1}})",
                       "/readiness/becomingReadySeconds: value -1 is out of range 0..4294967295"}));
 
