@@ -209,10 +209,19 @@ struct ScsiAddressSpec {
     uint8_t lun = 0;
 };
 
+// What the medium of a volume lets file calls do.
+enum class VolumeMedium {
+    Writable,
+    ReadOnly, // write-protected: nothing is created, written or removed
+    Full,     // no free space: files are created, but no byte is written
+    Missing,  // no medium in the drive: no file call reaches it
+};
+
 struct VolumeSpec {
     std::string place;
     char letter = 'C'; // upper case
     VolumeType type = VolumeType::Fixed;
+    VolumeMedium medium = VolumeMedium::Writable;
     std::optional<std::vector<ExtentSpec>> extents; // absent: the volume cannot report extents
     std::optional<ScsiAddressSpec> address;         // absent: derived (see docs/host-description.md)
 };

@@ -25,6 +25,7 @@ Machine::Machine(Description description) : state_(std::make_unique<MachineState
          {s.description.windowsDirectory, s.description.systemDirectory, s.description.currentDirectory}) {
         s.files.AddFolder(folder);
     }
+    for (const VolumeSpec& volume : s.description.volumes) s.files.AddFolder(std::string{volume.letter, ':', '\\'});
     for (const std::string& folder : s.description.folders) s.files.AddFolder(folder);
     for (const FileSpec& file : s.description.files) s.files.AddFile(file.path, file.content);
 }
