@@ -78,7 +78,7 @@ enum class SegmentAddress { Offset, BufferId };
 
 // An image a drive accepts, known by its length and CRC-32, and the revision
 // the drive reports once it runs it.
-struct FirmwareImageSpec {
+struct AcceptedImage {
     uint32_t bytes = 0;
     uint32_t crc32 = 0;
     std::string revision;
@@ -91,7 +91,7 @@ struct FirmwareSpec {
     uint32_t activationSeconds = 0;
     std::optional<std::string> nextRevision; // the revision after a download
     std::optional<uint32_t> revisionOffset;  // or: the image's 4 bytes at this offset
-    std::vector<FirmwareImageSpec> images;   // or: the images taken, each with its revision; empty: any image
+    std::vector<AcceptedImage> images;       // or: the images taken, each with its revision; empty: any image
     std::optional<uint32_t> imageBytes;      // a complete image; with it images may come in segments
     SegmentAddress segments = SegmentAddress::Offset;
     uint32_t segmentBytes = 32768;

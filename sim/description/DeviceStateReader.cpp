@@ -114,7 +114,7 @@ void ReadImages(const JsonNode& node, FirmwareSpec& firmware)
 {
     for (const JsonNode& item : node.Items()) {
         item.ExpectObject({"bytes", "crc32", "revision"});
-        FirmwareImageSpec image;
+        AcceptedImage image;
         const JsonNode bytes = item.Required("bytes");
         image.bytes = bytes.Unsigned(1, kMaxImageBytes);
         image.crc32 = ReadCrc32(item.Required("crc32"));
@@ -122,7 +122,7 @@ void ReadImages(const JsonNode& node, FirmwareSpec& firmware)
         if (firmware.imageBytes && image.bytes != *firmware.imageBytes) {
             bytes.Fail("the drive takes images of " + std::to_string(*firmware.imageBytes) + " bytes (\"imageBytes\")");
         }
-        for (const FirmwareImageSpec& other : firmware.images) {
+        for (const AcceptedImage& other : firmware.images) {
             if (other.bytes == image.bytes && other.crc32 == image.crc32) {
                 item.Fail("an image of this length and CRC-32 is already listed");
             }

@@ -34,10 +34,10 @@ constexpr uint64_t kMillisecondsPerSecond = 1000;
 CommandOutcome InvalidField() { return CheckCondition(scsi::sense::kIllegalRequest, scsi::asc::kInvalidFieldInCdb); }
 
 // The listed image of this length and CRC-32, or nullptr.
-const FirmwareImageSpec* ListedImage(const FirmwareSpec& firmware, const Bytes& image)
+const AcceptedImage* ListedImage(const FirmwareSpec& firmware, const Bytes& image)
 {
     const uint32_t crc = Crc32(image.data(), image.size());
-    for (const FirmwareImageSpec& listed : firmware.images) {
+    for (const AcceptedImage& listed : firmware.images) {
         if (listed.bytes == image.size() && listed.crc32 == crc) return &listed;
     }
     return nullptr;
@@ -52,7 +52,7 @@ CommandOutcome CompleteImage(Command& c, Bytes arrived)
     state.assembledImage = std::move(arrived);
     const Bytes& image = *state.assembledImage;
     if (!firmware.images.empty()) {
-        const FirmwareImageSpec* listed = ListedImage(firmware, image);
+        const AcceptedImage* listed = ListedImage(firmware, image);
         if (listed == nullptr) {
             return CheckCondition(scsi::sense::kIllegalRequest, scsi::asc::kInvalidFieldInParameterList);
         }
