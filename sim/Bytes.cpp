@@ -41,4 +41,16 @@ void PutPadded(Bytes& bytes, size_t offset, size_t width, std::string_view text)
     }
 }
 
+uint32_t Crc32(const uint8_t* data, size_t size)
+{
+    constexpr uint32_t kReversedPolynomial = 0xEDB88320u;
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        // Least significant bit first: each bit shifted out folds in the polynomial.
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ ((crc & 1u) != 0 ? kReversedPolynomial : 0u);
+    }
+    return ~crc;
+}
+
 } // namespace veldrane::sim

@@ -19,4 +19,8 @@ bool ParseHex(std::string_view text, Bytes* bytes, std::string* why);
 // Copies text into bytes [offset, offset + width), blank-padded.
 void PutPadded(Bytes& bytes, size_t offset, size_t width, std::string_view text);
 
+// The CRC-32 of IEEE 802.3 (the one zlib's crc32 computes): polynomial
+// 04C11DB7h taken bit-reversed, register starting all ones, result inverted.
+uint32_t Crc32(const uint8_t* data, size_t size);
+
 } // namespace veldrane::sim

@@ -84,6 +84,9 @@ public:
     size_t OpenKeyCount() const;
     // The content of a file, false when there is none.
     bool FileContent(const std::string& path, std::vector<uint8_t>* content) const;
+    // The last firmware image the device at this address of a port received
+    // whole by WRITE BUFFER, taken or refused; false when it has none.
+    bool AssembledImage(uint32_t port, uint8_t bus, uint8_t target, uint8_t lun, std::vector<uint8_t>* image) const;
 
 private:
     explicit Machine(Description description);

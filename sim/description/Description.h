@@ -40,10 +40,12 @@ struct SenseSpec {
 };
 
 // A fault a device shows instead of its normal answer. It matches a command by
-// operation code (any when absent) as long as it has times left (always when
-// absent). The first matching fault of the list applies.
+// operation code (any when absent); it lets the first `after` matching
+// commands the device receives go by, then applies as long as it has times
+// left (always when absent). The first fault of the list that applies is used.
 struct FaultSpec {
     std::optional<uint8_t> opcode;
+    uint32_t after = 0;
     std::optional<uint32_t> times;
     uint8_t status = 2;                // SCSI status byte of the answer
     std::optional<SenseSpec> sense;    // with status 2: the sense data kept for the command
@@ -58,9 +60,10 @@ struct SmartSpec {
 };
 
 // Readiness at power-on: the device is becoming ready for this long after the
-// machine starts.
+// machine starts, or it never becomes ready.
 struct ReadinessSpec {
     uint32_t becomingReadySeconds = 0;
+    bool never = false; // needs manual intervention: not ready, whatever the clock says
 };
 
 // FORMAT UNIT: how long a format whose status comes back at once (IMMED)
@@ -73,13 +76,22 @@ struct FormatSpec {
 // buffer id times the segment size (plus its offset).
 enum class SegmentAddress { Offset, BufferId };
 
-// Firmware download by WRITE BUFFER. A complete image is taken; the device is
-// then becoming ready for the activation time, and reports the new revision
-// once it is ready.
+// An image a drive accepts, known by its length and CRC-32, and the revision
+// the drive reports once it runs it.
+struct AcceptedImage {
+    uint32_t bytes = 0;
+    uint32_t crc32 = 0;
+    std::string revision;
+};
+
+// Firmware download by WRITE BUFFER. A complete image is taken (with images
+// listed: only one of them); the device is then becoming ready for the
+// activation time, and reports the new revision once it is ready.
 struct FirmwareSpec {
     uint32_t activationSeconds = 0;
     std::optional<std::string> nextRevision; // the revision after a download
     std::optional<uint32_t> revisionOffset;  // or: the image's 4 bytes at this offset
+    std::vector<AcceptedImage> images;       // or: the images taken, each with its revision; empty: any image
     std::optional<uint32_t> imageBytes;      // a complete image; with it images may come in segments
     SegmentAddress segments = SegmentAddress::Offset;
     uint32_t segmentBytes = 32768;
@@ -197,10 +209,19 @@ struct ScsiAddressSpec {
     uint8_t lun = 0;
 };
 
+// What the medium of a volume lets file calls do.
+enum class VolumeMedium {
+    Writable,
+    ReadOnly, // write-protected: nothing is created, written or removed
+    Full,     // no free space: files are created, but no byte is written
+    Missing,  // no medium in the drive: no file call reaches it
+};
+
 struct VolumeSpec {
     std::string place;
     char letter = 'C'; // upper case
     VolumeType type = VolumeType::Fixed;
+    VolumeMedium medium = VolumeMedium::Writable;
     std::optional<std::vector<ExtentSpec>> extents; // absent: the volume cannot report extents
     std::optional<ScsiAddressSpec> address;         // absent: derived (see docs/host-description.md)
 };

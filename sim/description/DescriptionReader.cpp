@@ -70,6 +70,18 @@ std::string ReadPath(const JsonNode& node, const std::string& currentDirectory)
     return *path;
 }
 
+// A file or folder of the description, on a volume that can hold it.
+std::string ReadStoredPath(const JsonNode& node, const Description& d)
+{
+    std::string path = ReadPath(node, d.currentDirectory);
+    for (const VolumeSpec& volume : d.volumes) {
+        if (volume.letter == path[0] && volume.medium == VolumeMedium::Missing) {
+            node.Fail(std::string("volume ") + volume.letter + ": has no medium to hold it");
+        }
+    }
+    return path;
+}
+
 void ReadDirectories(const JsonNode& root, Description& d)
 {
     if (auto node = root.Optional("currentDirectory")) d.currentDirectory = ReadPath(*node, "");
@@ -204,7 +216,7 @@ void ReadServices(const JsonNode& root, Description& d)
 void ReadFiles(const JsonNode& root, Description& d)
 {
     if (auto folders = root.Optional("folders")) {
-        for (const JsonNode& item : folders->Items()) d.folders.push_back(ReadPath(item, d.currentDirectory));
+        for (const JsonNode& item : folders->Items()) d.folders.push_back(ReadStoredPath(item, d));
     }
     std::optional<JsonNode> files = root.Optional("files");
     if (!files) return;
@@ -212,7 +224,7 @@ void ReadFiles(const JsonNode& root, Description& d)
     for (const JsonNode& item : files->Items()) {
         item.ExpectObject({"path", "hex", "text", "fileVersion"});
         JsonNode pathNode = item.Required("path");
-        FileSpec file{ReadPath(pathNode, d.currentDirectory), {}};
+        FileSpec file{ReadStoredPath(pathNode, d), {}};
         if (!seen.insert(UpperAscii(file.path)).second) pathNode.Fail("file \"" + file.path + "\" is given twice");
         size_t forms = (item.Has("hex") ? 1 : 0) + (item.Has("text") ? 1 : 0) + (item.Has("fileVersion") ? 1 : 0);
         if (forms > 1) item.Fail("give at most one of \"hex\", \"text\", \"fileVersion\"");

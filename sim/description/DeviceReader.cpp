@@ -41,9 +41,10 @@ uint8_t ReadOpcode(const JsonNode& node)
 
 FaultSpec ReadFault(const JsonNode& node)
 {
-    node.ExpectObject({"opcode", "times", "status", "sense", "busy", "hostError"});
+    node.ExpectObject({"opcode", "after", "times", "status", "sense", "busy", "hostError"});
     FaultSpec fault;
     if (auto opcode = node.Optional("opcode")) fault.opcode = ReadOpcode(*opcode);
+    if (auto after = node.Optional("after")) fault.after = after->Unsigned(0, 0xFFFFFFFFu);
     if (auto times = node.Optional("times")) fault.times = times->Unsigned(1, 0xFFFFFFFFu);
     size_t kinds = (node.Has("busy") ? 1 : 0) + (node.Has("hostError") ? 1 : 0) +
                    (node.Has("status") || node.Has("sense") ? 1 : 0);

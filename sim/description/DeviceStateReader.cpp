@@ -75,10 +75,14 @@ uint8_t ReadPageCode(const std::string& key, const JsonNode& node)
 
 void ReadReadiness(const JsonNode& node, DeviceSpec& device)
 {
-    node.ExpectObject({"becomingReadySeconds"});
+    node.ExpectObject({"becomingReadySeconds", "never"});
+    if (node.Has("becomingReadySeconds") && node.Has("never")) {
+        node.Fail("give at most one of \"becomingReadySeconds\", \"never\"");
+    }
     if (auto seconds = node.Optional("becomingReadySeconds")) {
         device.readiness.becomingReadySeconds = seconds->Unsigned(0, 0xFFFFFFFFu);
     }
+    if (auto never = node.Optional("never")) device.readiness.never = never->Bool();
 }
 
 void ReadFormat(const JsonNode& node, DeviceSpec& device)
@@ -91,14 +95,54 @@ void ReadFormat(const JsonNode& node, DeviceSpec& device)
     if (auto seconds = node.Optional("seconds")) device.format.seconds = seconds->Unsigned(0, 0xFFFFFFFFu);
 }
 
+// A CRC-32: an integer, or "0x" and eight hex digits.
+uint32_t ReadCrc32(const JsonNode& node)
+{
+    if (node.IsInteger()) return node.Unsigned(0, 0xFFFFFFFFu);
+    const std::string text = node.String();
+    Bytes value;
+    std::string why;
+    if (text.size() != 10 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X') ||
+        !ParseHex(text.substr(2), &value, &why) || value.size() != 4) {
+        node.Fail(Quoted(text) + " is not a CRC-32 like \"0x1C291CA3\"");
+    }
+    return ReadBe(value.data(), 4);
+}
+
+// The images a drive accepts, each once; with "imageBytes" all of that length.
+void ReadImages(const JsonNode& node, FirmwareSpec& firmware)
+{
+    for (const JsonNode& item : node.Items()) {
+        item.ExpectObject({"bytes", "crc32", "revision"});
+        AcceptedImage image;
+        const JsonNode bytes = item.Required("bytes");
+        image.bytes = bytes.Unsigned(1, kMaxImageBytes);
+        image.crc32 = ReadCrc32(item.Required("crc32"));
+        image.revision = item.Required("revision").String(scsi::inquiry::kRevisionWidth);
+        if (firmware.imageBytes && image.bytes != *firmware.imageBytes) {
+            bytes.Fail("the drive takes images of " + std::to_string(*firmware.imageBytes) + " bytes (\"imageBytes\")");
+        }
+        for (const AcceptedImage& other : firmware.images) {
+            if (other.bytes == image.bytes && other.crc32 == image.crc32) {
+                item.Fail("an image of this length and CRC-32 is already listed");
+            }
+        }
+        firmware.images.push_back(std::move(image));
+    }
+    if (firmware.images.empty()) node.Fail("list at least one image");
+}
+
 FirmwareSpec ReadFirmware(const JsonNode& node, const DeviceSpec& device)
 {
     node.ExpectObject(
-        {"activationSeconds", "nextRevision", "revisionOffset", "imageBytes", "segments", "segmentBytes"});
+        {"activationSeconds", "nextRevision", "revisionOffset", "images", "imageBytes", "segments", "segmentBytes"});
     FirmwareSpec firmware;
     if (auto seconds = node.Optional("activationSeconds")) firmware.activationSeconds = seconds->Unsigned(0, 86400);
     if (node.Has("nextRevision") && node.Has("revisionOffset")) {
         node.Fail("give at most one of \"nextRevision\", \"revisionOffset\"");
+    }
+    if (node.Has("images") && (node.Has("nextRevision") || node.Has("revisionOffset"))) {
+        node.Fail("the \"images\" carry their revisions: give no \"nextRevision\" or \"revisionOffset\"");
     }
     if (auto revision = node.Optional("nextRevision")) {
         firmware.nextRevision = revision->String(scsi::inquiry::kRevisionWidth);
@@ -106,7 +150,7 @@ FirmwareSpec ReadFirmware(const JsonNode& node, const DeviceSpec& device)
     if (auto offset = node.Optional("revisionOffset")) {
         firmware.revisionOffset = offset->Unsigned(0, kMaxImageBytes - scsi::inquiry::kRevisionWidth);
     }
-    if ((firmware.nextRevision || firmware.revisionOffset) &&
+    if ((firmware.nextRevision || firmware.revisionOffset || node.Has("images")) &&
         device.inquiry.size() < scsi::inquiry::kRevision + scsi::inquiry::kRevisionWidth) {
         node.Fail("INQUIRY data of " + std::to_string(device.inquiry.size()) + " bytes hold no revision");
     }
@@ -117,6 +161,7 @@ FirmwareSpec ReadFirmware(const JsonNode& node, const DeviceSpec& device)
             node.Required("revisionOffset").Fail("the revision lies beyond the image");
         }
     }
+    if (auto images = node.Optional("images")) ReadImages(*images, firmware);
     if (auto segments = node.Optional("segments")) {
         if (!firmware.imageBytes) segments->Fail("segments need \"imageBytes\": where the image ends");
         firmware.segments = segments->Named(kSegmentAddresses);

@@ -48,13 +48,37 @@ ExtentSpec ReadExtent(const JsonNode& node)
     return extent;
 }
 
+// "readOnly", "full" or "noMedium": the volume's medium, at most one of them.
+VolumeMedium ReadMedium(const JsonNode& node, VolumeType type)
+{
+    constexpr std::pair<const char*, VolumeMedium> kMedia[] = {
+        {"readOnly", VolumeMedium::ReadOnly},
+        {"full", VolumeMedium::Full},
+        {"noMedium", VolumeMedium::Missing},
+    };
+    VolumeMedium medium = VolumeMedium::Writable;
+    size_t given = 0;
+    for (const auto& [field, value] : kMedia) {
+        std::optional<JsonNode> flag = node.Optional(field);
+        if (!flag) continue;
+        ++given;
+        if (flag->Bool()) medium = value;
+    }
+    if (given > 1) node.Fail("give at most one of \"readOnly\", \"full\", \"noMedium\"");
+    if (medium == VolumeMedium::Missing && type != VolumeType::Removable && type != VolumeType::Cdrom) {
+        node.Required("noMedium").Fail("only a removable or CD-ROM volume can be without a medium");
+    }
+    return medium;
+}
+
 VolumeSpec ReadVolume(const JsonNode& node)
 {
-    node.ExpectObject({"letter", "type", "extents", "address"});
+    node.ExpectObject({"letter", "type", "extents", "address", "readOnly", "full", "noMedium"});
     VolumeSpec volume;
     volume.place = node.Place();
     volume.letter = ReadLetter(node.Required("letter"));
     volume.type = node.Required("type").Named(kVolumeTypes);
+    volume.medium = ReadMedium(node, volume.type);
     if (auto extents = node.Optional("extents")) {
         volume.extents.emplace();
         for (const JsonNode& item : extents->Items()) volume.extents->push_back(ReadExtent(item));

@@ -1,7 +1,7 @@
 // What a simulated device keeps and changes while it runs: the INQUIRY data it
 // answers (its revision changes with a firmware download), when it is ready,
 // a running format or self-test, its self-test results, its mode pages and
-// log pages, a download in progress. Times are milliseconds of the machine's
+// log pages, a download in progress and the last image that arrived whole. Times are milliseconds of the machine's
 // virtual clock since the machine started; the machine's mutex guards it all.
 #pragma once
 
@@ -61,6 +61,7 @@ struct DeviceState {
     std::vector<ModePageState> modePages;       // ascending codes
     std::vector<LogPageState> logPages;         // ascending codes
     std::optional<Download> download;
+    std::optional<Bytes> assembledImage; // the last complete image, taken or refused
 };
 
 // The state of a device at power-on.

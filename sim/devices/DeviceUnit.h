@@ -20,9 +20,10 @@ struct DeviceUnit {
     uint32_t bus = 0;
     std::optional<DeviceName> path; // its own host path, if it has one
 
-    uint32_t commands = 0;            // commands received
-    std::vector<uint32_t> faultsUsed; // per fault of the described device: times it applied
-    Bytes sense;                      // fixed-format sense of the last CHECK CONDITION
+    uint32_t commands = 0;              // commands received
+    std::vector<uint32_t> faultsPassed; // per fault of the described device: commands it let go by
+    std::vector<uint32_t> faultsUsed;   // per fault of the described device: times it applied
+    Bytes sense;                        // fixed-format sense of the last CHECK CONDITION
     DeviceState state;
 
     bool Vanished() const { return described->vanishAfter && commands >= *described->vanishAfter; }

@@ -1,14 +1,17 @@
 // WRITE BUFFER in its download modes: 5, download microcode and save, and 7,
 // download microcode with offsets and save. A device that knows how long its
 // image is takes it in segments too, in order, in either mode; one that does
-// not takes each mode-5 command as a whole image. A complete image is taken at
-// once: the device is becoming ready for its activation time and then reports
-// the image's revision. An image that does not arrive whole leaves the old
-// firmware in place.
+// not takes each mode-5 command as a whole image. A complete image is kept as
+// it arrived. A device that lists the images it accepts refuses any other
+// (ILLEGAL REQUEST, INVALID FIELD IN PARAMETER LIST, on the command that
+// completed it); a taken image makes the device become ready for its
+// activation time, and it then reports the image's revision. An image that is
+// refused or does not arrive whole leaves the old firmware in place.
 #include <algorithm>
 #include <string>
 
 #include "common/Bytes.h"
+#include "sim/Bytes.h"
 #include "sim/devices/ScsiCommand.h"
 
 namespace veldrane::sim {
@@ -30,19 +33,39 @@ constexpr uint64_t kMillisecondsPerSecond = 1000;
 
 CommandOutcome InvalidField() { return CheckCondition(scsi::sense::kIllegalRequest, scsi::asc::kInvalidFieldInCdb); }
 
-// The whole image has arrived.
-void TakeImage(Command& c, const uint8_t* image, size_t size)
+// The listed image of this length and CRC-32, or nullptr.
+const AcceptedImage* ListedImage(const FirmwareSpec& firmware, const Bytes& image)
+{
+    const uint32_t crc = Crc32(image.data(), image.size());
+    for (const AcceptedImage& listed : firmware.images) {
+        if (listed.bytes == image.size() && listed.crc32 == crc) return &listed;
+    }
+    return nullptr;
+}
+
+// The whole image has arrived: the device keeps it, and takes it unless it
+// lists the images it accepts and this is none of them.
+CommandOutcome CompleteImage(Command& c, Bytes arrived)
 {
     const FirmwareSpec& firmware = *c.Device().firmware;
     DeviceState& state = c.State();
-    if (firmware.nextRevision) {
+    state.assembledImage = std::move(arrived);
+    const Bytes& image = *state.assembledImage;
+    if (!firmware.images.empty()) {
+        const AcceptedImage* listed = ListedImage(firmware, image);
+        if (listed == nullptr) {
+            return CheckCondition(scsi::sense::kIllegalRequest, scsi::asc::kInvalidFieldInParameterList);
+        }
+        state.nextRevision = listed->revision;
+    } else if (firmware.nextRevision) {
         state.nextRevision = *firmware.nextRevision;
-    } else if (firmware.revisionOffset && size >= *firmware.revisionOffset + scsi::inquiry::kRevisionWidth) {
-        const auto* revision = reinterpret_cast<const char*>(image + *firmware.revisionOffset);
+    } else if (firmware.revisionOffset && image.size() >= *firmware.revisionOffset + scsi::inquiry::kRevisionWidth) {
+        const auto* revision = reinterpret_cast<const char*>(image.data() + *firmware.revisionOffset);
         state.nextRevision = std::string(revision, scsi::inquiry::kRevisionWidth);
     }
     state.readyAt = std::max(state.readyAt, c.now + uint64_t{firmware.activationSeconds} * kMillisecondsPerSecond);
     Settle(state, c.Device(), c.now);
+    return {};
 }
 
 } // namespace
@@ -63,8 +86,7 @@ CommandOutcome WriteBuffer(Command& c)
     if (!firmware.imageBytes) {
         // Whole images only; the buffer id and offset are reserved in mode 5.
         if (mode != kDownloadAndSave || bufferId != 0 || offset != 0) return InvalidField();
-        TakeImage(c, data, length);
-        return {};
+        return CompleteImage(c, Bytes(data, data + length));
     }
     if (length == 0) return {};
     const uint64_t address = firmware.segments == SegmentAddress::BufferId
@@ -79,12 +101,10 @@ CommandOutcome WriteBuffer(Command& c)
     }
     std::copy(data, data + length, state.download->image.begin() + static_cast<std::ptrdiff_t>(address));
     state.download->received += length;
-    if (state.download->received == *firmware.imageBytes) {
-        const Bytes image = std::move(state.download->image);
-        state.download.reset();
-        TakeImage(c, image.data(), image.size());
-    }
-    return {};
+    if (state.download->received < *firmware.imageBytes) return {};
+    Bytes image = std::move(state.download->image);
+    state.download.reset();
+    return CompleteImage(c, std::move(image));
 }
 
 } // namespace veldrane::sim

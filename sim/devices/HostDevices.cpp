@@ -62,6 +62,7 @@ std::vector<DeviceUnit> BuildUnits(const Description& description)
                 unit.described = &device;
                 unit.port = port.number;
                 unit.bus = bus;
+                unit.faultsPassed.assign(device.faults.size(), 0);
                 unit.faultsUsed.assign(device.faults.size(), 0);
                 unit.state = InitialState(device);
                 if (device.hostPath && device.volume)

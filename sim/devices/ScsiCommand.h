@@ -44,7 +44,8 @@ CommandOutcome Read10(Command& c);
 CommandOutcome WriteBuffer(Command& c);
 
 // The sense REQUEST SENSE reports when no command left any: a format or
-// self-test in progress, or the device becoming ready; else none.
+// self-test in progress, a device that never becomes ready or one becoming
+// ready; else none.
 Bytes StateSense(const Command& c);
 
 // A background self-test gives way to a command that cannot wait for it.

@@ -27,6 +27,10 @@ constexpr uint32_t kBlockLength = 512;
 
 constexpr size_t kCdbRoom = 16;
 
+// LOGICAL UNIT NOT READY, MANUAL INTERVENTION REQUIRED: a drive that will not
+// become ready by itself.
+constexpr scsi::AdditionalSense kManualInterventionRequired{0x04, 0x03};
+
 CommandOutcome TestUnitReady(Command&) { return {}; }
 
 CommandOutcome RequestSense(Command& c)
@@ -100,6 +104,9 @@ std::optional<CommandOutcome> Refusal(const Command& c, Needs needs)
     if (needs >= Needs::NoFormat && state.format) {
         return CheckCondition(scsi::sense::kNotReady, scsi::asc::kFormatInProgress, state.format->Progress(c.now));
     }
+    if (needs >= Needs::Ready && c.Device().readiness.never) {
+        return CheckCondition(scsi::sense::kNotReady, kManualInterventionRequired);
+    }
     if (needs >= Needs::Ready && c.now < state.readyAt) {
         return CheckCondition(scsi::sense::kNotReady, scsi::asc::kBecomingReady);
     }
@@ -109,18 +116,25 @@ std::optional<CommandOutcome> Refusal(const Command& c, Needs needs)
     return std::nullopt;
 }
 
-// The first fault that matches the command and has times left, counted as used.
+// The first fault that matches the command, has let its `after` commands go
+// by and has times left, counted as used. A fault still waiting counts every
+// command it matches, whichever fault answers it.
 const FaultSpec* TakeFault(DeviceUnit& unit, uint8_t opcode)
 {
     const std::vector<FaultSpec>& faults = unit.described->faults;
+    const FaultSpec* taken = nullptr;
     for (size_t i = 0; i < faults.size(); ++i) {
         const FaultSpec& fault = faults[i];
         if (fault.opcode && *fault.opcode != opcode) continue;
-        if (fault.times && unit.faultsUsed[i] >= *fault.times) continue;
+        if (unit.faultsPassed[i] < fault.after) {
+            ++unit.faultsPassed[i];
+            continue;
+        }
+        if (taken != nullptr || (fault.times && unit.faultsUsed[i] >= *fault.times)) continue;
         ++unit.faultsUsed[i];
-        return &fault;
+        taken = &fault;
     }
-    return nullptr;
+    return taken;
 }
 
 CommandOutcome FaultOutcome(const FaultSpec& fault)
@@ -198,6 +212,9 @@ Bytes StateSense(const Command& c)
         return ProgressSense(scsi::sense::kNotReady, scsi::asc::kSelfTestInProgress,
                              state.selfTest->time.Progress(c.now));
     }
+    if (c.Device().readiness.never) {
+        return FixedSense(scsi::sense::kNotReady, kManualInterventionRequired.asc, kManualInterventionRequired.ascq);
+    }
     if (c.now < state.readyAt) {
         return FixedSense(scsi::sense::kNotReady, scsi::asc::kBecomingReady.asc, scsi::asc::kBecomingReady.ascq);
     }
@@ -207,7 +224,8 @@ Bytes StateSense(const Command& c)
 bool MediumReady(DeviceUnit& unit, uint64_t now)
 {
     Settle(unit.state, *unit.described, now);
-    return !unit.described->notReady && !unit.state.format && now >= unit.state.readyAt;
+    return !unit.described->notReady && !unit.described->readiness.never && !unit.state.format &&
+           now >= unit.state.readyAt;
 }
 
 CommandOutcome RunCommand(DeviceUnit& unit, const Bytes& cdb, const Bytes& dataOut, uint32_t room, uint64_t now)

@@ -37,8 +37,9 @@ CommandOutcome RunCommand(DeviceUnit& unit, const Bytes& cdb, const Bytes& dataO
 // sense code and qualifier (ScsiLayout.h).
 Bytes FixedSense(uint8_t key, uint8_t asc, uint8_t ascq);
 
-// Whether the device is up for media access at now: not becoming ready, not
-// formatting, with a medium. Settles the device's state first.
+// Whether the device is up for media access at now: not becoming ready (nor
+// one that never does), not formatting, with a medium. Settles the device's
+// state first.
 bool MediumReady(DeviceUnit& unit, uint64_t now);
 
 } // namespace veldrane::sim

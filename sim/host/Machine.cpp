@@ -25,6 +25,7 @@ Machine::Machine(Description description) : state_(std::make_unique<MachineState
          {s.description.windowsDirectory, s.description.systemDirectory, s.description.currentDirectory}) {
         s.files.AddFolder(folder);
     }
+    for (const VolumeSpec& volume : s.description.volumes) s.files.AddFolder(std::string{volume.letter, ':', '\\'});
     for (const std::string& folder : s.description.folders) s.files.AddFolder(folder);
     for (const FileSpec& file : s.description.files) s.files.AddFile(file.path, file.content);
 }
@@ -93,6 +94,15 @@ bool Machine::FileContent(const std::string& path, std::vector<uint8_t>* content
     const Bytes* bytes = full ? state_->files.Content(*full) : nullptr;
     if (bytes == nullptr) return false;
     *content = *bytes;
+    return true;
+}
+
+bool Machine::AssembledImage(uint32_t port, uint8_t bus, uint8_t target, uint8_t lun, std::vector<uint8_t>* image) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const DeviceUnit* unit = UnitOnPort(*state_, port, bus, target, lun);
+    if (unit == nullptr || !unit->state.assembledImage) return false;
+    *image = *unit->state.assembledImage;
     return true;
 }
 

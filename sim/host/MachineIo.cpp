@@ -8,6 +8,7 @@
 #include "sim/devices/Devices.h"
 #include "sim/devices/HostDevices.h"
 #include "sim/host/MachineState.h"
+#include "sim/host/Volumes.h"
 
 namespace veldrane::sim {
 
@@ -63,7 +64,16 @@ uint32_t Machine::OpenFile(const std::string& path, uint32_t disposition, bool* 
     FileStore::Kind kind = FileStore::Kind::Missing;
     uint32_t result = Locate(state_->files, path.c_str(), &full, &kind);
     if (disposition != kOpenExisting && disposition != kOpenAlways) return status::kInvalidParameter;
-    if (result == status::kFileNotFound && disposition == kOpenAlways) {
+    if (result == status::kInvalidName) return result;
+    // The medium answers before the file store: a missing one for every open,
+    // a write-protected one for writing and for creating.
+    const VolumeMedium medium = MediumOf(*state_, full);
+    if (medium == VolumeMedium::Missing) return status::kNotReady;
+    const bool creates = result == status::kFileNotFound && disposition == kOpenAlways;
+    if (medium == VolumeMedium::ReadOnly && ((open->access & kGenericWrite) != 0 || creates)) {
+        return status::kWriteProtect;
+    }
+    if (creates) {
         state_->files.AddFile(full, {});
         result = 0;
     }
@@ -176,6 +186,9 @@ Status Machine::Write(Handle handle, const void* data, uint32_t size, uint32_t* 
     if (done != nullptr) *done = 0;
     HandleEntry* open = nullptr;
     request.result = FileForTransfer(s, handle, kGenericWrite, data, size, &open);
+    if (request.result == 0 && size != 0 && MediumOf(s, open->path) == VolumeMedium::Full) {
+        request.result = status::kDiskFull;
+    }
     if (request.result == 0) {
         const auto* bytes = static_cast<const uint8_t*>(data);
         request.input.assign(bytes, bytes + size);
@@ -224,7 +237,10 @@ Status Machine::RemoveFile(const char* path)
     std::string full;
     FileStore::Kind kind = FileStore::Kind::Missing;
     request.result = Locate(s.files, path, &full, &kind);
+    const VolumeMedium medium = MediumOf(s, full);
+    if (request.result != status::kInvalidName && medium == VolumeMedium::Missing) request.result = status::kNotReady;
     if (request.result == 0 && kind == FileStore::Kind::Folder) request.result = status::kAccessDenied;
+    if (request.result == 0 && medium == VolumeMedium::ReadOnly) request.result = status::kWriteProtect;
     bool inUse = std::any_of(s.handles.begin(), s.handles.end(),
                              [&](const auto& entry) { return !entry.second.device && entry.second.path == full; });
     if (request.result == 0 && inUse) request.result = status::kSharingViolation;
@@ -239,6 +255,9 @@ Status Machine::FindFile(const char* path)
     std::string full;
     FileStore::Kind kind = FileStore::Kind::Missing;
     request.result = Locate(state_->files, path, &full, &kind);
+    if (request.result != status::kInvalidName && MediumOf(*state_, full) == VolumeMedium::Missing) {
+        request.result = status::kNotReady;
+    }
     return Record(request);
 }
 

@@ -49,6 +49,12 @@ uint32_t DriveTypeOf(const MachineState& state, const char* root)
     return volume != nullptr ? DriveTypeCode(volume->type) : kDriveNoRootDir;
 }
 
+VolumeMedium MediumOf(const MachineState& state, const std::string& normalized)
+{
+    const VolumeSpec* volume = normalized.empty() ? nullptr : state.Volume(normalized[0]);
+    return volume != nullptr ? volume->medium : VolumeMedium::Writable;
+}
+
 std::optional<ScsiAddressSpec> VolumeAddress(MachineState& state, char letter)
 {
     const VolumeSpec* volume = state.Volume(letter);

@@ -1,9 +1,11 @@
-// The host's volumes: the logical drive mask, drive types and the control codes
-// of a volume's device path "\\.\X:".
+// The host's volumes: the logical drive mask, drive types, what a volume's
+// medium lets file calls do, and the control codes of a volume's device path
+// "\\.\X:".
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "sim/devices/Devices.h"
 
@@ -14,6 +16,10 @@ uint32_t DriveMaskOf(const MachineState& state);
 // GetDriveTypeA of a root such as "C:\" (also "C:"): the volume's type, or
 // "no root directory".
 uint32_t DriveTypeOf(const MachineState& state, const char* root);
+
+// The medium under a normalized path "X:\..."; writable for a letter that is
+// no volume of the description.
+VolumeMedium MediumOf(const MachineState& state, const std::string& normalized);
 
 // The SCSI address a volume answers: the one it gives; else that of the CD-ROM
 // carrying its letter; else, for a volume on one extent, that of the extent's

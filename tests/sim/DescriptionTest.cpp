@@ -80,6 +80,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{R"({"files": [{"path": "C:\\a.txt"}, {"path": "c:/A.TXT"}]})",
                 "/files/1/path: file \"C:\\A.TXT\" is given twice"},
         Refusal{R"({"files": [{"path": "C:\\a?.txt"}]})", "/files/0/path: \"C:\\a?.txt\" is not a file path"},
+        Refusal{R"({"volumes": [{"letter": "E", "type": "fixed", "noMedium": true}]})",
+                "/volumes/0/noMedium: only a removable or CD-ROM volume can be without a medium"},
+        Refusal{R"({"volumes": [{"letter": "E", "type": "fixed", "readOnly": true, "full": false}]})",
+                "/volumes/0: give at most one of \"readOnly\", \"full\", \"noMedium\""},
+        Refusal{R"({"volumes": [{"letter": "E", "type": "removable", "noMedium": true}],
+                    "files": [{"path": "C:\\a.txt"}, {"path": "e:\\a.txt"}]})",
+                "/files/1/path: volume E: has no medium to hold it"},
         Refusal{R"({"registry": [{"key": "SOFTWARE\\Nothing", "delete": true}]})",
                 "/registry/0: no key \"SOFTWARE\\Nothing\" to delete"},
         Refusal{R"({"registry": [{"key": "SOFTWARE", "deleteValues": ["Driver"]}]})",
@@ -167,10 +174,28 @@ INSTANTIATE_TEST_SUITE_P(
                       "/firmware/revisionOffset: the revision lies beyond the image"},
         DeviceRefusal{R"({"target": 0, "type": "disk", "firmware": {"imageBytes": 8, "segmentBytes": 4}})",
                       "/firmware/segmentBytes: \"segmentBytes\" goes with \"segments\": \"bufferId\""},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "firmware": {"revisionOffset": 4, "images": [
+                          {"bytes": 9, "crc32": "0xCBF43926", "revision": "B002"}]}})",
+                      "/firmware: the \"images\" carry their revisions: give no \"nextRevision\" or "
+                      "\"revisionOffset\""},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "firmware": {"imageBytes": 8, "images": [
+                          {"bytes": 9, "crc32": "0xCBF43926", "revision": "B002"}]}})",
+                      "/firmware/images/0/bytes: the drive takes images of 8 bytes (\"imageBytes\")"},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "firmware": {"images": [
+                          {"bytes": 9, "crc32": "CBF43926", "revision": "B002"}]}})",
+                      "/firmware/images/0/crc32: \"CBF43926\" is not a CRC-32 like \"0x1C291CA3\""},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "firmware": {"images": [
+                          {"bytes": 9, "crc32": "0xCBF43926", "revision": "B002"},
+                          {"bytes": 9, "crc32": 3421780262, "revision": "C003"}]}})",
+                      "/firmware/images/1: an image of this length and CRC-32 is already listed"},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "firmware": {"images": []}})",
+                      "/firmware/images: list at least one image"},
         DeviceRefusal{R"({"target": 0, "inquiryHex": "00 00 02 02", "firmware": {"nextRevision": "B002"}})",
                       "/firmware: INQUIRY data of 4 bytes hold no revision"},
         DeviceRefusal{R"({"target": 0, "type": "tape", "capacityBlocks": 100, "format": {"seconds": 5}})",
                       "/format: only a disk with \"capacityBlocks\" answers FORMAT UNIT"},
+        DeviceRefusal{R"({"target": 0, "type": "disk", "readiness": {"becomingReadySeconds": 5, "never": true}})",
+                      "/readiness: give at most one of \"becomingReadySeconds\", \"never\""},
         DeviceRefusal{R"({"target": 0, "type": "disk", "readiness": {"becomingReadySeconds": -1}})",
                       "/readiness/becomingReadySeconds: value -1 is out of range 0..4294967295"}));
 

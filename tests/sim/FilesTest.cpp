@@ -1,4 +1,5 @@
-// Files and folders of the simulated host.
+// Files and folders of the simulated host, and what a volume's medium lets
+// file calls do.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -151,6 +152,127 @@ TEST(Files, ContentForms)
               expected);
     EXPECT_EQ(content[value - 4], 0);
     EXPECT_EQ(content[value - 3], 0);
+}
+
+// Volumes for a file test: writable, write-protected, full, without a medium
+// (removable and CD-ROM), and one that already holds the test file.
+constexpr const char* kVolumes = R"({
+  "volumes": [
+    {"letter": "E", "type": "fixed"},
+    {"letter": "F", "type": "fixed", "readOnly": true},
+    {"letter": "G", "type": "fixed", "full": true},
+    {"letter": "H", "type": "removable", "noMedium": true},
+    {"letter": "I", "type": "cdrom", "noMedium": true},
+    {"letter": "J", "type": "removable"}],
+  "files": [
+    {"path": "F:\\readme.txt", "text": "abc"},
+    {"path": "G:\\log.txt", "text": "abc"},
+    {"path": "J:\\$ZQTest.dat", "text": "left"}]
+})";
+
+// The test file on each volume: open-always with read and write access and no
+// sharing; a new file is written 512 bytes, closed and removed, a file that
+// was there is read 512 bytes and left.
+TEST(Volumes, TheTestFileOnEachMedium)
+{
+    auto machine = MachineFor(kVolumes);
+    ASSERT_TRUE(machine);
+    const struct Row {
+        const char* path;
+        uint32_t open;
+        bool existed;
+        uint32_t transfer; // the write, or the read of a file that was there
+        uint32_t moved;    // bytes written or read
+        uint32_t remove;   // of a new file
+        uint32_t found;    // FindFile afterwards
+    } rows[] = {
+        {"E:\\$ZQTest.dat", 0, false, 0, 512, 0, status::kFileNotFound},
+        {"F:\\$ZQTest.dat", status::kWriteProtect, false, 0, 0, 0, status::kFileNotFound},
+        {"G:\\$ZQTest.dat", 0, false, status::kDiskFull, 0, 0, status::kFileNotFound},
+        {"H:\\$ZQTest.dat", status::kNotReady, false, 0, 0, 0, status::kNotReady},
+        {"I:\\$ZQTest.dat", status::kNotReady, false, 0, 0, 0, status::kNotReady},
+        {"J:\\$ZQTest.dat", 0, true, 0, 4, 0, 0},
+    };
+    const std::vector<uint8_t> pattern(512, 0xA5);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        Machine::Handle handle = 0;
+        bool existed = !row.existed;
+        ASSERT_EQ(machine->OpenPath(row.path, kGenericRead | kGenericWrite, 0, kOpenAlways, &handle, &existed),
+                  row.open);
+        if (row.open == 0) {
+            EXPECT_EQ(existed, row.existed);
+            std::vector<uint8_t> buffer(512, 0);
+            uint32_t done = 99;
+            if (row.existed) {
+                EXPECT_EQ(machine->Read(handle, buffer.data(), 512, &done), row.transfer);
+            } else {
+                EXPECT_EQ(machine->Write(handle, pattern.data(), 512, &done), row.transfer);
+            }
+            EXPECT_EQ(done, row.moved);
+            std::vector<uint8_t> content;
+            ASSERT_TRUE(machine->FileContent(row.path, &content)) << "the file is there while open";
+            EXPECT_EQ(content.size(), row.moved);
+            EXPECT_EQ(machine->ClosePath(handle), 0u);
+            if (!row.existed) {
+                EXPECT_EQ(machine->RemoveFile(row.path), row.remove);
+            }
+        } else {
+            EXPECT_EQ(handle, 0u);
+        }
+        EXPECT_EQ(machine->FindFile(row.path), row.found);
+    }
+    std::vector<uint8_t> content;
+    ASSERT_TRUE(machine->FileContent("J:\\$ZQTest.dat", &content));
+    EXPECT_EQ(content, (std::vector<uint8_t>{'l', 'e', 'f', 't'}));
+    EXPECT_EQ(machine->OpenHandleCount(), 0u);
+}
+
+// Which calls a write-protected, full or missing medium refuses.
+TEST(Volumes, WhatEachMediumRefuses)
+{
+    auto machine = MachineFor(kVolumes);
+    ASSERT_TRUE(machine);
+    const struct Row {
+        const char* path;
+        uint32_t access;
+        uint32_t disposition;
+        uint32_t open;
+    } opens[] = {
+        {"E:\\", kGenericRead, kOpenExisting, status::kAccessDenied}, // the root is a folder
+        {"F:\\readme.txt", kGenericRead, kOpenExisting, 0},
+        {"F:\\readme.txt", kGenericWrite, kOpenExisting, status::kWriteProtect},
+        {"F:\\new.txt", kGenericRead, kOpenAlways, status::kWriteProtect}, // creating is writing
+        {"F:\\missing.txt", kGenericRead, kOpenExisting, status::kFileNotFound},
+        {"H:\\readme.txt", kGenericRead, kOpenExisting, status::kNotReady},
+        {"H:\\nowhere\\readme.txt", 0, kOpenExisting, status::kNotReady},
+    };
+    for (const Row& row : opens) {
+        Machine::Handle handle = 0;
+        EXPECT_EQ(machine->OpenPath(row.path, row.access, kShareRead, row.disposition, &handle, nullptr), row.open)
+            << row.path << " " << row.access;
+        if (handle != 0) {
+            EXPECT_EQ(machine->ClosePath(handle), 0u);
+        }
+    }
+    EXPECT_EQ(machine->FindFile("E:\\"), 0u) << "a volume's root exists";
+    EXPECT_EQ(machine->FindFile("F:\\new.txt"), status::kFileNotFound) << "nothing was created";
+    EXPECT_EQ(machine->RemoveFile("F:\\readme.txt"), status::kWriteProtect);
+    EXPECT_EQ(machine->RemoveFile("H:\\readme.txt"), status::kNotReady);
+
+    Machine::Handle handle = 0;
+    ASSERT_EQ(machine->OpenPath("G:\\log.txt", kGenericRead | kGenericWrite, 0, kOpenExisting, &handle, nullptr), 0u);
+    const uint8_t byte = 'x';
+    uint32_t done = 99;
+    EXPECT_EQ(machine->Write(handle, &byte, 0, &done), 0u) << "nothing to write needs no room";
+    EXPECT_EQ(done, 0u);
+    EXPECT_EQ(machine->Write(handle, &byte, 1, &done), status::kDiskFull);
+    EXPECT_EQ(done, 0u);
+    uint8_t buffer[8] = {};
+    EXPECT_EQ(machine->Read(handle, buffer, 8, &done), 0u);
+    EXPECT_EQ(std::string(buffer, buffer + done), "abc");
+    EXPECT_EQ(machine->ClosePath(handle), 0u);
+    EXPECT_EQ(machine->RemoveFile("G:\\log.txt"), 0u) << "a full volume frees space";
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/CommandSteps.h"
+#include "sim/DownloadSteps.h"
 #include "support/LibraryFixture.h"
 
 namespace veldrane::sim {
@@ -13,42 +13,14 @@ namespace {
 
 using testing::ByteVector;
 using testing::CallDevice;
+using testing::Revision;
 using testing::RunSteps;
 using testing::Sense;
 using testing::Step;
+using testing::WriteBuffer;
 using ::veldrane::testing::MachineFor;
 
 const ByteVector kTestUnitReady = {0x00, 0, 0, 0, 0, 0};
-const ByteVector kInquiry = {0x12, 0, 0, 0, 36, 0};
-
-// WRITE BUFFER of mode, buffer id, offset and length.
-ByteVector WriteBuffer(uint8_t mode, uint8_t bufferId, uint32_t offset, uint32_t length)
-{
-    return {0x3B,
-            mode,
-            bufferId,
-            static_cast<uint8_t>(offset >> 16),
-            static_cast<uint8_t>(offset >> 8),
-            static_cast<uint8_t>(offset),
-            static_cast<uint8_t>(length >> 16),
-            static_cast<uint8_t>(length >> 8),
-            static_cast<uint8_t>(length),
-            0};
-}
-
-// The INQUIRY data of a disk "VENDOR" "PRODUCT" of a revision, 36 bytes.
-ByteVector InquiryWith(const std::string& revision)
-{
-    ByteVector data = {0x00, 0x00, 0x02, 0x02, 31, 0, 0, 0};
-    for (const std::string text : {"VENDOR  ", "PRODUCT         "}) data.insert(data.end(), text.begin(), text.end());
-    data.insert(data.end(), revision.begin(), revision.end());
-    return data;
-}
-
-Step Revision(const char* what, uint64_t advance, const std::string& revision)
-{
-    return Step(what, advance, kInquiry, {}, 36, 0, {}, InquiryWith(revision));
-}
 
 std::string Disk(uint32_t target, const std::string& firmware)
 {

@@ -57,6 +57,32 @@ TEST(Readiness, TheHostsSleepMovesTheDevicesClockAndTheGeometryWaitsForIt)
     EXPECT_EQ(CallDevice(*machine, "\\\\.\\PhysicalDrive0", kDriveGeometry, {}, 24).result, 0u);
 }
 
+TEST(Readiness, ADriveThatNeverBecomesReadyAnswersOnlyWhatNeedsNoMedium)
+{
+    auto machine = MachineFor(R"({"ports": [{"buses": [{"devices": [
+        {"target": 0, "type": "disk", "capacityBlocks": 1000, "readiness": {"never": true}, "firmware": {}}]}]}]})");
+    ASSERT_TRUE(machine);
+    const ByteVector manualIntervention = Sense(2, 0x04, 0x03);
+    const ByteVector logSensePages = {0x4D, 0, 0x40, 0, 0, 0, 0, 0, 0xFF, 0};
+    const ByteVector defaultSelfTest = {0x1D, 0x04, 0, 0, 0, 0};
+    RunSteps(*machine, "\\\\.\\PhysicalDrive0",
+             {
+                 {"at power-on", 0, kTestUnitReady, {}, 0, 2, manualIntervention},
+                 {"the sense of that command", 0, kRequestSense, {}, 18, 0, {}, manualIntervention},
+                 {"the state itself", 0, kRequestSense, {}, 18, 0, {}, manualIntervention},
+                 {"INQUIRY is answered", 0, kInquiry, {}, 36, 0, {}},
+                 {"MODE SENSE is answered", 0, kModeSenseAll, {}, 255, 0, {}, ByteVector{3, 0, 0, 0}},
+                 {"LOG SENSE is answered", 0, logSensePages, {}, 255, 0, {}, ByteVector{0, 0, 0, 1, 0}},
+                 {"no capacity", 0, kReadCapacity, {}, 8, 2, manualIntervention},
+                 {"no reads", 0, kRead6, {}, 512, 2, manualIntervention},
+                 {"no format", 0, kFormat, {}, 0, 2, manualIntervention},
+                 {"no self-test", 0, defaultSelfTest, {}, 0, 2, manualIntervention},
+                 {"no download", 0, {0x3B, 5, 0, 0, 0, 0, 0, 0, 4, 0}, {1, 2, 3, 4}, 0, 2, manualIntervention},
+                 {"a day later still", 86400000, kTestUnitReady, {}, 0, 2, manualIntervention},
+             });
+    EXPECT_EQ(CallDevice(*machine, "\\\\.\\PhysicalDrive0", kDriveGeometry, {}, 24).result, status::kNotReady);
+}
+
 constexpr const char* kFormatMachine = R"({"ports": [{"buses": [{"devices": [
     {"target": 0, "type": "disk", "capacityBlocks": 2000, "format": {"seconds": 100}},
     {"target": 1, "type": "tape", "capacityBlocks": 2000},

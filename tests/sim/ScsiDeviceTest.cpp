@@ -289,6 +289,40 @@ TEST(ScsiDevice, FaultsApplyByOpcodeAndTimes)
     }
 }
 
+TEST(ScsiDevice, FaultsLetTheirFirstMatchingCommandsGoBy)
+{
+    auto machine = MachineFor(R"({"ports": [{"buses": [{"devices": [
+        {"target": 0, "type": "disk", "capacityBlocks": 100, "faults": [
+            {"opcode": 0, "after": 1, "busy": true},
+            {"opcode": "0x25", "after": 2, "times": 1, "sense": {"key": 4, "asc": 68}},
+            {"after": 6, "hostError": 1117}]}]}]}]})");
+    ASSERT_TRUE(machine);
+    struct Row {
+        ByteVector cdb;
+        uint32_t result;
+        uint8_t status;
+        ByteVector sense;
+    } rows[] = {
+        {kTestUnitReady, 0, 0, {}},            // the first TEST UNIT READY goes by
+        {kTestUnitReady, 0, 8, {}},            // then BUSY, with no end
+        {kReadCapacity, 0, 0, {}},             // other commands do not count for it
+        {kReadCapacity, 0, 0, {}},             //
+        {kReadCapacity, 0, 2, Sense(4, 0x44)}, // the third READ CAPACITY, once
+        {kReadCapacity, 0, 0, {}},             //
+        {kTestUnitReady, 0, 8, {}},            // the seventh command: the first fault of the list still wins
+        {Inquiry(36), 1117, 0, {}},            // every command counted for the last fault, whoever answered it
+        {kReadCapacity, 1117, 0, {}},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        Reply reply = Send(*machine, "\\\\.\\PhysicalDrive0", {row.cdb, 1, row.cdb[0] == 0x25 ? 8u : 36u});
+        EXPECT_EQ(reply.result, row.result) << "command " << i;
+        if (reply.result != 0) continue;
+        EXPECT_EQ(reply.out[2], row.status) << "command " << i;
+        EXPECT_EQ(SenseOf(reply), row.sense) << "command " << i;
+    }
+}
+
 TEST(ScsiDevice, VanishedDeviceNoLongerAnswers)
 {
     auto machine = MachineFor(R"({"ports": [{"buses": [{"devices": [
