@@ -85,6 +85,7 @@ struct AdditionalSense {
 };
 namespace asc {
 constexpr AdditionalSense kBecomingReady{0x04, 0x01};
+constexpr AdditionalSense kManualInterventionRequired{0x04, 0x03};
 constexpr AdditionalSense kFormatInProgress{0x04, 0x04};
 constexpr AdditionalSense kSelfTestInProgress{0x04, 0x09};
 constexpr AdditionalSense kParameterListLengthError{0x1A, 0x00};

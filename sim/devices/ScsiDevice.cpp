@@ -29,7 +29,6 @@ constexpr size_t kCdbRoom = 16;
 
 // LOGICAL UNIT NOT READY, MANUAL INTERVENTION REQUIRED: a drive that will not
 // become ready by itself.
-constexpr scsi::AdditionalSense kManualInterventionRequired{0x04, 0x03};
 
 CommandOutcome TestUnitReady(Command&) { return {}; }
 
@@ -105,7 +104,7 @@ std::optional<CommandOutcome> Refusal(const Command& c, Needs needs)
         return CheckCondition(scsi::sense::kNotReady, scsi::asc::kFormatInProgress, state.format->Progress(c.now));
     }
     if (needs >= Needs::Ready && c.Device().readiness.never) {
-        return CheckCondition(scsi::sense::kNotReady, kManualInterventionRequired);
+        return CheckCondition(scsi::sense::kNotReady, scsi::asc::kManualInterventionRequired);
     }
     if (needs >= Needs::Ready && c.now < state.readyAt) {
         return CheckCondition(scsi::sense::kNotReady, scsi::asc::kBecomingReady);
@@ -213,7 +212,7 @@ Bytes StateSense(const Command& c)
                              state.selfTest->time.Progress(c.now));
     }
     if (c.Device().readiness.never) {
-        return FixedSense(scsi::sense::kNotReady, kManualInterventionRequired.asc, kManualInterventionRequired.ascq);
+        return FixedSense(scsi::sense::kNotReady, scsi::asc::kManualInterventionRequired.asc, scsi::asc::kManualInterventionRequired.ascq);
     }
     if (c.now < state.readyAt) {
         return FixedSense(scsi::sense::kNotReady, scsi::asc::kBecomingReady.asc, scsi::asc::kBecomingReady.ascq);
