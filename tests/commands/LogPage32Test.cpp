@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,14 +29,21 @@ constexpr uint8_t kGuard = 0xA5;
 uint8_t Described(std::size_t i) { return static_cast<uint8_t>(i * 7 + 3); }
 
 // Page 32h with `parameters` parameters of 200 bytes, holding Described().
+// Laid out at its full size (growing a vector leads GCC 12 optimised builds to
+// false out-of-bounds warnings).
 std::string Page32(std::size_t parameters)
 {
     const std::size_t length = parameters * 204;
-    std::vector<uint8_t> page = {0x32, 0x00, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+    std::vector<uint8_t> page(4 + length, 0);
+    page[0] = 0x32;
+    page[2] = static_cast<uint8_t>(length >> 8);
+    page[3] = static_cast<uint8_t>(length);
     for (std::size_t n = 0; n < parameters; ++n) {
-        const uint8_t header[] = {0x00, static_cast<uint8_t>(n), 0x01, 0xC8};
-        page.insert(page.end(), header, header + 4);
-        for (std::size_t i = 0; i < 200; ++i) page.push_back(Described(n * 200 + i));
+        uint8_t* parameter = page.data() + 4 + n * 204;
+        parameter[1] = static_cast<uint8_t>(n);
+        parameter[2] = 0x01;
+        parameter[3] = 0xC8;
+        for (std::size_t i = 0; i < 200; ++i) parameter[4 + i] = Described(n * 200 + i);
     }
     return Hex(page);
 }
@@ -146,8 +154,10 @@ std::vector<std::string> ParameterLists(const sim::Machine& machine)
 // One parameter list: page 32h of one parameter n, then its 200 bytes.
 std::string ParameterList(uint8_t n, const std::vector<uint8_t>& value)
 {
-    std::vector<uint8_t> list = {0x32, 0x00, 0x00, 0xCC, 0x00, n, 0x01, 0xC8};
-    list.insert(list.end(), value.begin(), value.end());
+    std::vector<uint8_t> list(8 + value.size(), 0);
+    const uint8_t header[] = {0x32, 0x00, 0x00, 0xCC, 0x00, n, 0x01, 0xC8};
+    std::copy(header, header + 8, list.begin());
+    std::copy(value.begin(), value.end(), list.begin() + 8);
     return Hex(list);
 }
 

@@ -38,7 +38,7 @@ public:
         sense_ = reply.sense;
         uint8_t* area = GetBuffer(1);
         const std::size_t asked = DataPhaseLength(cdb, cdbLength);
-        std::memcpy(area, reply.data.data(), std::min(reply.data.size(), asked));
+        if (!reply.data.empty()) std::memcpy(area, reply.data.data(), std::min(reply.data.size(), asked));
         return reply.status;
     }
 
