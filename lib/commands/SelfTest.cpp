@@ -1,0 +1,117 @@
+#include "commands/SelfTest.h"
+
+#include "capability/CapabilityRecord.h"
+#include "commands/DriveData.h"
+#include "commands/SupportedPages.h"
+#include "common/Bytes.h"
+#include "scsi/CommandBlocks.h"
+#include "scsi/Layout.h"
+#include "scsi/SenseData.h"
+
+namespace veldrane {
+
+namespace {
+
+constexpr uint8_t kResultsPage = 0x10;
+
+// REQUEST SENSE: as much sense data as the one-byte allocation takes.
+constexpr uint8_t kSenseAllocation = 0xFF;
+constexpr uint32_t kPercent = 100;
+constexpr uint32_t kProgressScale = 0x10000;
+
+// LOG SENSE of page 10h: the header and twenty 20-byte entries.
+constexpr uint32_t kResultsPageLength = kSelfTestLogEntries * scsi::selftest::kParameterSize;
+constexpr uint32_t kResultsAllocation = scsi::logpage::kPageHeader + kResultsPageLength;
+constexpr uint8_t kResultMask = 0x0F;
+
+// MODE SENSE(6) of page 0Ah, block descriptors disabled, default values. The
+// completion time is page bytes 10-11.
+constexpr uint8_t kControlPage = 0x0A;
+constexpr uint8_t kModeAllocation = 0xFF;
+constexpr uint32_t kCompletionTime = 10;
+constexpr uint32_t kMinControlPageLength = kCompletionTime + 2 - scsi::mode::kPageHeader;
+
+} // namespace
+
+Status SelfTestAvailable(Adapter& adapter, CapabilityTables& tables, uint8_t channel, uint8_t target)
+{
+    CapabilityRecord record{};
+    const Status lookup = tables.InquireCapabilities(adapter, channel, target, &record);
+    if (lookup == status::kOk || lookup == status::kNoCapability) {
+        if (record.flags & CAP_DST_ABSENT) return status::kScsiNotSupported;
+        if (record.flags & CAP_DST_PRESENT) return status::kOk;
+    }
+    bool listed = false;
+    const Status result = LogPageListed(adapter, channel, target, kResultsPage, &listed);
+    if (result != status::kOk) return result;
+    return listed ? Status(status::kOk) : Status(status::kScsiNotSupported);
+}
+
+Status StartSelfTest(Adapter& adapter, uint8_t channel, uint8_t target, uint32_t code)
+{
+    const Cdb start = SendDiagnosticCdb(static_cast<uint8_t>(code), false);
+    return adapter.CommandIn(channel, target, start.bytes.data(), start.length);
+}
+
+Status SelfTestProgress(Adapter& adapter, uint8_t channel, uint8_t target, uint32_t* percent)
+{
+    const Status result = CommandForData(adapter, channel, target, RequestSenseCdb(kSenseAllocation));
+    uint32_t done = 0;
+    if (result == status::kOk) {
+        uint32_t available = 0;
+        const uint8_t* data = ReplyBytes(adapter, kSenseAllocation, &available);
+        const SenseData sense = ReadSenseData(data, available);
+        if (sense.progress) done = *sense.progress * kPercent / kProgressScale;
+    }
+    if (percent) *percent = done;
+    return result;
+}
+
+Status SelfTestResult(Adapter& adapter, uint8_t channel, uint8_t target, uint32_t index, uint32_t* result)
+{
+    const Cdb sense = LogSenseCdb(LogPageControl::CurrentCumulative, kResultsPage, 0, kResultsAllocation);
+    const Status sent = CommandForData(adapter, channel, target, sense);
+    if (sent != status::kOk) return sent;
+    uint32_t available = 0;
+    const uint8_t* data = ReplyBytes(adapter, kResultsAllocation, &available);
+    if (data == nullptr || available < kResultsAllocation) return sent;
+    if ((data[scsi::logpage::kPageCode] & scsi::logpage::kPageCodeMask) != kResultsPage ||
+        data[scsi::logpage::kSubpageCode] != 0 || ReadBe(data + scsi::logpage::kPageLength, 2) != kResultsPageLength) {
+        return sent;
+    }
+    uint32_t answer = kSelfTestNoEntry;
+    if (index < kSelfTestLogEntries) {
+        const uint8_t* entry = data + scsi::logpage::kPageHeader + index * scsi::selftest::kParameterSize;
+        const uint8_t codeAndResult = entry[scsi::selftest::kCodeAndResult];
+        // An entry never used is zero: no self-test code, no result, no time.
+        const bool unused = codeAndResult == 0 && ReadBe(entry + scsi::selftest::kPowerOnHours, 2) == 0;
+        if (!unused) {
+            answer = codeAndResult & kResultMask;
+        } else {
+            answer = index == 0 ? kSelfTestNeverRun : kSelfTestUnusedEntry;
+        }
+    }
+    if (result) *result = answer;
+    return sent;
+}
+
+Status ExtendedSelfTestTime(Adapter& adapter, uint8_t channel, uint8_t target, uint32_t* seconds)
+{
+    const Cdb sense = ModeSense6Cdb(true, ModePageControl::Default, kControlPage, kModeAllocation);
+    const Status sent = CommandForData(adapter, channel, target, sense);
+    if (sent != status::kOk) return sent;
+    uint32_t available = 0;
+    const uint8_t* data = ReplyBytes(adapter, kModeAllocation, &available);
+    if (data == nullptr || available < scsi::mode::kHeaderLength) return sent;
+    // A drive may send a block descriptor although none was asked for.
+    const uint32_t page = scsi::mode::kHeaderLength + data[scsi::mode::kBlockDescriptorLength];
+    if (page + kCompletionTime + 2 > available) return sent;
+    if ((data[page + scsi::mode::kPageCode] & scsi::mode::kPageCodeMask) != kControlPage ||
+        data[page + scsi::mode::kPageLength] < kMinControlPageLength) {
+        return sent;
+    }
+    if (seconds) *seconds = ReadBe(data + page + kCompletionTime, 2);
+    return sent;
+}
+
+} // namespace veldrane

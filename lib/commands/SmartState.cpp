@@ -1,0 +1,85 @@
+#include "commands/SmartState.h"
+
+#include "commands/DriveData.h"
+#include "commands/Sequences.h"
+#include "commands/SupportedPages.h"
+#include "common/Bytes.h"
+#include "scsi/Layout.h"
+
+namespace veldrane {
+
+namespace {
+
+constexpr uint8_t kInformationalExceptionsPage = 0x2F;
+
+// The first parameter of page 2Fh, code 0000h, starts with the informational
+// exception's ASC and ASCQ. The page must reach them.
+constexpr uint32_t kFirstParameter = scsi::logpage::kPageHeader;
+constexpr uint32_t kExceptionAsc = kFirstParameter + scsi::logpage::kParameterHeader;
+constexpr uint32_t kExceptionAscq = kExceptionAsc + 1;
+constexpr uint32_t kMinPageLength = kExceptionAscq + 1 - scsi::logpage::kPageHeader;
+constexpr uint16_t kGeneralParameter = 0x0000;
+
+constexpr uint8_t kFailurePrediction = scsi::asc::kFailurePredictionThresholdExceeded.asc;
+
+// What the drive said about itself; nothing until it has said something.
+struct Exception {
+    bool known = false;
+    uint8_t asc = 0;
+    uint8_t ascq = 0;
+};
+
+Exception FromPage(Adapter& adapter)
+{
+    uint32_t available = 0;
+    const uint8_t* data = ReplyBytes(adapter, kLogPageAllocation, &available);
+    if (data == nullptr || available <= kExceptionAscq) return {};
+    if ((data[scsi::logpage::kPageCode] & scsi::logpage::kPageCodeMask) != kInformationalExceptionsPage) return {};
+    if (ReadBe(data + scsi::logpage::kPageLength, 2) < kMinPageLength) return {};
+    if (ReadBe(data + kFirstParameter + scsi::logpage::kParameterCode, 2) != kGeneralParameter) return {};
+    return Exception{true, data[kExceptionAsc], data[kExceptionAscq]};
+}
+
+Exception FromSense(Adapter& adapter)
+{
+    const SenseCodes sense = LastSenseCodes(adapter);
+    if (!sense.present || sense.asc != kFailurePrediction) return {};
+    return Exception{true, sense.asc, sense.ascq};
+}
+
+// The exception the drive reports through page 2Fh, when it lists the page.
+// The status is that of the supported pages list: the page itself only
+// decides what is known.
+Status ReadException(Adapter& adapter, uint8_t channel, uint8_t target, Exception* exception)
+{
+    bool listed = false;
+    const Status result = LogPageListed(adapter, channel, target, kInformationalExceptionsPage, &listed);
+    if (result != status::kOk || !listed) return result;
+    const Status page = ReadLogPage(adapter, channel, target, kInformationalExceptionsPage);
+    if (page == status::kOk) {
+        *exception = FromPage(adapter);
+    } else if (page == scsi::kStatusCheckCondition) {
+        *exception = FromSense(adapter);
+    }
+    return status::kOk;
+}
+
+} // namespace
+
+Status ReadSmartState(Adapter& adapter, uint8_t channel, uint8_t target, uint32_t* state)
+{
+    Exception exception;
+    const Status read = ReadException(adapter, channel, target, &exception);
+    if (read != status::kOk && read != scsi::kStatusCheckCondition) return read;
+    uint32_t answer = kSmartStateNoAnswer;
+    if (exception.known) {
+        answer = exception.asc == kFailurePrediction ? kSmartStateFailurePredicted : kSmartStateNoFailure;
+    } else {
+        const Status smart = adapter.QuerySmart(channel, target, &answer);
+        if (smart != status::kOk) return smart;
+    }
+    if (state) *state = answer;
+    return status::kOk;
+}
+
+} // namespace veldrane
