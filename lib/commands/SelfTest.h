@@ -24,7 +24,8 @@ constexpr uint32_t kSelfTestLogEntries = 20;
 Status SelfTestAvailable(Adapter& adapter, CapabilityTables& tables, uint8_t channel, uint8_t target);
 
 // SEND DIAGNOSTIC with the self-test code (its low three bits), no parameter
-// list. The command's status as it came.
+// list. The command's status with bit 0 cleared, unless that would make a
+// failure 0.
 Status StartSelfTest(Adapter& adapter, uint8_t channel, uint8_t target, uint32_t code);
 
 // REQUEST SENSE, 255 bytes: the progress indication of the sense data in

@@ -79,7 +79,7 @@ TEST(SelfTestAvailable, ByTheFlagsElseByTheSupportedPages)
     }
 }
 
-TEST(StartSelfTest, SendsTheCodeAndReturnsTheStatusAsItCame)
+TEST(StartSelfTest, SendsTheCodeAndReturnsTheStatusWithBitZeroCleared)
 {
     struct Row {
         const char* what;
@@ -94,9 +94,9 @@ TEST(StartSelfTest, SendsTheCodeAndReturnsTheStatusAsItCame)
         {"foreground extended, failing", R"("selfTest": {"result": "failedSecondSegment"})", 6, "1D C0 00 00 00 00", 2},
         {"no self-test", "\"capacityBlocks\": 1000", 1, "1D 20 00 00 00 00", 2},
         {"BUSY", R"("faults": [{"busy": true}])", 1, "1D 20 00 00 00 00", 8},
-        // Host errors pass unchanged, odd ones too.
+        // Bit 0 of a host error is cleared, but a failure never becomes 0.
         {"host error 1", R"("faults": [{"hostError": 1}])", 1, "1D 20 00 00 00 00", 1},
-        {"host error 5", R"("faults": [{"hostError": 5}])", 1, "1D 20 00 00 00 00", 5},
+        {"host error 5", R"("faults": [{"hostError": 5}])", 1, "1D 20 00 00 00 00", 4},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -107,7 +107,7 @@ TEST(StartSelfTest, SendsTheCodeAndReturnsTheStatusAsItCame)
 
     // A target the port reaches only through its inquiry cache: nothing sent.
     OnePort removable(Disk(R"("removable": true, "selfTest": {})"));
-    EXPECT_EQ(removable.library->StartDst(0, 0, 1, 1), 0x100703u);
+    EXPECT_EQ(removable.library->StartDst(0, 0, 1, 1), 0x100702u);
     EXPECT_EQ(DeviceCommands(*removable.machine), Commands{});
 }
 
