@@ -21,6 +21,11 @@ constexpr uint32_t kBufferHeaderSize = 160;
 constexpr uint32_t kDefaultBufferCapacity = 0x8000;
 constexpr uint32_t kUnknownInitiatorId = 255;
 
+// SMART states, as QuerySmart and the SMART state export answer them.
+constexpr uint32_t kSmartNoAnswer = 0;
+constexpr uint32_t kSmartNoFailure = 1;
+constexpr uint32_t kSmartFailurePredicted = 2;
+
 constexpr uint32_t kHazardNone = 0;
 constexpr uint32_t kHazardSet = 1;
 constexpr uint32_t kHazardUnknown = 9;

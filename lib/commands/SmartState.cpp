@@ -71,9 +71,9 @@ Status ReadSmartState(Adapter& adapter, uint8_t channel, uint8_t target, uint32_
     Exception exception;
     const Status read = ReadException(adapter, channel, target, &exception);
     if (read != status::kOk && read != scsi::kStatusCheckCondition) return read;
-    uint32_t answer = kSmartStateNoAnswer;
+    uint32_t answer = kSmartNoAnswer;
     if (exception.known) {
-        answer = exception.asc == kFailurePrediction ? kSmartStateFailurePredicted : kSmartStateNoFailure;
+        answer = exception.asc == kFailurePrediction ? kSmartFailurePredicted : kSmartNoFailure;
     } else {
         const Status smart = adapter.QuerySmart(channel, target, &answer);
         if (smart != status::kOk) return smart;

@@ -10,11 +10,6 @@
 
 namespace veldrane {
 
-// The answers of the SMART state.
-constexpr uint32_t kSmartStateNoAnswer = 0;
-constexpr uint32_t kSmartStateNoFailure = 1;
-constexpr uint32_t kSmartStateFailurePredicted = 2;
-
 // Reads the supported log pages and, when page 2Fh is among them, that page.
 // Failure is predicted by ASC 5Dh (failure prediction threshold exceeded) in
 // the page or in the sense data of a CHECK CONDITION to it. When neither says

@@ -3,6 +3,7 @@
 // (SENDCMDINPARAMS) with its reply (SENDCMDOUTPARAMS).
 #pragma once
 
+#include "adapters/Adapter.h"
 #include "common/Status.h"
 #include "windows/AtaSmart.h"
 #include "windows/Records.h"
@@ -14,10 +15,6 @@ namespace veldrane {
 constexpr uint32_t kSmartVersionLength = sizeof(win::GetVersionInParams);
 constexpr uint32_t kSmartCommandInLength = sizeof(win::SendCmdInParams);
 constexpr uint32_t kSmartCommandOutLength = 544;
-
-constexpr uint32_t kSmartNoAnswer = 0;
-constexpr uint32_t kSmartNoFailure = 1;
-constexpr uint32_t kSmartFailurePredicted = 2;
 
 // The control code of a SMART feature; 0 for a feature the table lacks.
 uint32_t SmartControlCode(uint8_t feature);
