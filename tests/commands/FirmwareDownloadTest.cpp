@@ -107,7 +107,50 @@ TEST(FirmwareDownload, ChunksByCapabilityFlags)
         EXPECT_EQ(library->FirmwareDownload(0, 0, 2, image.data(), row.length, 0), row.status);
         EXPECT_EQ(CommandsSent(*machine, kWriteBuffer), row.writes);
         EXPECT_EQ(RevisionOf(*library, 2), row.revision);
+        // What the drive assembled is the image, byte for byte.
+        std::vector<uint8_t> assembled;
+        const bool received = machine->AssembledImage(0, 0, 2, 0, &assembled);
+        EXPECT_EQ(received, !row.writes.empty());
+        if (received) {
+            EXPECT_TRUE(assembled == image);
+        }
     }
+}
+
+TEST(FirmwareDownload, FailureHalfWayLeavesTheOldFirmware)
+{
+    // The third of four chunks is refused once; the next download starts over.
+    auto machine = MachineFor(DriveMachine("0x0005", R"({"imageBytes": 100000, "revisionOffset": 16})",
+                                           R"([{"opcode": "0x3B", "after": 2, "times": 1,
+                                                "sense": {"key": 4, "asc": 68}}])"));
+    auto library = LibraryOver(machine);
+    const std::vector<uint8_t> image = Image(100000);
+    EXPECT_EQ(library->FirmwareDownload(0, 0, 2, image.data(), 100000, 0), 2u);
+    EXPECT_EQ(CommandsSent(*machine, kWriteBuffer).size(), 3u);
+    EXPECT_EQ(RevisionOf(*library, 2), "B002");
+    std::vector<uint8_t> assembled;
+    EXPECT_FALSE(machine->AssembledImage(0, 0, 2, 0, &assembled));
+    // No wait for a reset that cannot come.
+    EXPECT_TRUE(RequestsOf(*machine, Operation::Sleep).empty());
+
+    machine->ClearLog();
+    EXPECT_EQ(library->FirmwareDownload(0, 0, 2, image.data(), 100000, 0), 0u);
+    EXPECT_EQ(CommandsSent(*machine, kWriteBuffer).size(), 4u);
+    EXPECT_EQ(RevisionOf(*library, 2), "C003");
+}
+
+TEST(FirmwareDownload, ImageTheDriveDoesNotKnowIsRefused)
+{
+    // The drive takes only an image of 4096 bytes with another checksum.
+    auto machine = MachineFor(
+        DriveMachine("0x0001", R"({"images": [{"bytes": 4096, "crc32": "0x00000000", "revision": "D004"}]})"));
+    auto library = LibraryOver(machine);
+    const std::vector<uint8_t> image = Image(4096);
+    EXPECT_EQ(library->FirmwareDownload(0, 0, 2, image.data(), 4096, 0), 2u);
+    EXPECT_EQ(RevisionOf(*library, 2), "B002");
+    std::vector<uint8_t> assembled;
+    ASSERT_TRUE(machine->AssembledImage(0, 0, 2, 0, &assembled));
+    EXPECT_TRUE(assembled == image);
 }
 
 TEST(FirmwareDownload, WholeSequenceAndItsWaits)

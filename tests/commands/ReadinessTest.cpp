@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,8 @@ using testing::RequestsOf;
 // the test file), a disk without a volume, a CD-ROM carrying D (removable
 // devices have no pass-through path of their own on this adapter), a disk
 // that keeps answering "becoming ready", disks reached only through the
-// port, one of them without a medium.
+// port, one of them without a medium (its volume H has none either), one that
+// never becomes ready; disks on a read-only volume F and a full volume G.
 // IDE port 1: a disk. Targets 6 and up are empty.
 constexpr char kMachine[] = R"({
   "ports": [
@@ -35,12 +37,18 @@ constexpr char kMachine[] = R"({
       {"target": 4, "type": "disk", "capacityBlocks": 100000, "number": 4,
        "faults": [{"opcode": 0, "sense": {"key": 2, "asc": 4, "ascq": 1}}]},
       {"target": 5, "type": "disk", "capacityBlocks": 100000, "hostPath": false},
-      {"target": 8, "type": "disk", "capacityBlocks": 100000, "hostPath": false, "notReady": true}]}]},
+      {"target": 8, "type": "disk", "capacityBlocks": 100000, "hostPath": false, "notReady": true},
+      {"target": 9, "type": "disk", "capacityBlocks": 100000, "number": 5},
+      {"target": 10, "type": "disk", "capacityBlocks": 100000, "number": 6},
+      {"target": 11, "type": "disk", "capacityBlocks": 100000, "hostPath": false, "readiness": {"never": true}}]}]},
     {"driver": "atapi", "buses": [{"devices": [{"target": 0, "type": "disk", "capacityBlocks": 100000, "number": 3}]}]}
   ],
   "volumes": [
     {"letter": "C", "type": "fixed", "extents": [{"disk": 0, "lengthMB": 40}]},
-    {"letter": "E", "type": "fixed", "extents": [{"disk": 1, "lengthMB": 40}]}
+    {"letter": "E", "type": "fixed", "extents": [{"disk": 1, "lengthMB": 40}]},
+    {"letter": "F", "type": "fixed", "readOnly": true, "extents": [{"disk": 5, "lengthMB": 40}]},
+    {"letter": "G", "type": "fixed", "full": true, "extents": [{"disk": 6, "lengthMB": 40}]},
+    {"letter": "H", "type": "removable", "noMedium": true, "address": {"port": 0, "target": 8}}
   ],
   "files": [{"path": "E:\\$ZQTest.dat", "text": "kept"}]
 })";
@@ -62,8 +70,13 @@ TEST(Readiness, LadderPerDevice)
         // CHECK CONDITION with ASC 04h/01h in the upper bytes.
         {"disk becoming ready", 0, 4, 0x04010002, 1, 0},
         {"disk reached through the port", 0, 5, 0, 3, 24},
-        // No medium (ASC 3Ah): ready as far as it goes, without the reads.
-        {"disk without a medium", 0, 8, 0, 2, 0},
+        // No medium (ASC 3Ah): ready as far as it goes, without the reads;
+        // its letter gives level 4, and the file test fails with the host's
+        // "not ready".
+        {"disk without a medium", 0, 8, 21, 4, 0},
+        {"disk never ready", 0, 11, 0x04030002, 1, 0},
+        {"read-only volume", 0, 9, 19, 4, 24},
+        {"full volume", 0, 10, 112, 4, 24},
         {"nothing at the target", 0, 6, 130, 0, 0},
         {"IDE disk: no read exercise", 1, 0, 0, 2, 0},
         {"no such adapter", 9, 0, ERROR_BAD_DEVICE, 0, 0},
@@ -105,6 +118,21 @@ TEST(Readiness, FileTestLeavesNoFileOfItsOwnAndKeepsOthers)
     EXPECT_EQ(machine->FindFile("E:\\$ZQTest.dat"), 0u);
     // Every handle the test opened is closed again.
     EXPECT_EQ(RequestsOf(*machine, Operation::Open).size(), RequestsOf(*machine, Operation::Close).size());
+}
+
+TEST(Readiness, FileTestDeletesTheFileWhoseWriteFailed)
+{
+    auto machine = MachineFor(kMachine);
+    auto library = LibraryOver(machine);
+    uint32_t level = 0;
+    ASSERT_EQ(library->DriveReadiness(0, 0, 10, &level), 112u);
+    EXPECT_EQ(PathsOf(*machine, Operation::Remove), std::vector<std::string>{"G:\\$ZQTest.dat"});
+    EXPECT_NE(machine->FindFile("G:\\$ZQTest.dat"), 0u);
+    // The handle it opened is closed before the delete.
+    const std::vector<std::string> opened = PathsOf(*machine, Operation::Open);
+    const std::vector<std::string> closed = PathsOf(*machine, Operation::Close);
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), "G:\\$ZQTest.dat"), 1);
+    EXPECT_EQ(std::count(closed.begin(), closed.end(), "G:\\$ZQTest.dat"), 1);
 }
 
 TEST(Readiness, NullLevelIsSkipped)
