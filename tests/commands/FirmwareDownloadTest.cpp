@@ -285,5 +285,18 @@ TEST(FirmwareDownload, ChunkLimitsByAdapterClassAndFields)
     }
 }
 
+TEST(FirmwareDownload, NoTransferBufferSendsNothing)
+{
+    auto machine = MachineFor(R"({"ports": [{"driver": "aic78xx", "buses": [{}]}]})");
+    auto library = LibraryOver(machine);
+    RecordingAdapter adapter(library->Context(), 0, 49152);
+    library->Memory().RefuseAfter(0);
+    const std::vector<uint8_t> image(5000, 0x5A);
+    EXPECT_EQ(DownloadImage(adapter, library->Capabilities(), 0, 0, DownloadRequest{image.data(), 5000, 2}),
+              ERROR_NOT_ENOUGH_MEMORY);
+    library->Memory().Unlimited();
+    EXPECT_TRUE(adapter.writes.empty());
+}
+
 } // namespace
 } // namespace veldrane

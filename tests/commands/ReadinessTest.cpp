@@ -92,6 +92,7 @@ TEST(Readiness, LadderPerDevice)
         EXPECT_EQ(library->DriveReadiness(row.adapter, 0, row.target, &level), row.status);
         EXPECT_EQ(level, row.level);
         EXPECT_EQ(CommandsSent(*machine, 0x08).size(), row.reads);
+        EXPECT_EQ(library->Locks().LockFor(row.adapter & 0xFF).Depth(), 0u); // released on every way out
     }
 }
 
