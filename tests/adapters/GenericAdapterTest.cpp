@@ -1,6 +1,6 @@
 #include "adapters/generic/GenericAdapter.h"
 
-#include "adapters/generic/PassThrough.h"
+#include "adapters/PassThrough.h"
 #include "registry/AdapterFactory.h"
 #include "support/Hex.h"
 #include "support/LibraryFixture.h"
@@ -354,8 +354,8 @@ TEST(GenericAdapter, LabMachineThroughTheLibrary)
     ASSERT_EQ(ide.Open(), 0u);
     ASSERT_NE(scsi.BusMap(0), nullptr);
     ASSERT_NE(ide.BusMap(0), nullptr);
-    EXPECT_EQ(scsi.BusMap(0)->presentMask, 0x33) << "disks 0 and 1, the CD-ROM and the tape";
-    EXPECT_EQ(scsi.BusMap(0)->diskMask, 0x03);
+    EXPECT_EQ(scsi.BusMap(0)->presentMask, 0x37) << "disks 0, 1 and 2, the CD-ROM and the tape";
+    EXPECT_EQ(scsi.BusMap(0)->diskMask, 0x07);
     EXPECT_EQ(ide.BusMap(0)->presentMask, 0x01);
 
     uint32_t state = 0;

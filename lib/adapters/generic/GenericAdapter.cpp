@@ -1,7 +1,7 @@
 #include "adapters/generic/GenericAdapter.h"
 
 #include "adapters/HostDeviceMap.h"
-#include "adapters/generic/PassThrough.h"
+#include "adapters/PassThrough.h"
 #include "adapters/generic/SmartCommand.h"
 #include "common/Status.h"
 #include "ports/PortTable.h"
@@ -15,13 +15,11 @@ constexpr uint32_t kPathRoom = 32;
 } // namespace
 
 GenericAdapter::GenericAdapter(const AdapterContext& context, uint32_t port, uint32_t transferSize)
-    : Adapter(context, port, transferSize)
+    : PassThroughAdapter(context, port, transferSize)
 {
     maxTargets_ = kTargetsPerBus;
     static_cast<void>(context_.deviceMap.UpdateDeviceMap()); // always 0
 }
-
-GenericAdapter::~GenericAdapter() { static_cast<void>(GenericAdapter::Close()); }
 
 Status GenericAdapter::Open()
 {
@@ -30,12 +28,6 @@ Status GenericAdapter::Open()
     if (busCount_ >= 1 && BusMap(0) != nullptr) static_cast<void>(ScanBuses(nullptr)); // always 0
     opened_ = 1;
     return status::kOk;
-}
-
-Status GenericAdapter::Close()
-{
-    opened_ = 0;
-    return handle_.Close();
 }
 
 Status GenericAdapter::ProbeTarget(uint8_t channel, uint8_t target)
@@ -47,17 +39,6 @@ Status GenericAdapter::ProbeTarget(uint8_t channel, uint8_t target)
     map.DevicePathFor(port, channel, target, path, sizeof path);
     Status result = handle_.Open(path, kAccessRead | kAccessWrite);
     return result == status::kFileNotFound ? status::kDirectAccessHandle : result;
-}
-
-Status GenericAdapter::ReleaseTarget() { return handle_.IsOpen() ? handle_.Close() : status::kOk; }
-
-Status GenericAdapter::GetControllerData(uint8_t** data, uint32_t* length)
-{
-    uint8_t* raw = RawBuffer();
-    if (raw == nullptr) return 0;
-    if (data) *data = raw + kPassThroughSenseOffset;
-    if (length) *length = PassThroughSenseLength(raw);
-    return 1;
 }
 
 Status GenericAdapter::CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength)

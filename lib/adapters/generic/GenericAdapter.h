@@ -7,27 +7,22 @@
 // answer the SMART query through the host's SMART control codes.
 #pragma once
 
-#include "adapters/Adapter.h"
+#include "adapters/PassThroughAdapter.h"
 #include "common/Status.h"
 
 #include <cstdint>
 
 namespace veldrane {
 
-class GenericAdapter : public Adapter {
+class GenericAdapter : public PassThroughAdapter {
 public:
     GenericAdapter(const AdapterContext& context, uint32_t port, uint32_t transferSize);
-    ~GenericAdapter() override;
 
     Status Open() override;
-    Status Close() override;
     // Opens the target's handle for reading and writing: 0x100703 for a
     // target the map lists as removable or not ready (nothing is opened), 130
     // when its path does not exist, else the host's answer.
     Status ProbeTarget(uint8_t channel, uint8_t target) override;
-    Status ReleaseTarget() override;
-    // The sense data of the last pass-through.
-    Status GetControllerData(uint8_t** data, uint32_t* length) override;
     Status CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength) override;
     Status CommandOut(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength) override;
     Status QuerySmart(uint8_t channel, uint8_t target, uint32_t* state) override;

@@ -1,4 +1,4 @@
-#include "adapters/generic/PassThrough.h"
+#include "adapters/PassThrough.h"
 
 #include "common/Bytes.h"
 

@@ -1,0 +1,27 @@
+// What the families that reach their targets through the host's SCSI
+// pass-through share: a device handle opened per command or per maintenance
+// sequence, closed by Close and ReleaseTarget, and the sense data of the last
+// request in the transfer buffer's sense area.
+#pragma once
+
+#include "adapters/Adapter.h"
+#include "common/Status.h"
+
+#include <cstdint>
+
+namespace veldrane {
+
+class PassThroughAdapter : public Adapter {
+public:
+    using Adapter::Adapter;
+    ~PassThroughAdapter() override;
+
+    // Clears the opened flag and closes the handle.
+    Status Close() override;
+    // Closes the handle when it is open.
+    Status ReleaseTarget() override;
+    // The sense data of the last pass-through.
+    Status GetControllerData(uint8_t** data, uint32_t* length) override;
+};
+
+} // namespace veldrane
