@@ -129,6 +129,15 @@ Status Adapter::InquiryProbe(uint8_t channel, uint8_t target)
     return result;
 }
 
+Status Adapter::CommandForReply(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength)
+{
+    uint8_t* data = GetBuffer(1);
+    if (data == nullptr) return status::kNotEnoughMemory;
+    const uint32_t length = DataPhaseLength(cdb, cdbLength);
+    std::memset(data, 0, length < bufferCapacity_ ? length : bufferCapacity_);
+    return CommandIn(channel, target, cdb, cdbLength);
+}
+
 Status Adapter::ScanBuses(bool* anyNew)
 {
     bool found = false;

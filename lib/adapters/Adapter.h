@@ -56,6 +56,11 @@ public:
     // when the target has no host path of its own. After 0 the INQUIRY data is
     // in the data area.
     Status InquiryProbe(uint8_t channel, uint8_t target);
+    // CommandIn for a reply read afterwards from the data area: the area is
+    // cleared first for the bytes the command may return, so whatever the
+    // device leaves unwritten reads as zero, never as an earlier reply. 8
+    // without a data area.
+    Status CommandForReply(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength);
     // Scans every bus; anyNew is set when a bus found a target new since its
     // previous scan. Always 0.
     Status ScanBuses(bool* anyNew);

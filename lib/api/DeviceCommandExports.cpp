@@ -16,11 +16,8 @@ Status Library::IssueDeviceCmd(uint32_t adapter, uint32_t channel, uint32_t targ
                                uint32_t cdbLength, uint8_t* destination, uint32_t destinationLength)
 {
     return InDeviceFrame(adapter, [&](Adapter& found) -> Status {
-        // What the device leaves unwritten reads as zeros, never as the reply
-        // of an earlier command.
-        uint8_t* area = found.GetBuffer(1);
-        if (area) std::memset(area, 0, std::min(DataPhaseLength(cdb, cdbLength), found.BufferCapacity()));
-        Status result = found.CommandIn(static_cast<uint8_t>(channel), static_cast<uint8_t>(target), cdb, cdbLength);
+        Status result =
+            found.CommandForReply(static_cast<uint8_t>(channel), static_cast<uint8_t>(target), cdb, cdbLength);
         if (result != status::kOk) return result;
         uint32_t n = DataPhaseLength(cdb, cdbLength);
         if (n > destinationLength) n = destinationLength;

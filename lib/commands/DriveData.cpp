@@ -9,11 +9,7 @@ namespace veldrane {
 
 Status CommandForData(Adapter& adapter, uint8_t channel, uint8_t target, const Cdb& cdb)
 {
-    uint8_t* data = adapter.GetBuffer(1);
-    if (data == nullptr) return status::kNotEnoughMemory;
-    const uint32_t length = std::min(DataPhaseLength(cdb.bytes.data(), cdb.length), adapter.BufferCapacity());
-    std::memset(data, 0, length);
-    return adapter.CommandIn(channel, target, cdb.bytes.data(), cdb.length);
+    return adapter.CommandForReply(channel, target, cdb.bytes.data(), cdb.length);
 }
 
 const uint8_t* ReplyBytes(Adapter& adapter, uint32_t length, uint32_t* available)

@@ -1,0 +1,99 @@
+#include "adapters/fiber/FibreArrayAdapter.h"
+
+#include "adapters/HostDeviceMap.h"
+#include "adapters/PassThrough.h"
+#include "adapters/fiber/VendorCommand.h"
+#include "ports/PortTable.h"
+#include "scsi/CommandBlocks.h"
+#include "windows/ControlCodes.h"
+
+namespace veldrane {
+
+namespace {
+constexpr uint32_t kPathRoom = 32;
+constexpr uint32_t kArrayInitiatorId = 7;
+// The request names the array's command as 10 bytes; the array reads all 16.
+constexpr uint8_t kRequestCdbLength = 10;
+constexpr uint8_t kHighestMember = 0x0F;
+} // namespace
+
+FibreArrayAdapter::FibreArrayAdapter(const AdapterContext& context, uint32_t port, uint32_t transferSize)
+    : PassThroughAdapter(context, port, transferSize)
+{
+    maxTargets_ = kTargetsPerBus;
+    if (initiatorId_ == kUnknownInitiatorId) initiatorId_ = kArrayInitiatorId;
+}
+
+Status FibreArrayAdapter::Open()
+{
+    if (opened_) return status::kOk;
+    if (portNumber_ >= context_.ports.Count()) {
+        static_cast<void>(handle_.Close()); // the refusal is what counts
+        return status::kBadDevice;
+    }
+    if (BusMap(0) != nullptr) static_cast<void>(ScanBuses(nullptr)); // always 0
+    opened_ = 1;
+    return status::kOk;
+}
+
+Status FibreArrayAdapter::ProbeTarget(uint8_t, uint8_t)
+{
+    char path[kPathRoom];
+    context_.deviceMap.DevicePathFor(static_cast<uint8_t>(portNumber_), kAnyAddressPart, kAnyAddressPart, path,
+                                     sizeof path);
+    Status result = handle_.Open(path, kAccessRead | kAccessWrite);
+    return result == status::kFileNotFound ? status::kDirectAccessHandle : result;
+}
+
+Status FibreArrayAdapter::CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength)
+{
+    return Command(channel, target, cdb, cdbLength, true);
+}
+
+Status FibreArrayAdapter::CommandOut(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength)
+{
+    return Command(channel, target, cdb, cdbLength, false);
+}
+
+Status FibreArrayAdapter::Command(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength, bool dataIn)
+{
+    const bool wasOpen = handle_.IsOpen();
+    const uint32_t length = DataPhaseLength(cdb, cdbLength);
+    // A command out sends what the caller already put into the data area.
+    if (GetBuffer(dataIn ? 1 : 0) == nullptr) return status::kNotEnoughMemory;
+    if (cdb == nullptr || cdbLength == 0 || cdbLength > kPassThroughMaxCdb) return status::kBadArgument;
+    // (target & 0Fh) | (channel << 4) would name another member disk.
+    if (channel > kHighestMember || target > kHighestMember) return status::kDirectAccessHandle;
+    if (length > bufferCapacity_) return status::kDataTooLong;
+    uint8_t vendor[kVendorCommandLength];
+    if (!TranslateVendorCommand(cdb, cdbLength, channel, target, vendor)) return status::kInvalidParameter;
+
+    Status result = wasOpen ? status::kOk : ProbeTarget(channel, target);
+    if (result == status::kOk) {
+        // The array answers at the address of the port's first host device;
+        // without one, at the caller's.
+        MemberAddress array{target, channel, static_cast<uint8_t>(portNumber_)};
+        static_cast<void>(context_.deviceMap.PortAddress(static_cast<uint8_t>(portNumber_), &array));
+        uint8_t* raw = RawBuffer();
+        PassThroughRequest request;
+        request.pathId = array.channel;
+        request.targetId = array.target;
+        request.cdbLength = kRequestCdbLength;
+        request.cdb = vendor;
+        request.cdbBytes = kVendorCommandLength;
+        request.dataIn = dataIn;
+        request.transferLength = length;
+        BuildPassThrough(raw, request);
+        uint32_t inSize = 0;
+        uint32_t outSize = 0;
+        PassThroughSizes(dataIn, length, &inSize, &outSize);
+        uint32_t returned = 0;
+        result = handle_.Control(win::kIoctlScsiPassThrough, raw, inSize, outSize, &returned);
+        BoundPassThroughSense(raw, returned, result == 0);
+        if (result == 0) result = PassThroughStatus(raw);
+    }
+    if (!wasOpen) static_cast<void>(ReleaseTarget()); // the command's status stands
+    return result;
+}
+
+} // namespace veldrane
