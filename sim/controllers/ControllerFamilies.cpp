@@ -4,6 +4,8 @@
 #include <iterator>
 #include <utility>
 
+#include "sim/controllers/fiber/FiberArray.h"
+
 namespace veldrane::sim {
 
 namespace {
@@ -14,7 +16,7 @@ void ReadFamilyOnly(const JsonNode& node, ControllerSpec&) { node.ExpectObject({
 constexpr ControllerFamilyRow kFamilies[] = {
     {"scsi", ControllerFamily::Scsi, &ReadFamilyOnly, nullptr, nullptr, nullptr},
     {"ide", ControllerFamily::Ide, &ReadFamilyOnly, nullptr, nullptr, nullptr},
-    {"fiber", ControllerFamily::Fiber, &ReadFamilyOnly, nullptr, nullptr, nullptr},
+    {"fiber", ControllerFamily::Fiber, &ReadFiberArray, nullptr, &FiberPassThrough, &FiberMembers},
     {"ami", ControllerFamily::Ami, &ReadFamilyOnly, nullptr, nullptr, nullptr},
     {"mylex", ControllerFamily::Mylex, &ReadFamilyOnly, nullptr, nullptr, nullptr},
     {"idac", ControllerFamily::Idac, &ReadFamilyOnly, nullptr, nullptr, nullptr},
