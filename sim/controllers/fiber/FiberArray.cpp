@@ -33,7 +33,7 @@ constexpr size_t kLength = 128;
 
 namespace table {
 constexpr size_t kDriveCount = 8;
-constexpr size_t kRecords = 12;
+constexpr size_t kFirstRecord = 12;
 constexpr size_t kRecordBytes = 420;
 // A record.
 constexpr size_t kState = 0;
@@ -51,10 +51,10 @@ constexpr size_t kTarget = 1;
 constexpr size_t kBlocks = 8; // 4 bytes
 } // namespace table
 
-const QueryFaultSpec* FaultOf(const FiberArraySpec& array, ArrayQuery query)
+const QueryFaultSpec* FaultOf(const FiberArraySpec& array, ArrayQuery asked)
 {
     for (const QueryFaultSpec& fault : array.queryFaults) {
-        if (fault.query == query) return &fault;
+        if (fault.query == asked) return &fault;
     }
     return nullptr;
 }
@@ -112,11 +112,11 @@ Bytes IdentificationReply(const FiberArraySpec& array)
 Bytes DriveTableReply(const FiberArraySpec& array)
 {
     using namespace table;
-    Bytes reply(kRecords + array.logicalDrives.size() * kRecordBytes, 0);
+    Bytes reply(kFirstRecord + array.logicalDrives.size() * kRecordBytes, 0);
     reply[kDriveCount] = static_cast<uint8_t>(array.logicalDrives.size());
     for (size_t i = 0; i < array.logicalDrives.size(); ++i) {
         const LogicalDriveSpec& drive = array.logicalDrives[i];
-        uint8_t* record = &reply[kRecords + i * kRecordBytes];
+        uint8_t* record = &reply[kFirstRecord + i * kRecordBytes];
         record[kState] = drive.state;
         record[kRaidType] = drive.raidType;
         record[kGroupCount] = static_cast<uint8_t>(drive.groups.size());

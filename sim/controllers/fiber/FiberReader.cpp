@@ -22,7 +22,11 @@ constexpr std::pair<const char*, ArrayQuery> kQueries[] = {{"identification", Ar
 
 std::string AddressText(uint32_t channel, uint32_t target)
 {
-    return "channel " + std::to_string(channel) + " target " + std::to_string(target);
+    std::string text = "channel ";
+    text += std::to_string(channel);
+    text += " target ";
+    text += std::to_string(target);
+    return text;
 }
 
 void ReadIdentity(const JsonNode& node, FiberArraySpec& array)
