@@ -87,6 +87,9 @@ public:
     // The last firmware image the device at this address of a port received
     // whole by WRITE BUFFER, taken or refused; false when it has none.
     bool AssembledImage(uint32_t port, uint8_t bus, uint8_t target, uint8_t lun, std::vector<uint8_t>* image) const;
+    // The same for a member disk of the array behind a port, which the host
+    // does not see: the disk at this channel and target of the array.
+    bool MemberImage(uint32_t port, uint8_t channel, uint8_t target, std::vector<uint8_t>* image) const;
 
 private:
     explicit Machine(Description description);

@@ -92,6 +92,7 @@ constexpr AdditionalSense kParameterListLengthError{0x1A, 0x00};
 constexpr AdditionalSense kInvalidOpcode{0x20, 0x00};
 constexpr AdditionalSense kLbaOutOfRange{0x21, 0x00};
 constexpr AdditionalSense kInvalidFieldInCdb{0x24, 0x00};
+constexpr AdditionalSense kLogicalUnitNotSupported{0x25, 0x00};
 constexpr AdditionalSense kInvalidFieldInParameterList{0x26, 0x00};
 constexpr AdditionalSense kSavingNotSupported{0x39, 0x00};
 constexpr AdditionalSense kMediumNotPresent{0x3A, 0x00};

@@ -4,15 +4,20 @@
 // of the requests it speaks.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace veldrane::sim {
 
 enum class ControllerFamily { Scsi, Ide, Fiber, Ami, Mylex, Idac };
 
+struct FiberArraySpec; // controllers/fiber/FiberArray.h
+
 struct ControllerSpec {
     std::string place; // where the controller stands in the description
     ControllerFamily family = ControllerFamily::Scsi;
+    bool portPath = true;                        // false: the port's "\\.\SCSIn:" does not open (2)
+    std::shared_ptr<const FiberArraySpec> fiber; // family fiber: the disk array behind the port
 };
 
 } // namespace veldrane::sim

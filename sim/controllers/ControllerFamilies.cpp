@@ -2,6 +2,9 @@
 
 #include <array>
 #include <iterator>
+#include <utility>
+
+#include "sim/controllers/fiber/FiberArray.h"
 
 namespace veldrane::sim {
 
@@ -11,12 +14,12 @@ namespace {
 void ReadFamilyOnly(const JsonNode& node, ControllerSpec&) { node.ExpectObject({"family"}); }
 
 constexpr ControllerFamilyRow kFamilies[] = {
-    {"scsi", ControllerFamily::Scsi, &ReadFamilyOnly, nullptr},
-    {"ide", ControllerFamily::Ide, &ReadFamilyOnly, nullptr},
-    {"fiber", ControllerFamily::Fiber, &ReadFamilyOnly, nullptr},
-    {"ami", ControllerFamily::Ami, &ReadFamilyOnly, nullptr},
-    {"mylex", ControllerFamily::Mylex, &ReadFamilyOnly, nullptr},
-    {"idac", ControllerFamily::Idac, &ReadFamilyOnly, nullptr},
+    {"scsi", ControllerFamily::Scsi, &ReadFamilyOnly, nullptr, nullptr, nullptr},
+    {"ide", ControllerFamily::Ide, &ReadFamilyOnly, nullptr, nullptr, nullptr},
+    {"fiber", ControllerFamily::Fiber, &ReadFiberArray, nullptr, &FiberPassThrough, &FiberMembers},
+    {"ami", ControllerFamily::Ami, &ReadFamilyOnly, nullptr, nullptr, nullptr},
+    {"mylex", ControllerFamily::Mylex, &ReadFamilyOnly, nullptr, nullptr, nullptr},
+    {"idac", ControllerFamily::Idac, &ReadFamilyOnly, nullptr, nullptr, nullptr},
 };
 
 constexpr auto kFamilyNames = [] {
@@ -44,6 +47,29 @@ ControllerSpec ReadController(const JsonNode& node)
     controller.family = row.family;
     row.read(node, controller);
     return controller;
+}
+
+std::optional<CommandOutcome> ControllerAnswer(MachineState& state, uint32_t port, const Bytes& cdbField,
+                                               const Bytes& dataOut, uint32_t room, Bytes* logged)
+{
+    const PortSpec* spec = state.Port(port);
+    if (spec == nullptr || !spec->controller) return std::nullopt;
+    const PassThroughHook hook = FamilyRow(spec->controller->family).passThrough;
+    if (hook == nullptr) return std::nullopt;
+    return hook(state, ControllerCommand{*spec->controller, port, cdbField, dataOut, room, state.elapsedMilliseconds},
+                logged);
+}
+
+std::vector<DeviceUnit> BuildMembers(const Description& description)
+{
+    std::vector<DeviceUnit> members;
+    for (const PortSpec& port : description.ports) {
+        if (!port.controller) continue;
+        const MemberUnits units = FamilyRow(port.controller->family).members;
+        if (units == nullptr) continue;
+        for (DeviceUnit& unit : units(*port.controller, port.number)) members.push_back(std::move(unit));
+    }
+    return members;
 }
 
 } // namespace veldrane::sim

@@ -1,6 +1,8 @@
 #include "sim/description/DeviceReader.h"
 
+#include <iterator>
 #include <utility>
+#include <vector>
 
 #include "scsi/Layout.h"
 #include "sim/Text.h"
@@ -15,6 +17,13 @@ constexpr std::pair<const char*, uint8_t> kDeviceTypes[] = {
     {"disk", 0},  {"tape", 1},    {"printer", 2}, {"processor", 3}, {"worm", 4},
     {"cdrom", 5}, {"scanner", 6}, {"optical", 7}, {"changer", 8},
 };
+
+// The fields of a disk behind an array controller: a device without what only
+// the host sees of it (LUN, host path, inquiry cache, IDE channel).
+constexpr std::string_view kMemberFields[] = {"type",     "removable", "version",       "vendor",     "product",
+                                              "revision", "serial",    "inquiryLength", "inquiryHex", "capacityBlocks",
+                                              "notReady", "faults",    "vanishAfter",   "readiness",  "format",
+                                              "firmware", "modePages", "logPages",      "selfTest"};
 
 // Drivers of the host's IDE channels.
 constexpr const char* kIdeDrivers[] = {"atapi", "atdisk", "piixide"};
@@ -109,6 +118,19 @@ void ReadInquiry(const JsonNode& node, DeviceSpec& device)
     device.inquiry = BuildInquiry(identity);
 }
 
+// What a device does with commands: its capacity, medium, faults, and what it
+// keeps over time.
+void ReadBehaviour(const JsonNode& node, DeviceSpec& device)
+{
+    if (auto blocks = node.Optional("capacityBlocks")) device.capacityBlocks = blocks->Unsigned(1, 0xFFFFFFFFu);
+    if (auto notReady = node.Optional("notReady")) device.notReady = notReady->Bool();
+    if (auto faults = node.Optional("faults")) {
+        for (const JsonNode& item : faults->Items()) device.faults.push_back(ReadFault(item));
+    }
+    if (auto vanish = node.Optional("vanishAfter")) device.vanishAfter = vanish->Unsigned(0, 0xFFFFFFFFu);
+    ReadDeviceState(node, device);
+}
+
 void ReadHostPath(const JsonNode& node, DeviceSpec& device)
 {
     if (auto hostPath = node.Optional("hostPath")) device.hostPath = hostPath->Bool();
@@ -166,19 +188,26 @@ DeviceSpec ReadDevice(const JsonNode& node, bool idePort)
     ReadInquiry(node, device);
     ReadHostPath(node, device);
 
-    if (auto blocks = node.Optional("capacityBlocks")) device.capacityBlocks = blocks->Unsigned(1, 0xFFFFFFFFu);
-    if (auto notReady = node.Optional("notReady")) device.notReady = notReady->Bool();
     device.ata = idePort;
     if (auto ata = node.Optional("ata")) device.ata = ata->Bool() || idePort;
     if (auto smart = node.Optional("smart")) {
         if (!device.ata) smart->Fail("SMART is answered by IDE devices only (\"ata\": true, or an IDE port)");
         device.smart = ReadSmart(*smart);
     }
-    if (auto faults = node.Optional("faults")) {
-        for (const JsonNode& item : faults->Items()) device.faults.push_back(ReadFault(item));
-    }
-    if (auto vanish = node.Optional("vanishAfter")) device.vanishAfter = vanish->Unsigned(0, 0xFFFFFFFFu);
-    ReadDeviceState(node, device);
+    ReadBehaviour(node, device);
+    return device;
+}
+
+DeviceSpec ReadMemberDevice(const JsonNode& node, std::initializer_list<std::string_view> addressFields)
+{
+    std::vector<std::string_view> allowed(addressFields);
+    allowed.insert(allowed.end(), std::begin(kMemberFields), std::end(kMemberFields));
+    node.ExpectObject(allowed);
+    DeviceSpec device;
+    device.place = node.Place();
+    device.hostPath = false;
+    ReadInquiry(node, device);
+    ReadBehaviour(node, device);
     return device;
 }
 

@@ -125,6 +125,11 @@ void JsonNode::WrongType(const char* expected) const
 
 void JsonNode::ExpectObject(std::initializer_list<std::string_view> allowed) const
 {
+    ExpectObject(std::span<const std::string_view>(allowed.begin(), allowed.size()));
+}
+
+void JsonNode::ExpectObject(std::span<const std::string_view> allowed) const
+{
     if (!value_->is_object()) WrongType("an object");
     for (const auto& item : value_->items()) {
         bool known = false;

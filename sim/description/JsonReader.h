@@ -35,6 +35,7 @@ public:
 
     // Objects: the value must be an object whose fields are all among allowed.
     void ExpectObject(std::initializer_list<std::string_view> allowed) const;
+    void ExpectObject(std::span<const std::string_view> allowed) const;
     bool Has(std::string_view field) const;
     std::optional<JsonNode> Optional(std::string_view field) const;
     JsonNode Required(std::string_view field) const;

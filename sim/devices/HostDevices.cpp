@@ -48,6 +48,18 @@ void NumberKind(std::vector<DeviceUnit>& units, DeviceKind kind)
 
 } // namespace
 
+DeviceUnit NewUnit(const DeviceSpec& device, uint32_t port, uint32_t bus)
+{
+    DeviceUnit unit;
+    unit.described = &device;
+    unit.port = port;
+    unit.bus = bus;
+    unit.faultsPassed.assign(device.faults.size(), 0);
+    unit.faultsUsed.assign(device.faults.size(), 0);
+    unit.state = InitialState(device);
+    return unit;
+}
+
 std::vector<DeviceUnit> BuildUnits(const Description& description)
 {
     std::vector<DeviceUnit> units;
@@ -58,13 +70,7 @@ std::vector<DeviceUnit> BuildUnits(const Description& description)
                     throw DescriptionError(device.place + "/number",
                                            "only disks, tapes and scanners have numbered host paths");
                 }
-                DeviceUnit unit;
-                unit.described = &device;
-                unit.port = port.number;
-                unit.bus = bus;
-                unit.faultsPassed.assign(device.faults.size(), 0);
-                unit.faultsUsed.assign(device.faults.size(), 0);
-                unit.state = InitialState(device);
+                DeviceUnit unit = NewUnit(device, port.number, bus);
                 if (device.hostPath && device.volume)
                     unit.path = DeviceName{DeviceKind::Volume, static_cast<uint32_t>(*device.volume)};
                 units.push_back(std::move(unit));
@@ -98,11 +104,21 @@ DeviceUnit* UnitOnPort(MachineState& state, uint32_t port, uint8_t path, uint8_t
     return nullptr;
 }
 
+DeviceUnit* MemberOnPort(MachineState& state, uint32_t port, uint8_t channel, uint8_t target)
+{
+    for (DeviceUnit& unit : state.members) {
+        if (unit.port == port && unit.bus == channel && unit.described->target == target) return &unit;
+    }
+    return nullptr;
+}
+
 bool DeviceExists(const MachineState& state, const DeviceName& device)
 {
     switch (device.kind) {
-    case DeviceKind::ScsiPort:
-        return state.Port(device.number) != nullptr;
+    case DeviceKind::ScsiPort: {
+        const PortSpec* port = state.Port(device.number);
+        return port != nullptr && (!port->controller || port->controller->portPath);
+    }
     case DeviceKind::Volume:
         return state.Volume(static_cast<char>(device.number)) != nullptr;
     case DeviceKind::PhysicalDrive:

@@ -1,9 +1,11 @@
 #include "sim/devices/ScsiPassThrough.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "common/Bytes.h"
 #include "common/Status.h"
+#include "sim/controllers/ControllerFamilies.h"
 #include "sim/devices/HostDevices.h"
 #include "sim/devices/ScsiDevice.h"
 #include "windows/Records.h"
@@ -51,12 +53,10 @@ uint32_t PassThrough(MachineState& state, const DeviceName& device, ControlCall&
     call.request->command = cdb;
     call.request->direction = DirectionOf(block);
 
-    DeviceUnit* unit = device.kind == DeviceKind::ScsiPort
-                           ? UnitOnPort(state, device.number, block.pathId, block.targetId, block.lun)
-                           : UnitAt(state, device);
-    if (unit == nullptr) {
-        return device.kind == DeviceKind::ScsiPort ? status::kInvalidParameter : status::kInvalidFunction;
-    }
+    // A device's own path leads to its unit; a port's path names the unit by
+    // its address, once the port's controller has passed the command on.
+    DeviceUnit* own = device.kind == DeviceKind::ScsiPort ? nullptr : UnitAt(state, device);
+    if (device.kind != DeviceKind::ScsiPort && own == nullptr) return status::kInvalidFunction;
 
     const uint32_t length = block.dataTransferLength;
     const bool dataIn = block.dataIn == win::kScsiIoctlDataIn;
@@ -66,8 +66,19 @@ uint32_t PassThrough(MachineState& state, const DeviceName& device, ControlCall&
         const uint8_t* data = call.in + block.dataBufferOffset;
         sent.assign(data, data + length);
     }
+    const uint32_t room = dataIn ? length : 0;
     // Everything is read from the input; the output may be the same buffer.
-    CommandOutcome outcome = RunCommand(*unit, cdb, sent, dataIn ? length : 0, state.elapsedMilliseconds);
+    // The port's controller sees the command first, in the whole CDB field
+    // (the block holds 16 bytes whatever CdbLength says).
+    const Bytes field(block.cdb, block.cdb + kMaxCdbLength);
+    const uint32_t port = own != nullptr ? own->port : device.number;
+    std::optional<CommandOutcome> answer = ControllerAnswer(state, port, field, sent, room, &call.request->command);
+    if (!answer) {
+        DeviceUnit* unit = own != nullptr ? own : UnitOnPort(state, port, block.pathId, block.targetId, block.lun);
+        if (unit == nullptr) return status::kInvalidParameter;
+        answer = RunCommand(*unit, cdb, sent, room, state.elapsedMilliseconds);
+    }
+    const CommandOutcome& outcome = *answer;
     if (outcome.hostError != 0) return outcome.hostError;
 
     ScsiPassThrough reply = block;

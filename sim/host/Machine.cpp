@@ -7,6 +7,7 @@
 #include "common/Status.h"
 #include "common/Text.h"
 #include "host/Host.h"
+#include "sim/controllers/ControllerFamilies.h"
 #include "sim/description/DescriptionReader.h"
 #include "sim/devices/HostDevices.h"
 #include "sim/host/Environment.h"
@@ -21,6 +22,7 @@ Machine::Machine(Description description) : state_(std::make_unique<MachineState
     MachineState& s = *state_;
     BuildRegistry(s.description, &s.registry);
     s.units = BuildUnits(s.description);
+    s.members = BuildMembers(s.description);
     for (const std::string& folder :
          {s.description.windowsDirectory, s.description.systemDirectory, s.description.currentDirectory}) {
         s.files.AddFolder(folder);
@@ -101,6 +103,15 @@ bool Machine::AssembledImage(uint32_t port, uint8_t bus, uint8_t target, uint8_t
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const DeviceUnit* unit = UnitOnPort(*state_, port, bus, target, lun);
+    if (unit == nullptr || !unit->state.assembledImage) return false;
+    *image = *unit->state.assembledImage;
+    return true;
+}
+
+bool Machine::MemberImage(uint32_t port, uint8_t channel, uint8_t target, std::vector<uint8_t>* image) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const DeviceUnit* unit = MemberOnPort(*state_, port, channel, target);
     if (unit == nullptr || !unit->state.assembledImage) return false;
     *image = *unit->state.assembledImage;
     return true;

@@ -39,7 +39,8 @@ struct MachineState {
     FileStore files;
     uint64_t elapsedMilliseconds = 0; // moved by sleeps and by tests
     std::vector<Request> log;
-    std::vector<DeviceUnit> units; // in port, bus, target, lun order
+    std::vector<DeviceUnit> units;   // in port, bus, target, lun order
+    std::vector<DeviceUnit> members; // disks behind the ports' controllers, unseen by the host; bus: channel
     std::map<std::uintptr_t, HandleEntry> handles;
     std::map<std::uintptr_t, KeyEntry> keys; // 0 is HKEY_LOCAL_MACHINE, never in here
     std::uintptr_t nextHandle = 0x100;
