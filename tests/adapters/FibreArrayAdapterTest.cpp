@@ -140,6 +140,23 @@ TEST(FibreArrayAdapter, PortWithoutHostDevices)
     }
 }
 
+TEST(FibreArrayAdapter, HostErrorsPassUnchanged)
+{
+    // The host's 87 is the array's answer, not remapped as the plain SCSI
+    // family does; a port beyond the port table does not open.
+    auto machine = MachineFor(R"({"ports": [{"driver": "vestak", "buses": [{}],
+        "controller": {"family": "fiber",
+          "members": [{"channel": 0, "target": 1, "type": "disk", "faults": [{"hostError": 87}]}]}}]})");
+    auto library = LibraryOver(machine);
+    static_cast<void>(library->Adapters().BuildAdapters());
+    Adapter* adapter = library->Adapters().FindAdapter(0, 0);
+    ASSERT_NE(adapter, nullptr);
+    const uint8_t ready[6] = {};
+    EXPECT_EQ(adapter->CommandIn(0, 1, ready, 6), ERROR_INVALID_PARAMETER);
+    FibreArrayAdapter beyond(library->Context(), 5, 49152);
+    EXPECT_EQ(beyond.Open(), ERROR_BAD_DEVICE);
+}
+
 TEST(FibreArrayAdapter, InventoryBehindTheArray)
 {
     auto machine = FiberExample();
