@@ -209,7 +209,7 @@ TEST(LoadCatalog, OnlyTheFirst32768BytesAreRead)
     std::string file;
     std::vector<Fields> expected;
     for (int i = 0; i < 400; ++i) {
-        char number[8];
+        char number[16];
         std::snprintf(number, sizeof number, "%03d", i);
         const std::string image = "IMG" + std::string(number) + ".BIN";
         const std::string head = std::string(number) + ",X,DISKCO,DK" + number + ",Y,0001,0002,a,b,";
