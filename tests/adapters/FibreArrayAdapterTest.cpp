@@ -163,10 +163,10 @@ TEST(FibreArrayAdapter, InventoryBehindTheArray)
     auto library = LibraryOver(machine);
     AdapterInfo info{};
     ASSERT_EQ(library->GetAdapterInfo(0, 2, &info), 0u);
-    EXPECT_EQ(info.adapterClass, static_cast<uint32_t>(ADAPTER_CLASS_FIBER));
+    EXPECT_EQ(uint32_t{info.adapterClass}, static_cast<uint32_t>(ADAPTER_CLASS_FIBER));
     EXPECT_STREQ(info.firmwareVersion, "3.12");
-    EXPECT_EQ(info.memorySizeMB, 128u);
-    EXPECT_EQ(info.modelCode, 2u);
+    EXPECT_EQ(uint32_t{info.memorySizeMB}, 128u);
+    EXPECT_EQ(uint32_t{info.modelCode}, 2u);
     EXPECT_STREQ(info.adapterName, "Brantix MX");
 
     uint32_t adapters = 0, devices = 0;
@@ -175,21 +175,21 @@ TEST(FibreArrayAdapter, InventoryBehindTheArray)
     DeviceRecord spare{};
     ASSERT_EQ(library->GetDriveDetails(0, 1, 2, &spare), 0u);
     EXPECT_EQ(std::string(spare.revision, 4), "B001");
-    EXPECT_EQ(spare.raidLevel, 0xFFFFu);
+    EXPECT_EQ(uint32_t{spare.raidLevel}, 0xFFFFu);
     DeviceRecord member{};
     ASSERT_EQ(library->GetDriveDetails(0, 1, 0, &member), 0u);
-    EXPECT_EQ(member.raidLevel, 5u);
-    EXPECT_EQ(member.memberState, static_cast<uint32_t>(LOGICAL_DRIVE_ONLINE));
+    EXPECT_EQ(uint32_t{member.raidLevel}, 5u);
+    EXPECT_EQ(uint32_t{member.memberState}, static_cast<uint32_t>(LOGICAL_DRIVE_ONLINE));
 
     uint32_t count = 0;
     ASSERT_EQ(library->CountLogicalDrives(&count), 0u);
     ASSERT_EQ(count, 2u);
     LogicalDriveInfo first{};
     ASSERT_EQ(library->GetLogDriveInfo(0, &first), 0u);
-    EXPECT_EQ(first.raidLevel, 5u);
-    EXPECT_EQ(first.state, static_cast<uint32_t>(LOGICAL_DRIVE_ONLINE));
-    EXPECT_EQ(first.memberCount, 3u);
-    EXPECT_EQ(first.sizeBlocks, 2u * 71132960);
+    EXPECT_EQ(uint32_t{first.raidLevel}, 5u);
+    EXPECT_EQ(uint32_t{first.state}, static_cast<uint32_t>(LOGICAL_DRIVE_ONLINE));
+    EXPECT_EQ(uint32_t{first.memberCount}, 3u);
+    EXPECT_EQ(uint32_t{first.sizeBlocks}, 2u * 71132960);
     uint32_t level = 0;
     EXPECT_EQ(library->GetRaidLevel(0, 0, 2, &level), 0u);
     EXPECT_EQ(level, 1u);
