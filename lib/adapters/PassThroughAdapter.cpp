@@ -1,6 +1,6 @@
 #include "adapters/PassThroughAdapter.h"
 
-#include "adapters/PassThrough.h"
+#include "windows/ControlCodes.h"
 
 namespace veldrane {
 
@@ -21,6 +21,20 @@ Status PassThroughAdapter::GetControllerData(uint8_t** data, uint32_t* length)
     if (data) *data = raw + kPassThroughSenseOffset;
     if (length) *length = PassThroughSenseLength(raw);
     return 1;
+}
+
+Status PassThroughAdapter::SendPassThrough(const PassThroughRequest& request)
+{
+    uint8_t* raw = RawBuffer();
+    if (raw == nullptr) return status::kNotEnoughMemory;
+    BuildPassThrough(raw, request);
+    uint32_t inSize = 0;
+    uint32_t outSize = 0;
+    PassThroughSizes(request.dataIn, request.transferLength, &inSize, &outSize);
+    uint32_t returned = 0;
+    const Status result = handle_.Control(win::kIoctlScsiPassThrough, raw, inSize, outSize, &returned);
+    BoundPassThroughSense(raw, returned, result == status::kOk);
+    return result == status::kOk ? Status(PassThroughStatus(raw)) : result;
 }
 
 } // namespace veldrane

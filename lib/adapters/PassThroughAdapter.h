@@ -5,6 +5,7 @@
 #pragma once
 
 #include "adapters/Adapter.h"
+#include "adapters/PassThrough.h"
 #include "common/Status.h"
 
 #include <cstdint>
@@ -22,6 +23,13 @@ public:
     Status ReleaseTarget() override;
     // The sense data of the last pass-through.
     Status GetControllerData(uint8_t** data, uint32_t* length) override;
+
+protected:
+    // Sends the request on the open handle through the transfer buffer (the
+    // data of a command out already in its data area): the host's error, or
+    // else the device's status byte. The sense length is bounded by what the
+    // host returned.
+    Status SendPassThrough(const PassThroughRequest& request);
 };
 
 } // namespace veldrane

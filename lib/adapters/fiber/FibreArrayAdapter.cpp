@@ -5,7 +5,6 @@
 #include "adapters/fiber/VendorCommand.h"
 #include "ports/PortTable.h"
 #include "scsi/CommandBlocks.h"
-#include "windows/ControlCodes.h"
 
 namespace veldrane {
 
@@ -74,7 +73,6 @@ Status FibreArrayAdapter::Command(uint8_t channel, uint8_t target, const uint8_t
         // without one, at the caller's.
         MemberAddress array{target, channel, static_cast<uint8_t>(portNumber_)};
         static_cast<void>(context_.deviceMap.PortAddress(static_cast<uint8_t>(portNumber_), &array));
-        uint8_t* raw = RawBuffer();
         PassThroughRequest request;
         request.pathId = array.channel;
         request.targetId = array.target;
@@ -83,14 +81,7 @@ Status FibreArrayAdapter::Command(uint8_t channel, uint8_t target, const uint8_t
         request.cdbBytes = kVendorCommandLength;
         request.dataIn = dataIn;
         request.transferLength = length;
-        BuildPassThrough(raw, request);
-        uint32_t inSize = 0;
-        uint32_t outSize = 0;
-        PassThroughSizes(dataIn, length, &inSize, &outSize);
-        uint32_t returned = 0;
-        result = handle_.Control(win::kIoctlScsiPassThrough, raw, inSize, outSize, &returned);
-        BoundPassThroughSense(raw, returned, result == 0);
-        if (result == 0) result = PassThroughStatus(raw);
+        result = SendPassThrough(request);
     }
     if (!wasOpen) static_cast<void>(ReleaseTarget()); // the command's status stands
     return result;

@@ -62,7 +62,6 @@ Status GenericAdapter::Command(uint8_t channel, uint8_t target, const uint8_t* c
 
     Status result = wasOpen ? status::kOk : ProbeTarget(channel, target);
     if (result == status::kOk) {
-        uint8_t* raw = RawBuffer();
         PassThroughRequest request;
         request.pathId = channel;
         request.targetId = target;
@@ -71,14 +70,7 @@ Status GenericAdapter::Command(uint8_t channel, uint8_t target, const uint8_t* c
         request.cdbBytes = cdbLength;
         request.dataIn = dataIn;
         request.transferLength = length;
-        BuildPassThrough(raw, request);
-        uint32_t inSize = 0;
-        uint32_t outSize = 0;
-        PassThroughSizes(dataIn, length, &inSize, &outSize);
-        uint32_t returned = 0;
-        result = handle_.Control(win::kIoctlScsiPassThrough, raw, inSize, outSize, &returned);
-        BoundPassThroughSense(raw, returned, result == 0);
-        if (result == 0) result = PassThroughStatus(raw);
+        result = SendPassThrough(request);
     }
     if (result == status::kInvalidParameter) {
         const bool known = context_.deviceMap.FindDevice(static_cast<uint8_t>(portNumber_), channel, target);
