@@ -52,11 +52,12 @@ ControllerSpec ReadController(const JsonNode& node)
 std::optional<CommandOutcome> ControllerAnswer(MachineState& state, uint32_t port, const Bytes& cdbField,
                                                const Bytes& dataOut, uint32_t room, Bytes* logged)
 {
-    const PortSpec* spec = state.Port(port);
-    if (spec == nullptr || !spec->controller) return std::nullopt;
-    const PassThroughHook hook = FamilyRow(spec->controller->family).passThrough;
+    const PortSpec* described = state.Port(port);
+    if (described == nullptr || !described->controller) return std::nullopt;
+    const PassThroughHook hook = FamilyRow(described->controller->family).passThrough;
     if (hook == nullptr) return std::nullopt;
-    return hook(state, ControllerCommand{*spec->controller, port, cdbField, dataOut, room, state.elapsedMilliseconds},
+    return hook(state,
+                ControllerCommand{*described->controller, port, cdbField, dataOut, room, state.elapsedMilliseconds},
                 logged);
 }
 

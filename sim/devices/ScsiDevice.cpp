@@ -212,7 +212,8 @@ Bytes StateSense(const Command& c)
                              state.selfTest->time.Progress(c.now));
     }
     if (c.Device().readiness.never) {
-        return FixedSense(scsi::sense::kNotReady, scsi::asc::kManualInterventionRequired.asc, scsi::asc::kManualInterventionRequired.ascq);
+        return FixedSense(scsi::sense::kNotReady, scsi::asc::kManualInterventionRequired.asc,
+                          scsi::asc::kManualInterventionRequired.ascq);
     }
     if (c.now < state.readyAt) {
         return FixedSense(scsi::sense::kNotReady, scsi::asc::kBecomingReady.asc, scsi::asc::kBecomingReady.ascq);
