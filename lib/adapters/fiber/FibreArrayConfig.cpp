@@ -83,11 +83,8 @@ Status FibreArrayConfig::SendArrayQuery(uint8_t query)
     cdb[0] = kArrayQuery;
     cdb[kQueryCodeByte] = query;
     WriteBe(&cdb[kAllocationByte], 2, kArrayReplyLength);
-    // The data area is cleared first: a short reply leaves zeros behind it.
-    uint8_t* data = adapter->GetBuffer(1);
-    if (data == nullptr) return status::kNotEnoughMemory;
-    std::fill_n(data, std::min(kArrayReplyLength, adapter->BufferCapacity()), uint8_t{0});
-    return adapter->CommandIn(0, 0, cdb, kQueryCdbLength);
+    // A short reply leaves zeros behind it, never an earlier reply.
+    return adapter->CommandForReply(0, 0, cdb, kQueryCdbLength);
 }
 
 Status FibreArrayConfig::IdentifyArray()
