@@ -1,5 +1,7 @@
 #include "tool/Catalog.h"
 
+#include "tool/Text.h"
+
 #include <cstring>
 #include <new>
 #include <utility>
@@ -16,8 +18,6 @@ constexpr int kProductField = 3;
 constexpr int kCurrentRevisionField = 5;
 constexpr int kNewRevisionField = 6;
 constexpr int kImageFileField = 10;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 void TakeField(CatalogFields& fields, int number, LineSlice text)
 {
@@ -51,14 +51,10 @@ void FixUpRevision(CatalogFields& fields)
     fields.currentRevision = {fields.product.start + fields.product.length - kRevisionLength, kRevisionLength};
 }
 
-// Copies a slice into a slot of N bytes: at most N - 1 characters, the rest
-// zeros.
 template <std::size_t N>
 void CopyField(char (&slot)[N], LineSlice text)
 {
-    const std::size_t length = text.length < N - 1 ? text.length : N - 1;
-    std::memset(slot, 0, N);
-    if (length > 0) std::memcpy(slot, text.start, length);
+    CopyToSlot(slot, text.start, text.length);
 }
 
 void StoreEntry(CatalogEntry& entry, const CatalogFields& fields)
