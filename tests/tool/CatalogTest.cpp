@@ -2,7 +2,7 @@
 // over, the revision fix-up, slots that cut long fields, and the whole load
 // from the working directory with its message on failure.
 #include "tool/Catalog.h"
-#include "WorkingDirectory.h"
+#include "support/WorkingDirectory.h"
 
 #include <gtest/gtest.h>
 

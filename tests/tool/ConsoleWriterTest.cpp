@@ -1,7 +1,7 @@
 // The console writer: what reaches the stream, and that it is there before the
 // tool would wait for input, on a fully buffered stream like a pipe.
 #include "tool/ConsoleWriter.h"
-#include "WorkingDirectory.h"
+#include "support/WorkingDirectory.h"
 
 #include <gtest/gtest.h>
 

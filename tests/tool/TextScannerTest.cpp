@@ -1,7 +1,7 @@
 // The text scanner: lines as slices of its one buffer, continuation, trimming,
 // the buffer's limit and the failures of opening.
 #include "tool/TextScanner.h"
-#include "WorkingDirectory.h"
+#include "support/WorkingDirectory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,102 @@
+#include "ToolRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/wait.h>
+#endif
+
+namespace ombrelix::test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kInputFile = "tool-input.txt";
+constexpr const char* kOutputFile = "tool-output.txt";
+constexpr const char* kErrorFile = "tool-errors.txt";
+constexpr const char* kRequestFile = "tool-requests.log";
+
+fs::path ThisProgram()
+{
+#if defined(_WIN32)
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return fs::path(std::string(path, length));
+#else
+    return fs::read_symlink("/proc/self/exe");
+#endif
+}
+
+void SetVariable(const char* name, const std::string& value)
+{
+#if defined(_WIN32)
+    _putenv_s(name, value.c_str());
+#else
+    setenv(name, value.c_str(), 1);
+#endif
+}
+
+std::string FileText(const char* name)
+{
+    std::ifstream file(name, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    std::string result;
+    for (const char c : text.str()) {
+        if (c != '\r') result.push_back(c);
+    }
+    return result;
+}
+
+int ExitCodeOf(int systemResult)
+{
+#if defined(_WIN32)
+    return systemResult;
+#else
+    return WIFEXITED(systemResult) ? WEXITSTATUS(systemResult) : -1;
+#endif
+}
+
+} // namespace
+
+ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& input, const std::string& hostPath)
+{
+    {
+        std::ofstream file(kInputFile, std::ios::binary);
+        file << input;
+    }
+    SetVariable("VELDRANE_HOST", hostPath);
+    SetVariable("VELDRANE_REQUEST_LOG", (fs::current_path() / kRequestFile).string());
+
+    const fs::path program = ThisProgram().parent_path() / OMBRELIX_PROGRAM_NAME;
+#if defined(_WIN32)
+    std::string command = program.string();
+#else
+    std::string command = "'" + program.string() + "'";
+#endif
+    for (const std::string& argument : arguments) command += " " + argument;
+    command += std::string(" <") + kInputFile + " >" + kOutputFile + " 2>" + kErrorFile;
+    std::fflush(nullptr);
+    const int result = std::system(command.c_str());
+
+    SetVariable("VELDRANE_HOST", "");
+    SetVariable("VELDRANE_REQUEST_LOG", "");
+    ToolRun run;
+    run.exitCode = ExitCodeOf(result);
+    run.output = FileText(kOutputFile);
+    run.errors = FileText(kErrorFile);
+    std::istringstream lines(FileText(kRequestFile));
+    for (std::string line; std::getline(lines, line);) run.requests.push_back(line);
+    return run;
+}
+
+} // namespace ombrelix::test
