@@ -78,7 +78,8 @@ StatusCode CountRecords(std::uint32_t& count)
         if (result == kNoMoreRecords) break;
         if (result == kRecordRead) ++count;
     }
-    return 0;
+    // A file that cannot be read is not an empty catalog.
+    return scanner.ReadError();
 }
 
 StatusCode ReadRecords(Catalog& catalog, std::uint32_t count)

@@ -74,7 +74,8 @@ Eligibility CheckEligibility(const Inventory& inventory, const LibraryCalls& lib
     }
     const DeviceRecord& device = inventory.devices[index];
     const AdapterInfo* adapter = AdapterOf(inventory, device);
-    const std::uint32_t adapterClass = adapter != nullptr ? adapter->adapterClass : std::uint32_t{ADAPTER_CLASS_UNKNOWN};
+    const std::uint32_t adapterClass =
+        adapter != nullptr ? adapter->adapterClass : std::uint32_t{ADAPTER_CLASS_UNKNOWN};
     if (fiberOnly && adapterClass != ADAPTER_CLASS_FIBER) {
         console.WriteText("\nFirmware update on this adapter is not supported\n");
         return kAdapterNotAllowed;

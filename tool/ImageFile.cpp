@@ -1,5 +1,7 @@
 #include "tool/ImageFile.h"
 
+#include "tool/FileErrors.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <new>
@@ -28,16 +30,13 @@ int Seek(std::FILE* file, std::int64_t offset, int origin)
 #endif
 }
 
-// errno of the call that just failed; a failure that set none still fails.
-StatusCode LastError(StatusCode otherwise) { return errno != 0 ? static_cast<StatusCode>(errno) : otherwise; }
-
 StatusCode FileSize(std::FILE* file, std::int64_t& size)
 {
     errno = 0;
     const std::int64_t start = Tell(file);
-    if (start < 0 || Seek(file, 0, SEEK_END) != 0) return LastError(kImageReadFailed);
+    if (start < 0 || Seek(file, 0, SEEK_END) != 0) return FileErrorNumber();
     size = Tell(file);
-    if (size < 0 || Seek(file, start, SEEK_SET) != 0) return LastError(kImageReadFailed);
+    if (size < 0 || Seek(file, start, SEEK_SET) != 0) return FileErrorNumber();
     size -= start;
     return 0;
 }
@@ -47,19 +46,19 @@ StatusCode ReadOpenFile(std::FILE* file, FirmwareImage& image)
     std::int64_t size = 0;
     const StatusCode sized = FileSize(file, size);
     if (sized != 0) return sized;
-    if (size < 0) return kImageReadFailed;
+    if (size < 0) return kHostReadFailed;
     if (static_cast<std::uint64_t>(size) > UINT32_MAX) return kImageTooLarge;
     const std::uint32_t length = static_cast<std::uint32_t>(size);
     // One byte at least, so an empty image is a valid buffer of length 0.
     std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[length > 0 ? length : 1]);
-    if (!bytes) return kImageNoMemory;
+    if (!bytes) return kHostOutOfMemory;
 
     errno = 0;
-    if (std::fread(bytes.get(), 1, length, file) != length) return LastError(kImageReadFailed);
+    if (std::fread(bytes.get(), 1, length, file) != length) return FileErrorNumber();
     // Nothing may follow: a file that grew since it was measured, or that
     // cannot be read at all (a folder), is not taken as an image.
-    if (std::fgetc(file) != EOF) return kImageReadFailed;
-    if (std::ferror(file)) return LastError(kImageReadFailed);
+    if (std::fgetc(file) != EOF) return kHostReadFailed;
+    if (std::ferror(file)) return FileErrorNumber();
     image.bytes = std::move(bytes);
     image.length = length;
     return 0;
@@ -72,7 +71,7 @@ StatusCode ReadWholeFile(const char* path, FirmwareImage& image)
     image = FirmwareImage{};
     errno = 0;
     std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return LastError(kImageReadFailed);
+    if (file == nullptr) return FileErrorNumber();
     const StatusCode status = ReadOpenFile(file, image);
     std::fclose(file);
     return status;

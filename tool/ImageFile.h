@@ -13,13 +13,12 @@ struct FirmwareImage {
     std::uint32_t length = 0;
 };
 
-// Statuses of ReadWholeFile besides the C library's error numbers.
-constexpr StatusCode kImageTooLarge = 27; // more bytes than a 32-bit length counts
-constexpr StatusCode kImageNoMemory = 12;
-constexpr StatusCode kImageReadFailed = 5; // unreadable, or not the size it was measured at
+// More bytes than a 32-bit length counts (the C library's "file too large").
+constexpr StatusCode kImageTooLarge = 27;
 
 // Reads the file at path, opened as raw bytes, into image. Returns 0, or the
-// C library's error number of the step that failed; then image is left empty.
+// C library's error number of the step that failed (12 without memory, 5 for a
+// file that is not the size it was measured at); then image is left empty.
 // The file is closed on every path.
 StatusCode ReadWholeFile(const char* path, FirmwareImage& image);
 

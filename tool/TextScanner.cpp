@@ -1,23 +1,12 @@
 #include "tool/TextScanner.h"
 
+#include "tool/FileErrors.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <new>
 
 namespace ombrelix {
-
-namespace {
-
-// The host's error number for a failed file call. The Windows C library's
-// errno values are the numbers the host reports for its file calls (2 for a
-// missing file, 13 for access refused, 12 for no memory), and the native C
-// library uses the same numbers for these; a call that fails without setting
-// errno is reported as an input/output error.
-StatusCode HostErrorNumber() { return errno > 0 ? static_cast<StatusCode>(errno) : static_cast<StatusCode>(EIO); }
-
-constexpr StatusCode kHostOutOfMemory = 12;
-
-} // namespace
 
 bool IsBlank(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
@@ -26,16 +15,16 @@ StatusCode TextScanner::OpenFile(const char* path)
     CloseFile();
     errno = 0;
     file_ = std::fopen(path, "rb");
-    if (file_ == nullptr) return HostErrorNumber();
+    if (file_ == nullptr) return FileErrorNumber();
     errno = 0;
     if (std::fseek(file_, 0, SEEK_END) != 0) {
-        const StatusCode status = HostErrorNumber();
+        const StatusCode status = FileErrorNumber();
         CloseFile();
         return status;
     }
     const long end = std::ftell(file_);
     if (end < 0) {
-        const StatusCode status = HostErrorNumber();
+        const StatusCode status = FileErrorNumber();
         CloseFile();
         return status;
     }
@@ -48,12 +37,13 @@ StatusCode TextScanner::OpenFile(const char* path)
     }
     errno = 0;
     if (std::fseek(file_, 0, SEEK_SET) != 0) {
-        const StatusCode status = HostErrorNumber();
+        const StatusCode status = FileErrorNumber();
         CloseFile();
         return status;
     }
     position_ = 0;
     fill_ = 0;
+    readError_ = 0;
     buffer_[0] = '\0';
     return 0;
 }
@@ -66,13 +56,18 @@ void TextScanner::CloseFile()
     fileSize_ = 0;
     position_ = 0;
     fill_ = 0;
+    readError_ = 0;
 }
 
 int TextScanner::ReadChar(char& c)
 {
     if (file_ == nullptr || position_ >= fileSize_) return -1;
+    errno = 0;
     const int byte = std::fgetc(file_);
-    if (byte == EOF) return -1;
+    if (byte == EOF) {
+        if (std::ferror(file_) && readError_ == 0) readError_ = FileErrorNumber();
+        return -1;
+    }
     c = static_cast<char>(byte);
     if (fill_ < kBufferSize) {
         buffer_[fill_] = c;

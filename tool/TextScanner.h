@@ -43,6 +43,10 @@ public:
     // 0 when a character was read into c; -1 at the end of the file, when no
     // file is open, or on a read error.
     int ReadChar(char& c);
+    // The error number of the first read that failed since the file was
+    // opened (a folder opened as a file, an input/output error); 0 when every
+    // read reached data or the end of the file.
+    StatusCode ReadError() const { return readError_; }
     // The next line without its trailing blanks; a backslash followed by
     // blanks joins the next line to this one, the backslash and the blanks
     // staying in the text. An empty slice means nothing more could be read.
@@ -56,6 +60,7 @@ private:
     std::int32_t position_ = 0;
     std::unique_ptr<char[]> buffer_;
     std::uint32_t fill_ = 0;
+    StatusCode readError_ = 0;
 };
 
 } // namespace ombrelix

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -132,6 +133,18 @@ TEST(LoadCatalog, MissingFileIsReportedWithTheHostNumber)
     EXPECT_EQ(loaded.status, 2u);
     EXPECT_TRUE(loaded.entries.empty());
     EXPECT_EQ(loaded.output, "error: 2  reading <CATALOG.DAT>\n");
+}
+
+TEST(LoadCatalog, AFolderNamedLikeTheCatalogIsAnErrorNotAnEmptyCatalog)
+{
+    test::WorkingDirectory directory;
+    std::filesystem::create_directory("CATALOG.DAT");
+    const Loaded loaded = Load(directory);
+    // Windows refuses to open a folder as a file; elsewhere it opens and its
+    // first read fails. Either way the number is the C library's.
+    EXPECT_NE(loaded.status, 0u);
+    EXPECT_TRUE(loaded.entries.empty());
+    EXPECT_EQ(loaded.output, "error: " + std::to_string(loaded.status) + "  reading <CATALOG.DAT>\n");
 }
 
 struct LoadCase {
