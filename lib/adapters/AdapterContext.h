@@ -1,6 +1,7 @@
 // What an adapter object reaches beyond itself: the host, the port table, the
-// library's allocator and the host device map. The library owns all of them
-// and outlives every adapter.
+// library's allocator, the host device map and the count of open controllers
+// of the families that number theirs. The library owns all of them and
+// outlives every adapter.
 #pragma once
 
 namespace veldrane {
@@ -9,12 +10,14 @@ class Host;
 class PortTable;
 class Allocator;
 class HostDeviceMap;
+class ControllerCount;
 
 struct AdapterContext {
     Host& host;
     PortTable& ports;
     Allocator& memory;
     HostDeviceMap& deviceMap;
+    ControllerCount& openControllers;
 };
 
 } // namespace veldrane

@@ -36,11 +36,8 @@ void PassThroughSizes(bool dataIn, uint32_t transferLength, uint32_t* inSize, ui
 void BoundPassThroughSense(uint8_t* block, uint32_t returned, bool answered)
 {
     auto fields = LoadRecord<win::ScsiPassThrough>(block);
-    uint32_t behind = answered && returned > kPassThroughSenseOffset ? returned - kPassThroughSenseOffset : 0;
-    uint32_t length = fields.senseInfoLength;
-    if (length > behind) length = behind;
-    if (length > kPassThroughSenseRoom) length = kPassThroughSenseRoom;
-    fields.senseInfoLength = static_cast<uint8_t>(length);
+    fields.senseInfoLength = static_cast<uint8_t>(
+        ReturnedPart(fields.senseInfoLength, kPassThroughSenseRoom, kPassThroughSenseOffset, answered ? returned : 0));
     StoreRecord(block, fields);
 }
 

@@ -4,7 +4,7 @@ namespace veldrane {
 
 Library::Library(std::shared_ptr<Host> host)
     : host_(std::move(host)), ports_(*host_, memory_), locks_(ports_, memory_),
-      deviceMap_(*host_), context_{*host_, ports_, memory_, deviceMap_}, registry_(context_, locks_),
+      deviceMap_(*host_), context_{*host_, ports_, memory_, deviceMap_, openControllers_}, registry_(context_, locks_),
       configs_(context_, registry_, locks_), configMembers_(configs_), capabilities_(*host_),
       volumes_(*host_, memory_, configMembers_),
       devices_(DeviceListParts{*host_, memory_, ports_, registry_, locks_, capabilities_, configs_, volumes_}),

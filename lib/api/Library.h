@@ -5,6 +5,7 @@
 #pragma once
 
 #include "adapters/AdapterContext.h"
+#include "adapters/ControllerCount.h"
 #include "adapters/HostDeviceMap.h"
 #include "capability/CapabilityTables.h"
 #include "common/Allocator.h"
@@ -111,6 +112,7 @@ private:
     PortTable ports_;
     AdapterLockTable locks_;
     HostDeviceMap deviceMap_;
+    ControllerCount openControllers_;
     AdapterContext context_;
     AdapterRegistry registry_;
     ConfigRegistry configs_;

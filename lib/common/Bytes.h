@@ -38,6 +38,15 @@ inline void WriteBe(uint8_t* p, std::size_t count, uint32_t v)
     for (std::size_t i = 0; i < count; ++i) p[count - 1 - i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// How much of an area of a reply came back: the length the reply states for
+// it, at most the area's room and the bytes returned from the area's offset on.
+inline uint32_t ReturnedPart(uint32_t stated, uint32_t room, uint32_t offset, uint32_t returned)
+{
+    const uint32_t behind = returned > offset ? returned - offset : 0;
+    const uint32_t bound = room < behind ? room : behind;
+    return stated < bound ? stated : bound;
+}
+
 // Records laid out as the host lays them out (windows/Records.h) are copied
 // in and out of byte buffers whole; every platform the library builds for is
 // little-endian like the host.
