@@ -34,20 +34,6 @@ uint8_t ReadDeviceType(const JsonNode& node)
     return node.Named(kDeviceTypes, "a number 0..31");
 }
 
-// An operation code: an integer 0..255 or hex text such as "0x25".
-uint8_t ReadOpcode(const JsonNode& node)
-{
-    if (node.IsInteger()) return static_cast<uint8_t>(node.Unsigned(0, 255));
-    std::string text = node.String();
-    Bytes value;
-    std::string why;
-    if (text.size() != 4 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X') ||
-        !ParseHex(text.substr(2), &value, &why) || value.size() != 1) {
-        node.Fail(Quoted(text) + " is not an operation code like \"0x25\"");
-    }
-    return value[0];
-}
-
 FaultSpec ReadFault(const JsonNode& node)
 {
     node.ExpectObject({"opcode", "after", "times", "status", "sense", "busy", "hostError"});
@@ -153,6 +139,19 @@ void ReadHostPath(const JsonNode& node, DeviceSpec& device)
 }
 
 } // namespace
+
+uint8_t ReadOpcode(const JsonNode& node)
+{
+    if (node.IsInteger()) return static_cast<uint8_t>(node.Unsigned(0, 255));
+    std::string text = node.String();
+    Bytes value;
+    std::string why;
+    if (text.size() != 4 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X') ||
+        !ParseHex(text.substr(2), &value, &why) || value.size() != 1) {
+        node.Fail(Quoted(text) + " is not an operation code like \"0x25\"");
+    }
+    return value[0];
+}
 
 SenseSpec ReadSense(const JsonNode& node)
 {

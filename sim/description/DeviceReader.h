@@ -20,6 +20,10 @@ DeviceSpec ReadDevice(const JsonNode& node, bool idePort);
 // ata, smart). Its target is left for the caller to set.
 DeviceSpec ReadMemberDevice(const JsonNode& node, std::initializer_list<std::string_view> addressFields);
 
+// An operation code or another one-byte code: an integer 0..255 or hex text
+// such as "0x25".
+uint8_t ReadOpcode(const JsonNode& node);
+
 // Sense data of a fault or a failure: {"key", "asc", "ascq"}.
 SenseSpec ReadSense(const JsonNode& node);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/BusAddresses.h"
 #include "sim/Request.h"
 #include "sim/description/Description.h"
 #include "sim/devices/DeviceName.h"
@@ -45,6 +46,7 @@ struct MachineState {
     std::map<std::uintptr_t, KeyEntry> keys; // 0 is HKEY_LOCAL_MACHINE, never in here
     std::uintptr_t nextHandle = 0x100;
     std::uintptr_t nextKey = 0x40000000;
+    BusAddresses busAddresses; // the 32-bit addresses request blocks carry for buffers
 
     uint32_t TickCount() const
     {
