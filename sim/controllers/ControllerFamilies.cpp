@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "sim/controllers/fiber/FiberArray.h"
+#include "sim/controllers/mylex/MylexController.h"
 
 namespace veldrane::sim {
 
@@ -18,7 +19,7 @@ constexpr ControllerFamilyRow kFamilies[] = {
     {"ide", ControllerFamily::Ide, &ReadFamilyOnly, nullptr, nullptr, nullptr},
     {"fiber", ControllerFamily::Fiber, &ReadFiberArray, nullptr, &FiberPassThrough, &FiberMembers},
     {"ami", ControllerFamily::Ami, &ReadFamilyOnly, nullptr, nullptr, nullptr},
-    {"mylex", ControllerFamily::Mylex, &ReadFamilyOnly, nullptr, nullptr, nullptr},
+    {"mylex", ControllerFamily::Mylex, &ReadMylexController, &MylexMiniport, nullptr, &MylexMembers},
     {"idac", ControllerFamily::Idac, &ReadFamilyOnly, nullptr, nullptr, nullptr},
 };
 
