@@ -4,6 +4,8 @@
 #include "adapters/fiber/FibreArrayAdapter.h"
 #include "adapters/fiber/FibreArrayConfig.h"
 #include "adapters/generic/GenericAdapter.h"
+#include "adapters/mylex/MylexAdapter.h"
+#include "adapters/mylex/MylexArrayConfig.h"
 #include "veldrane.h"
 
 #include <new>
@@ -32,7 +34,7 @@ constexpr Family kFamilies[] = {
     // class                 adapter                         configuration                 all    drives
     {ADAPTER_CLASS_UNKNOWN, MakeAdapter<Adapter>, MakeConfig<PlainArrayConfig>, true, false},
     {ADAPTER_CLASS_AMI, MakeAdapter<Adapter>, MakeConfig<PlainArrayConfig>, false, true},
-    {ADAPTER_CLASS_MYLEX, MakeAdapter<Adapter>, MakeConfig<PlainArrayConfig>, false, true},
+    {ADAPTER_CLASS_MYLEX, MakeAdapter<MylexAdapter>, MakeConfig<MylexArrayConfig>, false, true},
     {ADAPTER_CLASS_FIBER, MakeAdapter<FibreArrayAdapter>, MakeConfig<FibreArrayConfig>, false, true},
     {ADAPTER_CLASS_SCSI, MakeAdapter<GenericAdapter>, MakeConfig<PlainArrayConfig>, true, false},
     {ADAPTER_CLASS_IDE, MakeAdapter<GenericAdapter>, MakeConfig<PlainArrayConfig>, true, false},
