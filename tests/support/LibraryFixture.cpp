@@ -14,6 +14,14 @@ std::shared_ptr<sim::Machine> MachineFor(const std::string& json)
     return machine;
 }
 
+std::shared_ptr<sim::Machine> ExampleMachine(const std::string& name)
+{
+    std::string error;
+    auto machine = sim::Machine::FromFile(std::string(VELDRANE_EXAMPLES_DIR) + "/" + name, &error);
+    EXPECT_TRUE(machine) << error;
+    return machine;
+}
+
 std::unique_ptr<Library> LibraryOver(const std::shared_ptr<sim::Machine>& machine)
 {
     return std::make_unique<Library>(machine);

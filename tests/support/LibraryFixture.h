@@ -14,6 +14,9 @@ namespace veldrane::testing {
 // The machine of the description; fails the test when it is refused.
 std::shared_ptr<sim::Machine> MachineFor(const std::string& json);
 
+// The machine of a bundled example ("mylex.json" in examples/).
+std::shared_ptr<sim::Machine> ExampleMachine(const std::string& name);
+
 // A loaded library over the machine.
 std::unique_ptr<Library> LibraryOver(const std::shared_ptr<sim::Machine>& machine);
 
