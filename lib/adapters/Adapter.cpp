@@ -75,12 +75,19 @@ uint8_t* Adapter::GetBuffer(uint32_t allocate)
     return buffer_ ? buffer_ + kBufferHeaderSize : nullptr;
 }
 
-Status Adapter::GetControllerData(uint8_t** data, uint32_t* length)
+Status Adapter::SenseArea(uint8_t** data, uint32_t* length, uint32_t offset,
+                          uint32_t (*senseLength)(const uint8_t* raw))
 {
     if (buffer_ == nullptr) return 0;
-    *data = buffer_ + kControllerDataOffset;
-    *length = buffer_[kControllerDataLengthByte];
+    if (data) *data = buffer_ + offset;
+    if (length) *length = senseLength(buffer_);
     return 1;
+}
+
+Status Adapter::GetControllerData(uint8_t** data, uint32_t* length)
+{
+    return SenseArea(data, length, kControllerDataOffset,
+                     [](const uint8_t* raw) -> uint32_t { return raw[kControllerDataLengthByte]; });
 }
 
 Status Adapter::CommandIn(uint8_t, uint8_t, const uint8_t*, uint32_t) { return status::kBadDevice; }

@@ -86,6 +86,10 @@ protected:
     // Creates the raw buffer of bufferCapacity + headerSize bytes when
     // missing; none when memory cannot be obtained.
     uint8_t* EnsureRawBuffer(uint32_t headerSize);
+    // GetControllerData of a raw buffer that holds the sense area at offset,
+    // with the length senseLength reads from the raw buffer: 1 with the
+    // outputs filled (each when given), 0 without a buffer.
+    Status SenseArea(uint8_t** data, uint32_t* length, uint32_t offset, uint32_t (*senseLength)(const uint8_t* raw));
 
     const AdapterContext context_;
     DeviceHandle handle_;

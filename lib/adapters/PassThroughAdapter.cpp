@@ -16,11 +16,7 @@ Status PassThroughAdapter::ReleaseTarget() { return handle_.IsOpen() ? handle_.C
 
 Status PassThroughAdapter::GetControllerData(uint8_t** data, uint32_t* length)
 {
-    uint8_t* raw = RawBuffer();
-    if (raw == nullptr) return 0;
-    if (data) *data = raw + kPassThroughSenseOffset;
-    if (length) *length = PassThroughSenseLength(raw);
-    return 1;
+    return SenseArea(data, length, kPassThroughSenseOffset, &PassThroughSenseLength);
 }
 
 Status PassThroughAdapter::SendPassThrough(const PassThroughRequest& request)

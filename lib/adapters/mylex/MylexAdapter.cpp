@@ -72,11 +72,7 @@ uint8_t* MylexAdapter::GetBuffer(uint32_t allocate)
 
 Status MylexAdapter::GetControllerData(uint8_t** data, uint32_t* length)
 {
-    uint8_t* raw = RawBuffer();
-    if (raw == nullptr) return 0;
-    if (data) *data = raw + kMylexSenseOffset;
-    if (length) *length = MylexSenseLength(raw);
-    return 1;
+    return SenseArea(data, length, kMylexSenseOffset, &MylexSenseLength);
 }
 
 Status MylexAdapter::CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength)
