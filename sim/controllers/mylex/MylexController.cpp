@@ -62,9 +62,9 @@ struct Reply {
 
 void SetStatus(Reply& reply, uint16_t status) { WriteLe16(&reply.bytes[request::kStatus], status); }
 
-const MylexFaultSpec* FaultFor(const MylexControllerSpec& spec, uint8_t command)
+const MylexFaultSpec* FaultFor(const MylexControllerSpec& described, uint8_t command)
 {
-    for (const MylexFaultSpec& fault : spec.faults) {
+    for (const MylexFaultSpec& fault : described.faults) {
         if (!fault.command || *fault.command == command) return &fault;
     }
     return nullptr;
@@ -126,13 +126,13 @@ uint32_t RunDeviceRequest(MachineState& state, uint32_t port, const ControlCall&
 // A0h takes the controller number in its first data byte, 3Dh answers the
 // enquiry: byte 0 the number of channels of the port; both give their data
 // back.
-void RunControllerRequest(const MachineState& state, uint32_t port, const MylexControllerSpec& spec, Reply& reply)
+void RunControllerRequest(const MachineState& state, uint32_t port, const MylexControllerSpec& described, Reply& reply)
 {
     const uint8_t command = reply.bytes[request::kCommand];
     const size_t length = reply.bytes.size() - controller::kData;
     reply.returned = static_cast<uint32_t>(reply.bytes.size());
     if (command == controller::kSetNumber) {
-        const bool other = spec.number && (length == 0 || reply.bytes[controller::kData] != *spec.number);
+        const bool other = described.number && (length == 0 || reply.bytes[controller::kData] != *described.number);
         SetStatus(reply, other ? kOtherNumber : 0);
     } else if (command == controller::kEnquiry) {
         std::fill(reply.bytes.begin() + controller::kData, reply.bytes.end(), 0);
@@ -157,7 +157,7 @@ void ApplyFault(const MylexFaultSpec& fault, const uint8_t* in, Reply& reply)
 
 uint32_t MylexMiniport(MachineState& state, const DeviceName& port, ControlCall& call)
 {
-    const MylexControllerSpec& spec = *state.Port(port.number)->controller->mylex;
+    const MylexControllerSpec& described = *state.Port(port.number)->controller->mylex;
     if (call.inSize < controller::kData || ReadLe32(call.in) != request::kHeaderLength)
         return status::kInvalidParameter;
     const uint8_t command = call.in[request::kCommand];
@@ -181,7 +181,7 @@ uint32_t MylexMiniport(MachineState& state, const DeviceName& port, ControlCall&
     const uint32_t size = command == device::kCommand ? device::kData + ReadLe16(call.in + device::kTransferLength)
                                                       : request::kHeaderLength + ReadLe32(call.in + request::kLength);
     reply.bytes.assign(call.in, call.in + size);
-    const MylexFaultSpec* fault = FaultFor(spec, command);
+    const MylexFaultSpec* fault = FaultFor(described, command);
     if (fault && fault->hostError) return *fault->hostError;
     if (fault && fault->status) {
         SetStatus(reply, *fault->status);
@@ -191,7 +191,7 @@ uint32_t MylexMiniport(MachineState& state, const DeviceName& port, ControlCall&
         const uint32_t error = RunDeviceRequest(state, port.number, call, reply);
         if (error != 0) return error;
     } else {
-        RunControllerRequest(state, port.number, spec, reply);
+        RunControllerRequest(state, port.number, described, reply);
     }
     if (fault) ApplyFault(*fault, call.in, reply);
     std::copy_n(reply.bytes.begin(), reply.returned, call.out);

@@ -36,14 +36,14 @@ MylexFaultSpec ReadRequestFault(const JsonNode& node)
 void ReadMylexController(const JsonNode& node, ControllerSpec& controller)
 {
     node.ExpectObject({"family", "portPath", "number", "members", "requestFaults"});
-    auto spec = std::make_shared<MylexControllerSpec>();
+    auto described = std::make_shared<MylexControllerSpec>();
     if (auto portPath = node.Optional("portPath")) controller.portPath = portPath->Bool();
-    if (auto number = node.Optional("number")) spec->number = static_cast<uint8_t>(number->Unsigned(0, 254));
-    if (auto members = node.Optional("members")) spec->members = ReadMemberDisks(*members);
+    if (auto number = node.Optional("number")) described->number = static_cast<uint8_t>(number->Unsigned(0, 254));
+    if (auto members = node.Optional("members")) described->members = ReadMemberDisks(*members);
     if (auto faults = node.Optional("requestFaults")) {
-        for (const JsonNode& item : faults->Items()) spec->faults.push_back(ReadRequestFault(item));
+        for (const JsonNode& item : faults->Items()) described->faults.push_back(ReadRequestFault(item));
     }
-    controller.mylex = std::move(spec);
+    controller.mylex = std::move(described);
 }
 
 } // namespace veldrane::sim
