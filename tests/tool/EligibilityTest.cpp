@@ -12,11 +12,7 @@
 namespace ombrelix {
 namespace {
 
-using test::AdapterRecord;
-using test::CapturedConsole;
-using test::DeviceRecordAt;
-using test::LogicalDrive;
-using test::ScriptedLibrary;
+using namespace test;
 
 struct EntryTexts {
     const char* vendor;

@@ -1,7 +1,7 @@
 // Reading a firmware image whole: every byte as it is in the file, an empty
 // file, and no image at all for anything that is not a complete read.
 #include "tool/ImageFile.h"
-#include "WorkingDirectory.h"
+#include "support/WorkingDirectory.h"
 
 #include <gtest/gtest.h>
 

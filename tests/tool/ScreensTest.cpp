@@ -13,11 +13,7 @@
 namespace ombrelix {
 namespace {
 
-using test::AdapterRecord;
-using test::CapturedConsole;
-using test::DeviceRecordAt;
-using test::LogicalDrive;
-using test::ScriptedLibrary;
+using namespace test;
 
 const char* const kAdapterHeadings = "\nThe following storage adapters were detected on this system:\n"
                                      "  PORT CLASS  ---NAME--- ---PRODUCT---\n";
@@ -26,33 +22,36 @@ const char* const kDeviceHeadings = "\nThe following storage devices were detect
 const char* const kLogicalDriveHeadings = "\nThe following logical drives were detected on this system:\n"
                                           "A C T  RAID INFO   -MB--   PHYSICAL DISKS\n";
 
+// What a screen drawn from the inventory shows.
+std::string Shown(void (*show)(const Inventory&, ConsoleWriter&), const Inventory& inventory)
+{
+    CapturedConsole console;
+    show(inventory, console.Writer());
+    return console.Text();
+}
+
 TEST(ShowAdapters, OneRowPerAdapter)
 {
     Inventory inventory;
     test::FillInventory(inventory, {}, {});
-    CapturedConsole none;
-    ShowAdapters(inventory, none.Writer());
-    EXPECT_EQ(none.Text(), kAdapterHeadings);
+    EXPECT_EQ(Shown(ShowAdapters, inventory), kAdapterHeadings);
 
     test::FillInventory(inventory,
                         {AdapterRecord(0, ADAPTER_CLASS_FIBER, "zqfcarr", "Brantix", "Brantix FC Array Controller"),
                          AdapterRecord(1, ADAPTER_CLASS_AMI, "zqraid", "Quorvel", "Quorvel 428"),
                          AdapterRecord(2, 9, "averylongdrivername", "???", "")},
                         {});
-    CapturedConsole three;
-    ShowAdapters(inventory, three.Writer());
-    EXPECT_EQ(three.Text(), std::string(kAdapterHeadings) + "   0 - FIBER  zqfcarr    Brantix FC Ar\n"
-                                                            "   1 -   AMI  zqraid     Quorvel 428  \n"
-                                                            "   2 - UNKNO  averylongd              \n");
+    EXPECT_EQ(Shown(ShowAdapters, inventory), std::string(kAdapterHeadings) +
+                                                  "   0 - FIBER  zqfcarr    Brantix FC Ar\n"
+                                                  "   1 -   AMI  zqraid     Quorvel 428  \n"
+                                                  "   2 - UNKNO  averylongd              \n");
 }
 
 TEST(ShowDevices, OneRowPerDeviceWithItsUpgradeState)
 {
     Inventory inventory;
     test::FillInventory(inventory, {}, {});
-    CapturedConsole none;
-    ShowDevices(inventory, none.Writer());
-    EXPECT_EQ(none.Text(), kDeviceHeadings);
+    EXPECT_EQ(Shown(ShowDevices, inventory), kDeviceHeadings);
 
     std::vector<DeviceRecord> devices{
         DeviceRecordAt(0, 0, 0, "DISKCO  DK318404LC      ", "0001"),
@@ -74,15 +73,14 @@ TEST(ShowDevices, OneRowPerDeviceWithItsUpgradeState)
     const std::uint32_t states[] = {2, 4, 1, 0, 3, 5};
     for (std::uint32_t i = 0; i < 6; ++i) test::SetUpgrade(inventory, i, states[i]);
 
-    CapturedConsole six;
-    ShowDevices(inventory, six.Writer());
-    EXPECT_EQ(six.Text(), std::string(kDeviceHeadings) +
-                              "1  - 0 0  0 DISK    DISK DK318404LC       17366 3BT1ABCD0000 0001 UPDATE AVAILABLE\n"
-                              "2  - 0 1 12 DISK    disk DK32EJ14         140000 0123456789   0002 FIRMWARE UP-TO-DATE\n"
-                              "3  - 1 0  5 CD-ROM  OPTI CDR-5200 DRIVE   00000              1.0  NONE\n"
-                              "4  - 1 2 15 (12)    ZQ   ARRAY LUN 0      4294967295              R2   -\n"
-                              "5  - 2 0  3 (31)    DISK DK318404LC       00001              0001 FIRMWARE UPDATED\n"
-                              "6  - 2 0  4 CHANGER DISK DK318404LC       00000              0001 UPDATED FAILED\n");
+    EXPECT_EQ(Shown(ShowDevices, inventory),
+              std::string(kDeviceHeadings) +
+                  "1  - 0 0  0 DISK    DISK DK318404LC       17366 3BT1ABCD0000 0001 UPDATE AVAILABLE\n"
+                  "2  - 0 1 12 DISK    disk DK32EJ14         140000 0123456789   0002 FIRMWARE UP-TO-DATE\n"
+                  "3  - 1 0  5 CD-ROM  OPTI CDR-5200 DRIVE   00000              1.0  NONE\n"
+                  "4  - 1 2 15 (12)    ZQ   ARRAY LUN 0      4294967295              R2   -\n"
+                  "5  - 2 0  3 (31)    DISK DK318404LC       00001              0001 FIRMWARE UPDATED\n"
+                  "6  - 2 0  4 CHANGER DISK DK318404LC       00000              0001 UPDATED FAILED\n");
 }
 
 struct LogicalDriveScreenCase {

@@ -4,7 +4,7 @@
 #include "tool/Tool.h"
 #include "ScriptedLibrary.h"
 #include "ToolFixtures.h"
-#include "WorkingDirectory.h"
+#include "support/WorkingDirectory.h"
 #include "tool/UpdateLoop.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +17,7 @@
 namespace ombrelix {
 namespace {
 
-using test::AdapterRecord;
-using test::CapturedConsole;
-using test::DeviceRecordAt;
-using test::ScriptedLibrary;
-using test::TypedInput;
+using namespace test;
 
 const char* const kCatalogLine = "1,X,DISKCO,DK318404LC,Y,0001,0002,a,b,c,FW0002.BIN,end\n";
 

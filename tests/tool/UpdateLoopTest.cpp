@@ -4,7 +4,7 @@
 #include "tool/UpdateLoop.h"
 #include "ScriptedLibrary.h"
 #include "ToolFixtures.h"
-#include "WorkingDirectory.h"
+#include "support/WorkingDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +17,7 @@
 namespace ombrelix {
 namespace {
 
-using test::AdapterRecord;
-using test::CapturedConsole;
-using test::DeviceRecordAt;
-using test::LogicalDrive;
-using test::ScriptedLibrary;
-using test::TypedInput;
+using namespace test;
 
 const char* const kPrompt = "To exit, type 0 (zero), x, or q: ";
 const char* const kScreensStart = "\nThe following storage adapters";
