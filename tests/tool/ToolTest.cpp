@@ -5,7 +5,6 @@
 #include "ScriptedLibrary.h"
 #include "ToolFixtures.h"
 #include "support/WorkingDirectory.h"
-#include "tool/UpdateLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -33,14 +32,25 @@ struct Ran {
     std::string unread; // input the tool left
 };
 
-Ran RunWith(const ScriptedLibrary& library, std::vector<const char*> arguments, const std::string& answers)
+// A command line as the entry point receives it: the program name first and
+// a null pointer behind the last argument.
+std::vector<const char*> CommandLine(const std::vector<const char*>& arguments)
 {
-    arguments.insert(arguments.begin(), "ombrelix");
-    const int count = static_cast<int>(arguments.size());
-    arguments.push_back(nullptr);
+    std::vector<const char*> line{"ombrelix"};
+    line.insert(line.end(), arguments.begin(), arguments.end());
+    line.push_back(nullptr);
+    return line;
+}
+
+int ArgumentCount(const std::vector<const char*>& line) { return static_cast<int>(line.size()) - 1; }
+
+Ran RunWith(const ScriptedLibrary& library, const std::vector<const char*>& arguments, const std::string& answers)
+{
+    const std::vector<const char*> line = CommandLine(arguments);
     CapturedConsole console;
     TypedInput input(answers);
-    const StatusCode status = RunTool(count, arguments.data(), library.Entries(), console.Writer(), input.Stream());
+    const StatusCode status =
+        RunTool(ArgumentCount(line), line.data(), library.Entries(), console.Writer(), input.Stream());
     return {status, console.Text(), input.Rest()};
 }
 
@@ -54,11 +64,9 @@ TEST(FiberOnlyFor, OnlyAFirstArgumentStartingWithMinusA)
         {{"A"}, true}, {{"-"}, true},   {{"-b"}, true},  {{"--A"}, true},  {{"x", "-A"}, true},  {{""}, true},
     };
     for (const auto& c : cases) {
-        std::vector<const char*> argv{"ombrelix"};
-        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-        const int count = static_cast<int>(argv.size());
-        argv.push_back(nullptr);
-        EXPECT_EQ(FiberOnlyFor(count, argv.data()), c.fiberOnly) << (c.arguments.empty() ? "none" : c.arguments[0]);
+        const std::vector<const char*> line = CommandLine(c.arguments);
+        EXPECT_EQ(FiberOnlyFor(ArgumentCount(line), line.data()), c.fiberOnly)
+            << (c.arguments.empty() ? "none" : c.arguments[0]);
     }
 }
 
