@@ -1,9 +1,7 @@
 #include "support/RequestLog.h"
 
-#include "common/Bytes.h"
 #include "sim/Bytes.h"
 #include "support/Hex.h"
-#include "windows/Records.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +13,6 @@
 namespace veldrane::testing {
 
 namespace {
-
-const char* DirectionName(sim::DataDirection direction)
-{
-    switch (direction) {
-    case sim::DataDirection::None:
-        return "none";
-    case sim::DataDirection::In:
-        return "in";
-    case sim::DataDirection::Out:
-        return "out";
-    }
-    return "?";
-}
 
 std::string HexNumber(uint32_t value)
 {
@@ -94,7 +79,7 @@ std::string Describe(const RequestRow& row)
     if (row.path) out << " path=\"" << *row.path << "\"";
     if (row.code) out << " code=" << HexNumber(*row.code);
     if (row.cdb) out << " cdb=[" << *row.cdb << "]";
-    if (row.direction) out << " direction=" << DirectionName(*row.direction);
+    if (row.direction) out << " direction=" << sim::DirectionName(*row.direction);
     if (row.inSize) out << " inSize=" << *row.inSize;
     if (row.outSize) out << " outSize=" << *row.outSize;
     if (row.access) out << " access=" << HexNumber(*row.access);
@@ -111,7 +96,7 @@ std::string Describe(const sim::Request& request, const Shown& shown)
     if (!request.path.empty()) out << " path=\"" << request.path << "\"";
     if (shown.code) out << " code=" << HexNumber(request.code);
     if (shown.cdb) out << " cdb=[" << Hex(request.command) << "]";
-    if (shown.direction) out << " direction=" << DirectionName(request.direction);
+    if (shown.direction) out << " direction=" << sim::DirectionName(request.direction);
     if (shown.inSize) out << " inSize=" << request.inSize;
     if (shown.outSize) out << " outSize=" << request.outSize;
     if (shown.access) out << " access=" << HexNumber(request.access);
@@ -233,16 +218,6 @@ std::vector<std::string> CommandsSent(const sim::Machine& machine, std::optional
         commands.push_back(Hex(request.command));
     }
     return commands;
-}
-
-sim::Bytes DataSent(const sim::Request& request)
-{
-    if (request.direction != sim::DataDirection::Out) return {};
-    win::ScsiPassThrough block{};
-    if (!LoadRecord(request.input.data(), static_cast<uint32_t>(request.input.size()), &block)) return {};
-    const uint32_t offset = block.dataBufferOffset;
-    if (offset >= request.input.size()) return {};
-    return sim::Bytes(request.input.begin() + offset, request.input.end());
 }
 
 } // namespace veldrane::testing
