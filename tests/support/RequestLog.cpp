@@ -1,25 +1,18 @@
 #include "support/RequestLog.h"
 
 #include "sim/Bytes.h"
+#include "sim/Text.h"
 #include "support/Hex.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <sstream>
 
 namespace veldrane::testing {
 
 namespace {
-
-std::string HexNumber(uint32_t value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
-}
 
 // A row with its command bytes read from their text.
 struct Expected {
@@ -77,13 +70,13 @@ std::string Describe(const RequestRow& row)
     std::ostringstream out;
     out << sim::OperationName(row.operation);
     if (row.path) out << " path=\"" << *row.path << "\"";
-    if (row.code) out << " code=" << HexNumber(*row.code);
+    if (row.code) out << " code=" << sim::HexNumber(*row.code);
     if (row.cdb) out << " cdb=[" << *row.cdb << "]";
     if (row.direction) out << " direction=" << sim::DirectionName(*row.direction);
     if (row.inSize) out << " inSize=" << *row.inSize;
     if (row.outSize) out << " outSize=" << *row.outSize;
-    if (row.access) out << " access=" << HexNumber(*row.access);
-    if (row.share) out << " share=" << HexNumber(*row.share);
+    if (row.access) out << " access=" << sim::HexNumber(*row.access);
+    if (row.share) out << " share=" << sim::HexNumber(*row.share);
     if (row.disposition) out << " disposition=" << *row.disposition;
     if (row.result) out << " result=" << *row.result;
     return out.str();
@@ -94,13 +87,13 @@ std::string Describe(const sim::Request& request, const Shown& shown)
     std::ostringstream out;
     out << sim::OperationName(request.operation);
     if (!request.path.empty()) out << " path=\"" << request.path << "\"";
-    if (shown.code) out << " code=" << HexNumber(request.code);
+    if (shown.code) out << " code=" << sim::HexNumber(request.code);
     if (shown.cdb) out << " cdb=[" << Hex(request.command) << "]";
     if (shown.direction) out << " direction=" << sim::DirectionName(request.direction);
     if (shown.inSize) out << " inSize=" << request.inSize;
     if (shown.outSize) out << " outSize=" << request.outSize;
-    if (shown.access) out << " access=" << HexNumber(request.access);
-    if (shown.share) out << " share=" << HexNumber(request.share);
+    if (shown.access) out << " access=" << sim::HexNumber(request.access);
+    if (shown.share) out << " share=" << sim::HexNumber(request.share);
     if (shown.disposition) out << " disposition=" << request.disposition;
     if (shown.result) out << " result=" << request.result;
     return out.str();
