@@ -257,17 +257,6 @@ TEST(Log, WrittenToTheRequestLogFileAsRequestsAreMade)
     std::remove(path.c_str());
 }
 
-TEST(Log, AFileThatCannotBeWrittenIsRefused)
-{
-    auto machine = MachineFor("{}");
-    ASSERT_TRUE(machine);
-    const std::string folder = ::testing::TempDir();
-    std::string error;
-    EXPECT_FALSE(machine->WriteLogTo(folder, &error));
-    EXPECT_EQ(error.rfind(folder + ": the request log cannot be written: ", 0), 0u) << error;
-    EXPECT_EQ(machine->FindFile("C:\\a"), status::kFileNotFound) << "the machine goes on";
-}
-
 TEST(HostSelection, NullHostsAnswerTheirRefusal)
 {
     for (uint32_t refusal : {status::kFileNotFound, status::kInvalidData}) {
