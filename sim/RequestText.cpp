@@ -58,7 +58,12 @@ std::string DescribeControl(const Request& request)
         return line.Result(request.result);
     }
     // A pass-through: its command and data phase.
-    line.Field("cdb", "[" + Hex(request.command) + "]").Field("direction", DirectionName(request.direction));
+    // Appended piece by piece: GCC 12's optimiser misreads "[" + text as an
+    // overlapping copy.
+    std::string cdb(1, '[');
+    cdb += Hex(request.command);
+    cdb += ']';
+    line.Field("cdb", cdb).Field("direction", DirectionName(request.direction));
     if (request.direction != DataDirection::None) line.Number("transfer", TransferLength(request));
     if (request.direction == DataDirection::Out) {
         const Bytes sent = DataSent(request);
