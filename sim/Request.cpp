@@ -3,21 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "common/Bytes.h"
-#include "windows/Records.h"
-
 namespace veldrane::sim {
-
-namespace {
-
-// The pass-through block of a request that has a data phase.
-bool DataBlock(const Request& request, win::ScsiPassThrough* block)
-{
-    return request.direction != DataDirection::None && LoadRecord(request.input.data(), request.input.size(), block) &&
-           block->dataTransferLength != 0;
-}
-
-} // namespace
 
 const char* OperationName(Operation operation)
 {
@@ -87,16 +73,14 @@ const char* DirectionName(DataDirection direction)
 
 uint32_t TransferLength(const Request& request)
 {
-    win::ScsiPassThrough block{};
-    return DataBlock(request, &block) ? block.dataTransferLength : 0;
+    return request.direction == DataDirection::None ? 0 : request.transferLength;
 }
 
 Bytes DataSent(const Request& request)
 {
-    win::ScsiPassThrough block{};
-    if (request.direction != DataDirection::Out || !DataBlock(request, &block)) return {};
-    const size_t start = std::min<size_t>(block.dataBufferOffset, request.input.size());
-    const size_t end = std::min<size_t>(start + block.dataTransferLength, request.input.size());
+    if (request.direction != DataDirection::Out) return {};
+    const size_t start = std::min<size_t>(request.dataOffset, request.input.size());
+    const size_t end = std::min<size_t>(start + request.transferLength, request.input.size());
     return Bytes(request.input.begin() + static_cast<std::ptrdiff_t>(start),
                  request.input.begin() + static_cast<std::ptrdiff_t>(end));
 }

@@ -60,18 +60,20 @@ struct Request {
     uint32_t inSize = 0;  // control input, bytes written
     uint32_t outSize = 0; // control output room, bytes asked to read, buffer room
     Bytes input;          // control input bytes, written bytes
-    Bytes command;        // command descriptor block of a pass-through
+    Bytes command;        // command descriptor block of a pass-through or a controller's device request
     DataDirection direction = DataDirection::None;
-    uint32_t milliseconds = 0; // sleep
-    uint32_t returned = 0;     // bytes returned, read or written
-    uint32_t result = 0;       // the host error number answered, 0 for success
+    uint32_t transferLength = 0; // the command's data phase in bytes, as the request asks for it
+    uint32_t dataOffset = 0;     // where a data-out command's data start in the input
+    uint32_t milliseconds = 0;   // sleep
+    uint32_t returned = 0;       // bytes returned, read or written
+    uint32_t result = 0;         // the host error number answered, 0 for success
 };
 
-// The data phase of a pass-through request, read from the block at the start
-// of its input: the transfer length the block asks for (0 for a request
-// without a data phase), and the data a data-out command sent, the bytes of the
-// input from the block's data offset on, as many as that length (none for any
-// other request).
+// The data phase of a command request (a pass-through, or a controller's
+// device request), as the device that read the request recorded it: the
+// transfer length the request asks for (0 for a request without a data
+// phase), and the data a data-out command sent, the bytes of the input from
+// its data offset on, as many as that length (none for any other request).
 uint32_t TransferLength(const Request& request);
 Bytes DataSent(const Request& request);
 

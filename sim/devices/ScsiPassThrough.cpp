@@ -52,6 +52,8 @@ uint32_t PassThrough(MachineState& state, const DeviceName& device, ControlCall&
     const Bytes cdb(block.cdb, block.cdb + block.cdbLength);
     call.request->command = cdb;
     call.request->direction = DirectionOf(block);
+    call.request->transferLength = block.dataTransferLength;
+    call.request->dataOffset = block.dataBufferOffset;
 
     // A device's own path leads to its unit; a port's path names the unit by
     // its address, once the port's controller has passed the command on.

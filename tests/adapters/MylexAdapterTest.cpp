@@ -19,6 +19,7 @@ namespace {
 
 using sim::Operation;
 using testing::BytesFromHex;
+using testing::DataSent;
 using testing::ExampleMachine;
 using testing::ExpectRequests;
 using testing::Hex;
@@ -27,7 +28,6 @@ using testing::Le32;
 using testing::LibraryOver;
 using testing::MachineFor;
 using testing::OpenAdapterQuietly;
-using testing::SentBehind;
 using testing::SentHead;
 using testing::Zeros;
 
@@ -146,7 +146,7 @@ TEST(MylexAdapter, RequestBlocksOfEachKindOfCommand)
         ASSERT_EQ(log.size(), 1u);
         EXPECT_EQ(SentHead(log[0], 148), c.request);
         if (!c.dataIn) {
-            EXPECT_EQ(Hex(SentBehind(log[0], 148)), Hex(c.data));
+            EXPECT_EQ(Hex(DataSent(log[0])), Hex(c.data));
         }
     }
 }

@@ -22,12 +22,12 @@ namespace {
 using sim::Operation;
 using testing::Addr;
 using testing::AddressOf;
+using testing::DataSent;
 using testing::ExampleMachine;
 using testing::Hex;
 using testing::LibraryOver;
 using testing::OpenAdapterQuietly;
 using testing::RequestsOf;
-using testing::SentBehind;
 
 constexpr uint32_t kMylex = 1; // the example's adapter of the controller
 
@@ -70,7 +70,7 @@ TEST(MylexDrive, FirmwareDownloadInChunksOf2048Bytes)
         EXPECT_EQ(Hex(writes[i].input.data() + 60, 4), "12 82 00 08");
         EXPECT_EQ(writes[i].inSize, 148u + 2048);
         const std::vector<uint8_t> chunk(image.begin() + offset, image.begin() + offset + 2048);
-        EXPECT_TRUE(SentBehind(writes[i], 148) == chunk);
+        EXPECT_TRUE(DataSent(writes[i]) == chunk);
     }
     std::vector<uint8_t> received;
     ASSERT_TRUE(machine->MemberImage(kMylex, 1, 2, &received));

@@ -1,6 +1,5 @@
 // The Mylex adapter's requests as the simulated machine logged them, for the
-// adapter tests: request blocks written out as hex text piece by piece, and
-// what a request carried behind its 148 bytes.
+// adapter tests: request blocks written out as hex text piece by piece.
 #pragma once
 
 #include "sim/Request.h"
@@ -44,13 +43,6 @@ inline std::string Joined(std::initializer_list<std::string> pieces)
 inline std::string SentHead(const sim::Request& request, std::size_t length)
 {
     return Hex(request.input.data(), request.input.size() < length ? request.input.size() : length);
-}
-
-// The bytes a request sent behind its first length bytes.
-inline std::vector<uint8_t> SentBehind(const sim::Request& request, std::size_t length)
-{
-    if (request.input.size() <= length) return {};
-    return std::vector<uint8_t>(request.input.begin() + static_cast<std::ptrdiff_t>(length), request.input.end());
 }
 
 } // namespace veldrane::testing

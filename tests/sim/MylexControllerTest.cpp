@@ -12,6 +12,7 @@
 #include "sim/CommandSteps.h"
 #include "sim/DownloadSteps.h"
 #include "sim/MylexCalls.h"
+#include "sim/RequestText.h"
 #include "support/Hex.h"
 #include "support/LibraryFixture.h"
 
@@ -23,13 +24,13 @@ using testing::CallMiniport;
 using testing::ControllerBlock;
 using testing::DeviceBlock;
 using testing::DeviceRequest;
-using ::veldrane::testing::Hex;
 using testing::InquiryWith;
 using testing::PutLe32;
 using testing::Reply;
 using testing::Sense;
 using testing::SenseOf;
 using testing::StatusOf;
+using ::veldrane::testing::Hex;
 using ::veldrane::testing::MachineFor;
 
 // Port 0: the controller, number 0, with two buses. Disks behind it: channel
@@ -127,7 +128,13 @@ TEST(MylexController, DeviceRequestsRunOnTheDiskAtTheirAddress)
         ASSERT_EQ(log.size(), 3u);
         EXPECT_EQ(Hex(log[1].command), Hex(c.request.cdb));
         EXPECT_EQ(log[1].direction, c.direction);
+        EXPECT_EQ(TransferLength(log[1]), c.direction == DataDirection::None ? 0u : c.request.transfer);
+        EXPECT_EQ(Hex(DataSent(log[1])), Hex(dataIn ? ByteVector{} : c.request.dataOut));
     }
+    // The request log's line of the last one.
+    EXPECT_EQ(DescribeRequest(machine->Log()[1]),
+              R"(control path="\\.\SCSI0:" code=0x4D008 cdb=[3B 05 00 00 00 00 00 00 04 00] direction=out )"
+              R"(transfer=4 data-crc32=B63CFBCD result=0)");
 }
 
 TEST(MylexController, MalformedRequestsAnswer87)

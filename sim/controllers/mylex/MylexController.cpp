@@ -166,6 +166,8 @@ uint32_t MylexMiniport(MachineState& state, const DeviceName& port, ControlCall&
         const size_t logged = std::min<size_t>(call.in[device::kCdbLength], device::kCdbRoom);
         call.request->command.assign(call.in + device::kCdb, call.in + device::kCdb + logged);
         call.request->direction = DirectionOf(call.in);
+        call.request->transferLength = ReadLe16(call.in + device::kTransferLength);
+        call.request->dataOffset = device::kData;
         if (!AcceptableDevice(state, call)) return status::kInvalidParameter;
     } else {
         const uint32_t length = ReadLe32(call.in + request::kLength);
