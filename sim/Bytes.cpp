@@ -34,6 +34,21 @@ bool ParseHex(std::string_view text, Bytes* bytes, std::string* why)
     return true;
 }
 
+std::string Hex(const uint8_t* data, size_t size)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(size * 3);
+    for (size_t i = 0; i < size; ++i) {
+        if (i > 0) text += ' ';
+        text += kDigits[data[i] >> 4];
+        text += kDigits[data[i] & 0x0F];
+    }
+    return text;
+}
+
+std::string Hex(const Bytes& bytes) { return Hex(bytes.data(), bytes.size()); }
+
 void PutPadded(Bytes& bytes, size_t offset, size_t width, std::string_view text)
 {
     for (size_t i = 0; i < width; ++i) {

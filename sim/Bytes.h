@@ -16,6 +16,11 @@ using Bytes = std::vector<uint8_t>;
 // *why set for anything else.
 bool ParseHex(std::string_view text, Bytes* bytes, std::string* why);
 
+// Bytes as hex text, the form ParseHex reads: "12 00 00 00 24 00", two
+// upper-case digits a byte, one blank between bytes; empty for no bytes.
+std::string Hex(const uint8_t* data, size_t size);
+std::string Hex(const Bytes& bytes);
+
 // Copies text into bytes [offset, offset + width), blank-padded.
 void PutPadded(Bytes& bytes, size_t offset, size_t width, std::string_view text);
 

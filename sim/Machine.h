@@ -3,7 +3,8 @@
 // backend of the library's Host interface (lib/host/Host.h), handed to the
 // library by HostFromDescription (lib/host/DescribedHost.h) or directly by a
 // test. Every request that reaches the machine is logged (clock reads and bus
-// address mapping excepted). All methods may be called from several threads.
+// address mapping excepted), and written to the request log file when it has
+// one. All methods may be called from several threads.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +74,12 @@ public:
 
     uint32_t ToBusAddress(void* pointer) override;
     void* FromBusAddress(uint32_t address) override;
+
+    // Creates or empties the file at path and from now on appends to it every
+    // request the machine logs, one line each (DescribeRequest in
+    // sim/RequestText.h), flushed as it is logged. False with *error naming the
+    // file and why it cannot be written; the machine then goes on as before.
+    bool WriteLogTo(const std::string& path, std::string* error);
 
     // For tests.
     void AdvanceMilliseconds(uint64_t milliseconds);

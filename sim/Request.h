@@ -40,6 +40,9 @@ const char* OperationName(Operation operation);
 // Direction of a command's data phase: In from the device to the host.
 enum class DataDirection { None, In, Out };
 
+// "none", "in", "out".
+const char* DirectionName(DataDirection direction);
+
 struct Request {
     explicit Request(Operation what = Operation::Open) : operation(what) {}
 
@@ -63,5 +66,13 @@ struct Request {
     uint32_t returned = 0;     // bytes returned, read or written
     uint32_t result = 0;       // the host error number answered, 0 for success
 };
+
+// The data phase of a pass-through request, read from the block at the start
+// of its input: the transfer length the block asks for (0 for a request
+// without a data phase), and the data a data-out command sent, the bytes of the
+// input from the block's data offset on, as many as that length (none for any
+// other request).
+uint32_t TransferLength(const Request& request);
+Bytes DataSent(const Request& request);
 
 } // namespace veldrane::sim

@@ -1,5 +1,7 @@
 #include "sim/Text.h"
 
+#include <cstdio>
+
 #include "common/Text.h"
 
 namespace veldrane::sim {
@@ -26,6 +28,13 @@ std::string Quoted(std::string_view text)
     quoted += text;
     quoted += '"';
     return quoted;
+}
+
+std::string HexNumber(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
+    return text;
 }
 
 } // namespace veldrane::sim

@@ -1,6 +1,7 @@
 // Text helpers: the host compares names without regard to letter case.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,7 @@ std::string UpperAscii(std::string_view text);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 // The text between double quotes, as messages name what they refuse.
 std::string Quoted(std::string_view text);
+// A number as "0x" and upper-case hex digits: "0x4D004".
+std::string HexNumber(uint32_t value);
 
 } // namespace veldrane::sim

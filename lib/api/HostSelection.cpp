@@ -21,8 +21,9 @@ std::shared_ptr<Host> ChooseHost(std::string* refusal)
         return std::make_unique<NullHost>();
 #endif
     }
+    const char* requestLog = std::getenv("VELDRANE_REQUEST_LOG");
     std::string error;
-    std::shared_ptr<Host> described = HostFromDescription(description, &error);
+    std::shared_ptr<Host> described = HostFromDescription(description, requestLog != nullptr ? requestLog : "", &error);
     if (!described) {
         if (refusal != nullptr) *refusal = error;
         return std::make_unique<NullHost>(status::kInvalidData);

@@ -1,5 +1,6 @@
 // Which host the library talks to: the simulated machine that the environment
-// variable VELDRANE_HOST names, or else the platform's own host.
+// variable VELDRANE_HOST names, or else the platform's own host. A simulated
+// machine writes its requests to the file VELDRANE_REQUEST_LOG names, if any.
 #pragma once
 
 #include <memory>
@@ -10,10 +11,12 @@
 namespace veldrane {
 
 // With VELDRANE_HOST set and not empty: a simulated host over that description,
-// or, when the description is refused, *refusal = why (file, place, what) and a
-// host that answers 13 (invalid data) to every registry and file call. Without
-// it: the platform host (on Windows the real API; elsewhere a host without SCSI
-// ports, whose registry opens answer 2).
+// writing every request to the file VELDRANE_REQUEST_LOG names when that is set
+// and not empty; or, when the description or that file is refused,
+// *refusal = why (file, place, what) and a host that answers 13 (invalid data)
+// to every registry and file call. Without it: the platform host (on Windows
+// the real API; elsewhere a host without SCSI ports, whose registry opens
+// answer 2).
 std::shared_ptr<Host> ChooseHost(std::string* refusal);
 
 } // namespace veldrane

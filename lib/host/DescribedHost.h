@@ -11,7 +11,10 @@
 namespace veldrane {
 
 // The host the description at path describes, or null with *error naming the
-// file, the place and what is wrong.
-std::shared_ptr<Host> HostFromDescription(const std::string& path, std::string* error);
+// file, the place and what is wrong. With a requestLog path the host writes
+// every request that reaches it to that file, one line each, created or
+// emptied here; a file that cannot be written refuses the host the same way,
+// *error naming it and why.
+std::shared_ptr<Host> HostFromDescription(const std::string& path, const std::string& requestLog, std::string* error);
 
 } // namespace veldrane

@@ -4,9 +4,11 @@
 
 namespace veldrane {
 
-std::shared_ptr<Host> HostFromDescription(const std::string& path, std::string* error)
+std::shared_ptr<Host> HostFromDescription(const std::string& path, const std::string& requestLog, std::string* error)
 {
-    return sim::Machine::FromFile(path, error);
+    std::shared_ptr<sim::Machine> machine = sim::Machine::FromFile(path, error);
+    if (machine && !requestLog.empty() && !machine->WriteLogTo(requestLog, error)) return nullptr;
+    return machine;
 }
 
 } // namespace veldrane

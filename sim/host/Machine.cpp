@@ -1,5 +1,7 @@
 #include "sim/Machine.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -7,6 +9,7 @@
 #include "common/Status.h"
 #include "common/Text.h"
 #include "host/Host.h"
+#include "sim/RequestText.h"
 #include "sim/controllers/ControllerFamilies.h"
 #include "sim/description/DescriptionReader.h"
 #include "sim/devices/HostDevices.h"
@@ -58,9 +61,26 @@ std::shared_ptr<Machine> Machine::FromFile(const std::string& path, std::string*
     return FromJson(text.str(), path, error);
 }
 
+bool Machine::WriteLogTo(const std::string& path, std::string* error)
+{
+    LogFile file(std::fopen(path.c_str(), "w"));
+    if (!file) {
+        if (error != nullptr) *error = path + ": the request log cannot be written: " + std::strerror(errno);
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_->logFile = std::move(file);
+    return true;
+}
+
 uint32_t Machine::Record(Request request)
 {
     uint32_t result = request.result;
+    if (std::FILE* file = state_->logFile.get()) {
+        const std::string line = DescribeRequest(request) + "\n";
+        std::fwrite(line.data(), 1, line.size(), file);
+        std::fflush(file);
+    }
     state_->log.push_back(std::move(request));
     return result;
 }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,12 @@ struct KeyEntry {
     std::string path; // below HKEY_LOCAL_MACHINE, as the caller named it
 };
 
+// The open request log file.
+struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using LogFile = std::unique_ptr<std::FILE, CloseFile>;
+
 struct MachineState {
     explicit MachineState(Description built) : description(std::move(built)), files(description.currentDirectory) {}
 
@@ -40,6 +48,7 @@ struct MachineState {
     FileStore files;
     uint64_t elapsedMilliseconds = 0; // moved by sleeps and by tests
     std::vector<Request> log;
+    LogFile logFile;                 // where each logged request is also written, when set
     std::vector<DeviceUnit> units;   // in port, bus, target, lun order
     std::vector<DeviceUnit> members; // disks behind the ports' controllers, unseen by the host; bus: channel
     std::map<std::uintptr_t, HandleEntry> handles;

@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -96,6 +102,62 @@ TEST(RefusedHost, ExportsReportInvalidData)
     const uint8_t inquiry[6] = {0x12, 0, 0, 0, 36, 0};
     uint8_t data[36];
     EXPECT_EQ(ScsiIssueDeviceCmd(0, 0, 0, inquiry, 6, data, sizeof data), 13u);
+}
+
+} // namespace
+
+namespace {
+
+// The lines of the request log file VELDRANE_REQUEST_LOG names, each read up
+// to a bounded length.
+std::vector<std::string> LoggedLines()
+{
+    std::vector<std::string> lines;
+    const char* path = std::getenv("VELDRANE_REQUEST_LOG");
+    if (path == nullptr) return lines;
+    std::ifstream file(path);
+    char line[1024];
+    while (file.getline(line, sizeof line)) lines.emplace_back(line);
+    return lines;
+}
+
+// Where a line is among the lines from `from` on; lines.size() if not there.
+std::size_t Find(const std::vector<std::string>& lines, std::size_t from, const std::string& line)
+{
+    const auto start = lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size()));
+    return static_cast<std::size_t>(std::find(start, lines.end(), line) - lines.begin());
+}
+
+// A disk at target 0 of SCSI port 0, adapter 0, which the library reaches by
+// its own path (tests/data/exports/logged-disk.json). The lines are the
+// documented format; the CRC of the ASCII digits 1 to 9 is CRC-32's check
+// value CBF43926h.
+TEST(RequestLog, EachCommandIsInTheFileOnceMadeInOrder)
+{
+    const std::size_t before = LoggedLines().size();
+    const uint8_t writeBuffer[10] = {0x3B, 0x02, 0, 0, 0, 0, 0, 0, 9, 0};
+    const uint8_t digits[9] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    static_cast<void>(ScsiSendDeviceData(0, 0, 0, writeBuffer, sizeof writeBuffer, digits, sizeof digits));
+    const std::vector<std::string> lines = LoggedLines();
+    const std::size_t sent =
+        Find(lines, before,
+             R"(control path="\\.\PhysicalDrive0" code=0x4D004 cdb=[3B 02 00 00 00 00 00 00 09 00] )"
+             R"(direction=out transfer=9 data-crc32=CBF43926 result=0)");
+    ASSERT_LT(sent, lines.size()) << "the WRITE BUFFER is not in the file yet";
+    ASSERT_GT(sent, before) << "the drive is opened first";
+    EXPECT_EQ(lines[sent - 1], R"(open path="\\.\PhysicalDrive0" access=0xC0000000 share=0x3 disposition=3 result=0)");
+
+    const uint8_t inquiry[6] = {0x12, 0, 0, 0, 36, 0};
+    uint8_t data[36];
+    EXPECT_EQ(ScsiIssueDeviceCmd(0, 0, 0, inquiry, sizeof inquiry, data, sizeof data), 0u);
+    const std::vector<std::string> more = LoggedLines();
+    ASSERT_GE(more.size(), lines.size());
+    EXPECT_TRUE(std::equal(lines.begin(), lines.end(), more.begin())) << "lines are only ever added";
+    EXPECT_LT(Find(more, lines.size(),
+                   R"(control path="\\.\PhysicalDrive0" code=0x4D004 cdb=[12 00 00 00 24 00] direction=in )"
+                   R"(transfer=36 result=0)"),
+              more.size())
+        << "the INQUIRY after it";
 }
 
 } // namespace

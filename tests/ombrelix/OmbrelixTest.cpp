@@ -2,10 +2,13 @@
 // the update of the array's spare disk, the switch that allows every adapter,
 // the exit status, and what reached the disks.
 #include "ToolRun.h"
+#include "sim/Bytes.h"
 #include "support/WorkingDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -31,6 +34,23 @@ void LayOutCatalog(const WorkingDirectory& directory)
     for (const char* name : {"CATALOG.DAT", "ST318404-B002.bin", "DDYS-T36950N-S96H.bin"}) {
         directory.Write(name, ExampleFile(name));
     }
+}
+
+std::string Crc32Text(const std::string& bytes)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X",
+                  veldrane::sim::Crc32(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    return text;
+}
+
+std::vector<std::string> LinesWith(const std::vector<std::string>& lines, const std::string& part)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : lines) {
+        if (line.find(part) != std::string::npos) found.push_back(line);
+    }
+    return found;
 }
 
 // Fails unless every part occurs in text, in this order.
@@ -120,6 +140,21 @@ TEST(Ombrelix, DemoRoundRefusesEachKindOfDiskAndUpdatesTheArraySpare)
     ASSERT_GE(run.output.size(), tail.size());
     EXPECT_EQ(run.output.substr(run.output.size() - tail.size()), tail) << "the run ends with the reminder";
     EXPECT_EQ(run.output.rfind("Running from '", 0), 0u) << run.output.substr(0, 80);
+
+    // The image reached the spare (channel 1, target 2 of the array, whose
+    // vendor command carries WRITE BUFFER mode 7) whole, in two pieces of
+    // the data area's size and the rest, each exactly the file's bytes.
+    const std::string image = ExampleFile("ST318404-B002.bin");
+    ASSERT_EQ(image.size(), 40960u);
+    const std::vector<std::string> expected = {
+        "control path=\"\\\\.\\PhysicalDrive4\" code=0x4D004 "
+        "cdb=[21 07 3B 12 00 00 00 80 00 00 00 00 00 80 00 00] direction=out transfer=32768 data-crc32=" +
+            Crc32Text(image.substr(0, 32768)) + " result=0",
+        "control path=\"\\\\.\\PhysicalDrive4\" code=0x4D004 "
+        "cdb=[21 07 3B 12 00 00 80 20 00 00 00 00 00 20 00 00] direction=out transfer=8192 data-crc32=" +
+            Crc32Text(image.substr(32768)) + " result=0",
+    };
+    EXPECT_EQ(LinesWith(run.requests, " 3B 12 "), expected);
 }
 
 struct SwitchCase {
@@ -158,6 +193,8 @@ TEST(Ombrelix, EndOfInputAnswersNoAndLeaves)
     ExpectInOrder(run.output,
                   {"Type \"Y\" to update firmware, \"N\" (or other key) to cancel:", kScreens, kPrompt, kReminder});
     EXPECT_EQ(run.output.find("Targeting to device"), std::string::npos) << "nothing is downloaded";
+    EXPECT_TRUE(LinesWith(run.requests, " 3B ").empty());
+    EXPECT_FALSE(run.requests.empty()) << "the machine's request log is written";
 }
 
 TEST(Ombrelix, TheStatusThatEndsTheToolIsItsExitCode)

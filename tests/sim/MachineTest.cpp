@@ -1,5 +1,6 @@
 // Clock, memory, directories, environment, libraries and bus addresses of the
-// simulated machine, and how the library chooses its host.
+// simulated machine, its request log and the file it writes it to, and how the
+// library chooses its host.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,18 +13,29 @@
 #include "api/HostSelection.h"
 #include "common/Status.h"
 #include "host/NullHost.h"
+#include "sim/DeviceTestCalls.h"
 #include "sim/Machine.h"
+#include "sim/RequestText.h"
 #if defined(_WIN32)
 #include "host/Win32Host.h"
 #endif
-#include "sim/Machine.h"
 #include "support/LibraryFixture.h"
 
 namespace veldrane::sim {
 namespace {
 
-using testing::MachineFor;
-using testing::RequestsOf;
+using ::veldrane::testing::MachineFor;
+using ::veldrane::testing::RequestsOf;
+
+// The lines of a text file, each read up to a bounded length.
+std::vector<std::string> LinesOf(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream file(path);
+    char line[1024];
+    while (file.getline(line, sizeof line)) lines.emplace_back(line);
+    return lines;
+}
 
 TEST(Clock, StartsFromTheDescriptionAndMovesOnlyWhenTold)
 {
@@ -200,6 +212,51 @@ TEST(Log, RequestsFromSeveralThreads)
     EXPECT_EQ(machine->TickCount(), 600000u + kThreads * kRounds);
 }
 
+// The lines are the documented format (docs/host-description.md); the CRC of
+// the ASCII digits 1 to 9 is CRC-32's check value CBF43926h.
+TEST(Log, WrittenToTheRequestLogFileAsRequestsAreMade)
+{
+    auto machine = MachineFor(R"({"ports": [{"buses": [{"devices": [{"target": 0, "type": "disk",
+                                   "capacityBlocks": 1000}]}]}]})");
+    ASSERT_TRUE(machine);
+    const std::string path = ::testing::TempDir() + "sim-request-log.txt";
+    std::ofstream(path) << "a line of an earlier run\n";
+    std::string error;
+    ASSERT_TRUE(machine->WriteLogTo(path, &error)) << error;
+
+    Machine::Handle handle = 0;
+    ASSERT_EQ(machine->OpenPath("\\\\.\\SCSI0:", kGenericRead | kGenericWrite, kShareRead | kShareWrite, kOpenExisting,
+                                &handle, nullptr),
+              0u);
+    const std::string digits = "123456789";
+    testing::ByteVector writeBuffer =
+        testing::PassThroughBlock({.cdb = {0x3B, 0x02, 0, 0, 0, 0, 0, 0, 9, 0}, .dataIn = 0, .length = 9});
+    writeBuffer.resize(64);
+    writeBuffer.insert(writeBuffer.end(), digits.begin(), digits.end());
+    const testing::ByteVector inquiry = testing::PassThroughBlock({.cdb = {0x12, 0, 0, 0, 36, 0}, .length = 36});
+    const testing::ByteVector testUnitReady = testing::PassThroughBlock({.cdb = {0, 0, 0, 0, 0, 0}, .dataIn = 2});
+    for (const testing::ByteVector& in : {writeBuffer, inquiry, testUnitReady}) {
+        uint8_t out[100];
+        uint32_t returned = 0;
+        EXPECT_EQ(
+            machine->Control(handle, 0x4D004, in.data(), static_cast<uint32_t>(in.size()), out, sizeof out, &returned),
+            0u);
+    }
+    EXPECT_EQ(machine->ClosePath(handle), 0u);
+
+    EXPECT_EQ(LinesOf(path),
+              (std::vector<std::string>{
+                  R"(open path="\\.\SCSI0:" access=0xC0000000 share=0x3 disposition=3 result=0)",
+                  R"(control path="\\.\SCSI0:" code=0x4D004 cdb=[3B 02 00 00 00 00 00 00 09 00] direction=out )"
+                  R"(transfer=9 data-crc32=CBF43926 result=0)",
+                  R"(control path="\\.\SCSI0:" code=0x4D004 cdb=[12 00 00 00 24 00] direction=in transfer=36 result=0)",
+                  R"(control path="\\.\SCSI0:" code=0x4D004 cdb=[00 00 00 00 00 00] direction=none result=0)",
+                  R"(close path="\\.\SCSI0:" result=0)",
+              }))
+        << "written while the machine runs, the earlier content gone";
+    std::remove(path.c_str());
+}
+
 TEST(HostSelection, NullHostsAnswerTheirRefusal)
 {
     for (uint32_t refusal : {status::kFileNotFound, status::kInvalidData}) {
@@ -216,22 +273,28 @@ TEST(HostSelection, NullHostsAnswerTheirRefusal)
 }
 
 // An empty value removes the variable.
-void SetHostVariable(const std::string& value)
+void SetVariable(const char* name, const std::string& value)
 {
 #if defined(_WIN32)
-    _putenv_s("VELDRANE_HOST", value.c_str());
+    _putenv_s(name, value.c_str());
 #else
     if (value.empty()) {
-        unsetenv("VELDRANE_HOST");
+        unsetenv(name);
     } else {
-        setenv("VELDRANE_HOST", value.c_str(), 1);
+        setenv(name, value.c_str(), 1);
     }
 #endif
 }
 
+void SetHostVariable(const std::string& value) { SetVariable("VELDRANE_HOST", value); }
+
 class ChosenHost : public ::testing::Test {
 protected:
-    void TearDown() override { SetHostVariable(""); }
+    void TearDown() override
+    {
+        SetHostVariable("");
+        SetVariable("VELDRANE_REQUEST_LOG", "");
+    }
 };
 
 TEST_F(ChosenHost, ByTheEnvironment)
@@ -266,6 +329,39 @@ TEST_F(ChosenHost, ByTheEnvironment)
 
     std::remove(good.c_str());
     std::remove(bad.c_str());
+}
+
+TEST_F(ChosenHost, WithTheRequestLogTheEnvironmentNames)
+{
+    const std::string description = ::testing::TempDir() + "sim-host-logged.json";
+    const std::string log = ::testing::TempDir() + "sim-host-requests.txt";
+    std::ofstream(description) << R"({"ports": [{"driver": "aic78xx"}]})";
+    SetHostVariable(description);
+    SetVariable("VELDRANE_REQUEST_LOG", log);
+
+    std::string refusal;
+    std::shared_ptr<Host> host = ChooseHost(&refusal);
+    EXPECT_TRUE(refusal.empty()) << refusal;
+    auto* machine = dynamic_cast<sim::Machine*>(host.get());
+    ASSERT_NE(machine, nullptr);
+    RegistryKey key = 0;
+    EXPECT_EQ(host->RegistryOpenKey(0, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0", &key), 0u);
+    EXPECT_EQ(host->RegistryCloseKey(key), 0u);
+    host->Sleep(5);
+    std::vector<std::string> logged;
+    for (const Request& request : machine->Log()) logged.push_back(DescribeRequest(request));
+    EXPECT_EQ(logged.size(), 3u);
+    EXPECT_EQ(LinesOf(log), logged) << "every request the machine logs, in order";
+
+    // A folder cannot be the file: the description is refused, naming it.
+    const std::string folder = ::testing::TempDir();
+    SetVariable("VELDRANE_REQUEST_LOG", folder);
+    host = ChooseHost(&refusal);
+    EXPECT_EQ(refusal.rfind(folder + ": the request log cannot be written: ", 0), 0u) << refusal;
+    EXPECT_EQ(host->RegistryOpenKey(0, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0", &key), status::kInvalidData);
+
+    std::remove(description.c_str());
+    std::remove(log.c_str());
 }
 
 } // namespace

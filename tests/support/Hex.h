@@ -2,17 +2,16 @@
 // shows them readably.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
+
+#include "sim/Bytes.h"
 
 namespace veldrane::testing {
 
-// "12 00 00 00 24 00": two upper-case digits a byte, one blank between bytes;
-// empty for no bytes. Two buffers are equal exactly when their texts are.
-std::string Hex(const uint8_t* data, std::size_t size);
-std::string Hex(const std::vector<uint8_t>& bytes);
+// "12 00 00 00 24 00" (sim/Bytes.h). Two buffers are equal exactly when their
+// texts are.
+using sim::Hex;
 
 // The bytes of hex text: pairs of hex digits, blanks allowed between bytes.
 // Text of any other kind fails the test and gives no bytes.

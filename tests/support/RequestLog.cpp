@@ -1,40 +1,18 @@
 #include "support/RequestLog.h"
 
-#include "common/Bytes.h"
 #include "sim/Bytes.h"
+#include "sim/Text.h"
 #include "support/Hex.h"
-#include "windows/Records.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <sstream>
 
 namespace veldrane::testing {
 
 namespace {
-
-const char* DirectionName(sim::DataDirection direction)
-{
-    switch (direction) {
-    case sim::DataDirection::None:
-        return "none";
-    case sim::DataDirection::In:
-        return "in";
-    case sim::DataDirection::Out:
-        return "out";
-    }
-    return "?";
-}
-
-std::string HexNumber(uint32_t value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
-}
 
 // A row with its command bytes read from their text.
 struct Expected {
@@ -92,13 +70,13 @@ std::string Describe(const RequestRow& row)
     std::ostringstream out;
     out << sim::OperationName(row.operation);
     if (row.path) out << " path=\"" << *row.path << "\"";
-    if (row.code) out << " code=" << HexNumber(*row.code);
+    if (row.code) out << " code=" << sim::HexNumber(*row.code);
     if (row.cdb) out << " cdb=[" << *row.cdb << "]";
-    if (row.direction) out << " direction=" << DirectionName(*row.direction);
+    if (row.direction) out << " direction=" << sim::DirectionName(*row.direction);
     if (row.inSize) out << " inSize=" << *row.inSize;
     if (row.outSize) out << " outSize=" << *row.outSize;
-    if (row.access) out << " access=" << HexNumber(*row.access);
-    if (row.share) out << " share=" << HexNumber(*row.share);
+    if (row.access) out << " access=" << sim::HexNumber(*row.access);
+    if (row.share) out << " share=" << sim::HexNumber(*row.share);
     if (row.disposition) out << " disposition=" << *row.disposition;
     if (row.result) out << " result=" << *row.result;
     return out.str();
@@ -109,13 +87,13 @@ std::string Describe(const sim::Request& request, const Shown& shown)
     std::ostringstream out;
     out << sim::OperationName(request.operation);
     if (!request.path.empty()) out << " path=\"" << request.path << "\"";
-    if (shown.code) out << " code=" << HexNumber(request.code);
+    if (shown.code) out << " code=" << sim::HexNumber(request.code);
     if (shown.cdb) out << " cdb=[" << Hex(request.command) << "]";
-    if (shown.direction) out << " direction=" << DirectionName(request.direction);
+    if (shown.direction) out << " direction=" << sim::DirectionName(request.direction);
     if (shown.inSize) out << " inSize=" << request.inSize;
     if (shown.outSize) out << " outSize=" << request.outSize;
-    if (shown.access) out << " access=" << HexNumber(request.access);
-    if (shown.share) out << " share=" << HexNumber(request.share);
+    if (shown.access) out << " access=" << sim::HexNumber(request.access);
+    if (shown.share) out << " share=" << sim::HexNumber(request.share);
     if (shown.disposition) out << " disposition=" << request.disposition;
     if (shown.result) out << " result=" << request.result;
     return out.str();
@@ -233,16 +211,6 @@ std::vector<std::string> CommandsSent(const sim::Machine& machine, std::optional
         commands.push_back(Hex(request.command));
     }
     return commands;
-}
-
-sim::Bytes DataSent(const sim::Request& request)
-{
-    if (request.direction != sim::DataDirection::Out) return {};
-    win::ScsiPassThrough block{};
-    if (!LoadRecord(request.input.data(), static_cast<uint32_t>(request.input.size()), &block)) return {};
-    const uint32_t offset = block.dataBufferOffset;
-    if (offset >= request.input.size()) return {};
-    return sim::Bytes(request.input.begin() + offset, request.input.end());
 }
 
 } // namespace veldrane::testing

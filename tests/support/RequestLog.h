@@ -70,8 +70,7 @@ void ExpectRequestsOf(const sim::Machine& machine, std::initializer_list<sim::Op
 // text in order; only those of one operation code when given.
 std::vector<std::string> CommandsSent(const sim::Machine& machine, std::optional<uint8_t> opcode = std::nullopt);
 
-// The data a command sent to its device: the bytes of a data-out pass-through
-// request from its data offset on.
-sim::Bytes DataSent(const sim::Request& request);
+// The data a data-out pass-through request sent to its device (sim/Request.h).
+using sim::DataSent;
 
 } // namespace veldrane::testing
