@@ -24,6 +24,7 @@ namespace {
 using sim::Operation;
 using testing::BytesFromHex;
 using testing::CommandsSent;
+using testing::DataSent;
 using testing::Hex;
 using testing::LibraryOver;
 using testing::MachineFor;
@@ -126,7 +127,7 @@ TEST(AmiAdapter, RequestBlocksOfEveryKindOfCommand)
         EXPECT_EQ(Hex(log[0].command), Hex(cdb));
         EXPECT_EQ(log[0].direction, c.direction);
         if (c.direction == sim::DataDirection::Out) {
-            EXPECT_EQ(Hex(std::vector<uint8_t>(log[0].input.begin() + 96, log[0].input.end())), Hex(image));
+            EXPECT_EQ(Hex(DataSent(log[0])), Hex(image));
         }
     }
     // What INQUIRY brought back is in the data area.
@@ -285,7 +286,7 @@ TEST(AmiAdapter, FirmwareDownloadToADiskBehindTheController)
         EXPECT_EQ(writes[i].input[38], 1);
         EXPECT_EQ(writes[i].input[39], 3);
         const auto start = image.begin() + chunks[i].offset;
-        EXPECT_TRUE(std::equal(start, start + chunks[i].length, writes[i].input.begin() + 96));
+        EXPECT_TRUE(DataSent(writes[i]) == std::vector<uint8_t>(start, start + chunks[i].length));
     }
     std::vector<uint8_t> received;
     ASSERT_TRUE(machine->MemberImage(0, 1, 3, &received));

@@ -11,6 +11,7 @@
 #include "common/Status.h"
 #include "sim/CommandSteps.h"
 #include "sim/DeviceTestCalls.h"
+#include "sim/RequestText.h"
 #include "support/Hex.h"
 #include "support/LibraryFixture.h"
 
@@ -154,7 +155,10 @@ TEST(AmiController, DataOutTravelsFromItsBusAddress)
     const std::vector<Request> log = machine->Log();
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[1].direction, DataDirection::Out);
-    EXPECT_EQ(Hex(Slice(log[1].input, 96, 12)), Hex(list));
+    EXPECT_EQ(Hex(DataSent(log[1])), Hex(list));
+    // The log file's line gives the data's length and its CRC-32.
+    EXPECT_EQ(DescribeRequest(log[1]), R"(control path="\\.\SCSI0:" code=0x4D008 cdb=[15 10 00 00 0C 00] )"
+                                       "direction=out transfer=12 data-crc32=3DCFC6A6 result=0");
 }
 
 TEST(AmiController, RequestsItDoesNotTake)
