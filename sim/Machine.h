@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "common/Status.h"
-#include "host/BusAddresses.h"
 #include "host/Host.h"
 #include "sim/Request.h"
 
@@ -108,7 +107,6 @@ private:
 
     mutable std::mutex mutex_;
     std::unique_ptr<MachineState> state_;
-    BusAddresses busAddresses_;
 };
 
 } // namespace veldrane::sim

@@ -4,17 +4,36 @@
 #include <cstddef>
 
 #include "common/Bytes.h"
+#include "windows/AmiRequests.h"
+#include "windows/ControlCodes.h"
 #include "windows/Records.h"
 
 namespace veldrane::sim {
 
 namespace {
 
-// The pass-through block of a request that has a data phase.
-bool DataBlock(const Request& request, win::ScsiPassThrough* block)
+// Where the data of a pass-through lies in its input, and how long it is.
+struct DataPhase {
+    size_t offset = 0;
+    uint32_t length = 0;
+};
+
+// The data phase of a request that has one: a SCSI_PASS_THROUGH block names
+// its data's offset; an AMI controller's pass-through (through the port's
+// miniport call) has its data behind its 96 bytes.
+bool DataPhaseOf(const Request& request, DataPhase* phase)
 {
-    return request.direction != DataDirection::None && LoadRecord(request.input.data(), request.input.size(), block) &&
-           block->dataTransferLength != 0;
+    if (request.direction == DataDirection::None) return false;
+    if (request.code == win::kIoctlScsiMiniport) {
+        win::ami::PassThroughRequest block{};
+        if (!LoadRecord(request.input.data(), request.input.size(), &block)) return false;
+        *phase = {sizeof block, block.dataLength};
+    } else {
+        win::ScsiPassThrough block{};
+        if (!LoadRecord(request.input.data(), request.input.size(), &block)) return false;
+        *phase = {block.dataBufferOffset, block.dataTransferLength};
+    }
+    return phase->length != 0;
 }
 
 } // namespace
@@ -87,16 +106,16 @@ const char* DirectionName(DataDirection direction)
 
 uint32_t TransferLength(const Request& request)
 {
-    win::ScsiPassThrough block{};
-    return DataBlock(request, &block) ? block.dataTransferLength : 0;
+    DataPhase phase;
+    return DataPhaseOf(request, &phase) ? phase.length : 0;
 }
 
 Bytes DataSent(const Request& request)
 {
-    win::ScsiPassThrough block{};
-    if (request.direction != DataDirection::Out || !DataBlock(request, &block)) return {};
-    const size_t start = std::min<size_t>(block.dataBufferOffset, request.input.size());
-    const size_t end = std::min<size_t>(start + block.dataTransferLength, request.input.size());
+    DataPhase phase;
+    if (request.direction != DataDirection::Out || !DataPhaseOf(request, &phase)) return {};
+    const size_t start = std::min<size_t>(phase.offset, request.input.size());
+    const size_t end = std::min<size_t>(start + phase.length, request.input.size());
     return Bytes(request.input.begin() + static_cast<std::ptrdiff_t>(start),
                  request.input.begin() + static_cast<std::ptrdiff_t>(end));
 }

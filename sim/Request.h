@@ -70,8 +70,8 @@ struct Request {
 // The data phase of a pass-through request, read from the block at the start
 // of its input: the transfer length the block asks for (0 for a request
 // without a data phase), and the data a data-out command sent, the bytes of the
-// input from the block's data offset on, as many as that length (none for any
-// other request).
+// input from the block's data offset on (for an AMI controller's pass-through,
+// from byte 96 on), as many as that length (none for any other request).
 uint32_t TransferLength(const Request& request);
 Bytes DataSent(const Request& request);
 

@@ -33,6 +33,18 @@ constexpr uint8_t kScsiIoctlDataOut = 0;
 constexpr uint8_t kScsiIoctlDataIn = 1;
 constexpr uint8_t kScsiIoctlDataUnspecified = 2;
 
+// SRB_IO_CONTROL: the header of a request that IOCTL_SCSI_MINIPORT hands to
+// the port's miniport driver; the driver's own request follows it, Length
+// bytes long.
+struct SrbIoControl {
+    uint32_t headerLength; // 28
+    uint8_t signature[8];
+    uint32_t timeout; // seconds
+    uint32_t controlCode;
+    uint32_t returnCode;
+    uint32_t length; // bytes behind the header
+};
+
 // SCSI_ADDRESS.
 struct ScsiAddress {
     uint32_t length;
@@ -180,6 +192,8 @@ static_assert(offsetof(ScsiPassThrough, dataIn) == 8 && offsetof(ScsiPassThrough
 static_assert(offsetof(ScsiPassThrough, timeOutValue) == 16 && offsetof(ScsiPassThrough, dataBufferOffset) == 20);
 static_assert(offsetof(ScsiPassThrough, senseInfoOffset) == 24 && offsetof(ScsiPassThrough, cdb) == 28);
 static_assert(sizeof(ScsiPassThrough) == 44);
+static_assert(offsetof(SrbIoControl, timeout) == 12 && offsetof(SrbIoControl, length) == 24);
+static_assert(sizeof(SrbIoControl) == 28);
 static_assert(offsetof(ScsiAddress, portNumber) == 4 && offsetof(ScsiAddress, lun) == 7 && sizeof(ScsiAddress) == 8);
 static_assert(offsetof(ScsiBusData, inquiryDataOffset) == 4 && sizeof(ScsiBusData) == 8);
 static_assert(offsetof(ScsiInquiryDataHeader, inquiryDataLength) == 4);

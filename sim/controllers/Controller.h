@@ -11,13 +11,15 @@ namespace veldrane::sim {
 
 enum class ControllerFamily { Scsi, Ide, Fiber, Ami, Mylex, Idac };
 
-struct FiberArraySpec; // controllers/fiber/FiberArray.h
+struct FiberArraySpec;    // controllers/fiber/FiberArray.h
+struct AmiControllerSpec; // controllers/ami/AmiController.h
 
 struct ControllerSpec {
     std::string place; // where the controller stands in the description
     ControllerFamily family = ControllerFamily::Scsi;
-    bool portPath = true;                        // false: the port's "\\.\SCSIn:" does not open (2)
-    std::shared_ptr<const FiberArraySpec> fiber; // family fiber: the disk array behind the port
+    bool portPath = true;                         // false: the port's "\\.\SCSIn:" does not open (2)
+    std::shared_ptr<const FiberArraySpec> fiber;  // family fiber: the disk array behind the port
+    std::shared_ptr<const AmiControllerSpec> ami; // family ami: the RAID controller behind the port
 };
 
 } // namespace veldrane::sim

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <utility>
 
+#include "sim/controllers/ami/AmiController.h"
 #include "sim/controllers/fiber/FiberArray.h"
 
 namespace veldrane::sim {
@@ -17,7 +18,7 @@ constexpr ControllerFamilyRow kFamilies[] = {
     {"scsi", ControllerFamily::Scsi, &ReadFamilyOnly, nullptr, nullptr, nullptr},
     {"ide", ControllerFamily::Ide, &ReadFamilyOnly, nullptr, nullptr, nullptr},
     {"fiber", ControllerFamily::Fiber, &ReadFiberArray, nullptr, &FiberPassThrough, &FiberMembers},
-    {"ami", ControllerFamily::Ami, &ReadFamilyOnly, nullptr, nullptr, nullptr},
+    {"ami", ControllerFamily::Ami, &ReadAmiController, &AmiMiniport, nullptr, &AmiMembers},
     {"mylex", ControllerFamily::Mylex, &ReadFamilyOnly, nullptr, nullptr, nullptr},
     {"idac", ControllerFamily::Idac, &ReadFamilyOnly, nullptr, nullptr, nullptr},
 };

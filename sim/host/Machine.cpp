@@ -282,13 +282,13 @@ void Machine::AdvanceSeconds(uint64_t seconds) { AdvanceMilliseconds(seconds * 1
 uint32_t Machine::ToBusAddress(void* pointer)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return busAddresses_.ToBus(pointer);
+    return state_->busAddresses.ToBus(pointer);
 }
 
 void* Machine::FromBusAddress(uint32_t address)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return busAddresses_.FromBus(address);
+    return state_->busAddresses.FromBus(address);
 }
 
 } // namespace veldrane::sim

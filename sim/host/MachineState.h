@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/BusAddresses.h"
 #include "sim/Request.h"
 #include "sim/description/Description.h"
 #include "sim/devices/DeviceName.h"
@@ -52,6 +53,7 @@ struct MachineState {
     std::vector<DeviceUnit> members; // disks behind the ports' controllers, unseen by the host; bus: channel
     std::map<std::uintptr_t, HandleEntry> handles;
     std::map<std::uintptr_t, KeyEntry> keys; // 0 is HKEY_LOCAL_MACHINE, never in here
+    BusAddresses busAddresses;               // the 32-bit addresses of buffers that requests carry
     std::uintptr_t nextHandle = 0x100;
     std::uintptr_t nextKey = 0x40000000;
 

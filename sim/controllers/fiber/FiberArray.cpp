@@ -148,11 +148,7 @@ std::optional<CommandOutcome> FiberPassThrough(MachineState& state, const Contro
 
 std::vector<DeviceUnit> FiberMembers(const ControllerSpec& controller, uint32_t port)
 {
-    std::vector<DeviceUnit> units;
-    for (const FiberMemberSpec& member : controller.fiber->members) {
-        units.push_back(NewUnit(member.device, port, member.channel));
-    }
-    return units;
+    return MemberDiskUnits(controller.fiber->members, port);
 }
 
 } // namespace veldrane::sim

@@ -14,15 +14,10 @@
 
 #include "sim/Bytes.h"
 #include "sim/controllers/ControllerFamilies.h"
+#include "sim/controllers/MemberDisks.h"
 #include "sim/description/Description.h"
 
 namespace veldrane::sim {
-
-// A disk behind the array; its target is device.target.
-struct FiberMemberSpec {
-    uint8_t channel = 0;
-    DeviceSpec device;
-};
 
 // One member of a logical drive's group, as the drive table lists it; it need
 // not be among the array's member disks.
@@ -56,7 +51,7 @@ struct FiberArraySpec {
     uint8_t firmwareMajor = 1;
     uint8_t firmwareMinor = 0;
     uint32_t memoryBytes = 64u << 20;
-    std::vector<FiberMemberSpec> members;
+    std::vector<MemberDiskSpec> members;
     std::vector<LogicalDriveSpec> logicalDrives; // at most 12
     std::optional<Bytes> identificationHex;      // replaces the built identification reply
     std::optional<Bytes> driveTableHex;          // replaces the built drive table reply

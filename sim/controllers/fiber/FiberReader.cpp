@@ -20,15 +20,6 @@ constexpr std::pair<const char*, uint8_t> kDriveStates[] = {{"online", 0x03}, {"
 constexpr std::pair<const char*, ArrayQuery> kQueries[] = {{"identification", ArrayQuery::Identification},
                                                            {"driveTable", ArrayQuery::DriveTable}};
 
-std::string AddressText(uint32_t channel, uint32_t target)
-{
-    std::string text = "channel ";
-    text += std::to_string(channel);
-    text += " target ";
-    text += std::to_string(target);
-    return text;
-}
-
 void ReadIdentity(const JsonNode& node, FiberArraySpec& array)
 {
     if (auto hex = node.Optional("identificationHex")) {
@@ -49,21 +40,6 @@ void ReadIdentity(const JsonNode& node, FiberArraySpec& array)
     if (auto memory = node.Optional("memoryMB")) array.memoryBytes = memory->Unsigned(0, 4095) << 20;
 }
 
-void ReadMembers(const JsonNode& node, FiberArraySpec& array)
-{
-    std::set<std::pair<uint32_t, uint32_t>> addresses;
-    for (const JsonNode& item : node.Items()) {
-        FiberMemberSpec member;
-        member.device = ReadMemberDevice(item, {"channel", "target"});
-        const uint32_t channel = item.Required("channel").Unsigned(0, kMaxAddress);
-        const uint32_t target = item.Required("target").Unsigned(0, kMaxAddress);
-        if (!addresses.insert({channel, target}).second) item.Fail(AddressText(channel, target) + " is taken");
-        member.channel = static_cast<uint8_t>(channel);
-        member.device.target = target;
-        array.members.push_back(std::move(member));
-    }
-}
-
 // A group's member: without "blocks", the capacity of the member disk at its
 // address (0 when there is none or it has no capacity).
 DriveMemberSpec ReadDriveMember(const JsonNode& node, const FiberArraySpec& array)
@@ -76,11 +52,7 @@ DriveMemberSpec ReadDriveMember(const JsonNode& node, const FiberArraySpec& arra
         listed.blocks = blocks->Unsigned(0, 0xFFFFFFFFu);
         return listed;
     }
-    for (const FiberMemberSpec& member : array.members) {
-        if (member.channel == listed.channel && member.device.target == listed.target) {
-            listed.blocks = member.device.capacityBlocks.value_or(0);
-        }
-    }
+    listed.blocks = MemberCapacity(array.members, listed.channel, listed.target);
     return listed;
 }
 
@@ -160,7 +132,7 @@ void ReadFiberArray(const JsonNode& node, ControllerSpec& controller)
     auto array = std::make_shared<FiberArraySpec>();
     if (auto portPath = node.Optional("portPath")) controller.portPath = portPath->Bool();
     ReadIdentity(node, *array);
-    if (auto members = node.Optional("members")) ReadMembers(*members, *array);
+    if (auto members = node.Optional("members")) array->members = ReadMemberDisks(*members, kMaxAddress);
     ReadLogicalDrives(node, *array);
     if (auto faults = node.Optional("queryFaults")) ReadQueryFaults(*faults, *array);
     controller.fiber = std::move(array);
