@@ -69,11 +69,12 @@ struct Request {
     uint32_t result = 0;         // the host error number answered, 0 for success
 };
 
-// The data phase of a command request (a pass-through, or a controller's
-// device request), as the device that read the request recorded it: the
-// transfer length the request asks for (0 for a request without a data
-// phase), and the data a data-out command sent, the bytes of the input from
-// its data offset on, as many as that length (none for any other request).
+// The data phase of a command request (a pass-through, or a command a RAID
+// controller takes through the port's miniport call), as the device that read
+// the request recorded it: the transfer length the request asks for (0 for a
+// request without a data phase), and the data a data-out command sent, the
+// bytes of the input from its data offset on, as many as that length (none
+// for any other request).
 uint32_t TransferLength(const Request& request);
 Bytes DataSent(const Request& request);
 

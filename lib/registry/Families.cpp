@@ -1,6 +1,8 @@
 #include "registry/Families.h"
 
 #include "adapters/PlainArrayConfig.h"
+#include "adapters/ami/AmiAdapter.h"
+#include "adapters/ami/AmiConfig.h"
 #include "adapters/fiber/FibreArrayAdapter.h"
 #include "adapters/fiber/FibreArrayConfig.h"
 #include "adapters/generic/GenericAdapter.h"
@@ -33,7 +35,7 @@ ArrayConfig* MakeConfig(const AdapterContext& context)
 constexpr Family kFamilies[] = {
     // class                 adapter                         configuration                 all    drives
     {ADAPTER_CLASS_UNKNOWN, MakeAdapter<Adapter>, MakeConfig<PlainArrayConfig>, true, false},
-    {ADAPTER_CLASS_AMI, MakeAdapter<Adapter>, MakeConfig<PlainArrayConfig>, false, true},
+    {ADAPTER_CLASS_AMI, MakeAdapter<AmiAdapter>, MakeConfig<AmiConfig>, false, true},
     {ADAPTER_CLASS_MYLEX, MakeAdapter<MylexAdapter>, MakeConfig<MylexArrayConfig>, false, true},
     {ADAPTER_CLASS_FIBER, MakeAdapter<FibreArrayAdapter>, MakeConfig<FibreArrayConfig>, false, true},
     {ADAPTER_CLASS_SCSI, MakeAdapter<GenericAdapter>, MakeConfig<PlainArrayConfig>, true, false},

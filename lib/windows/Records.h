@@ -33,15 +33,16 @@ constexpr uint8_t kScsiIoctlDataOut = 0;
 constexpr uint8_t kScsiIoctlDataIn = 1;
 constexpr uint8_t kScsiIoctlDataUnspecified = 2;
 
-// SRB_IO_CONTROL: the header of an IOCTL_SCSI_MINIPORT request; the
-// miniport's own request follows it, Length bytes of it.
+// SRB_IO_CONTROL: the header of a request that IOCTL_SCSI_MINIPORT hands to
+// the port's miniport driver; the driver's own request follows it, Length
+// bytes long.
 struct SrbIoControl {
     uint32_t headerLength; // 28
     uint8_t signature[8];
     uint32_t timeout; // seconds
     uint32_t controlCode;
     uint32_t returnCode;
-    uint32_t length; // bytes after the header
+    uint32_t length; // bytes behind the header
 };
 
 // SCSI_ADDRESS.

@@ -12,6 +12,7 @@ namespace veldrane::sim {
 enum class ControllerFamily { Scsi, Ide, Fiber, Ami, Mylex, Idac };
 
 struct FiberArraySpec;      // controllers/fiber/FiberArray.h
+struct AmiControllerSpec;   // controllers/ami/AmiController.h
 struct MylexControllerSpec; // controllers/mylex/MylexController.h
 
 struct ControllerSpec {
@@ -19,6 +20,7 @@ struct ControllerSpec {
     ControllerFamily family = ControllerFamily::Scsi;
     bool portPath = true;                             // false: the port's "\\.\SCSIn:" does not open (2)
     std::shared_ptr<const FiberArraySpec> fiber;      // family fiber: the disk array behind the port
+    std::shared_ptr<const AmiControllerSpec> ami;     // family ami: the RAID controller behind the port
     std::shared_ptr<const MylexControllerSpec> mylex; // family mylex: the RAID controller behind the port
 };
 

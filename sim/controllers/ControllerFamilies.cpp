@@ -4,6 +4,7 @@
 #include <iterator>
 #include <utility>
 
+#include "sim/controllers/ami/AmiController.h"
 #include "sim/controllers/fiber/FiberArray.h"
 #include "sim/controllers/mylex/MylexController.h"
 
@@ -18,7 +19,7 @@ constexpr ControllerFamilyRow kFamilies[] = {
     {"scsi", ControllerFamily::Scsi, &ReadFamilyOnly, nullptr, nullptr, nullptr},
     {"ide", ControllerFamily::Ide, &ReadFamilyOnly, nullptr, nullptr, nullptr},
     {"fiber", ControllerFamily::Fiber, &ReadFiberArray, nullptr, &FiberPassThrough, &FiberMembers},
-    {"ami", ControllerFamily::Ami, &ReadFamilyOnly, nullptr, nullptr, nullptr},
+    {"ami", ControllerFamily::Ami, &ReadAmiController, &AmiMiniport, nullptr, &AmiMembers},
     {"mylex", ControllerFamily::Mylex, &ReadMylexController, &MylexMiniport, nullptr, &MylexMembers},
     {"idac", ControllerFamily::Idac, &ReadFamilyOnly, nullptr, nullptr, nullptr},
 };

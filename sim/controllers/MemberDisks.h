@@ -1,8 +1,7 @@
-// Disks behind a port's controller that the host does not see, known by the
-// controller's own address: a channel and a target, each 0..15. A controller
-// object lists them under "members", each a device object with "channel" and
-// "target"; the machine keeps each as a unit of the port whose bus is its
-// channel (MemberOnPort finds it).
+// The disks behind a RAID controller or disk array that the host does not
+// see: each a simulated SCSI device of its own (ScsiDevice.h) at a channel
+// and target of the controller, reached only through the controller's own
+// requests.
 #pragma once
 
 #include <cstdint>
@@ -14,18 +13,24 @@
 
 namespace veldrane::sim {
 
-constexpr uint32_t kMaxMemberAddress = 15; // channels and targets behind a controller
-
 // A disk behind the controller; its target is device.target.
 struct MemberDiskSpec {
     uint8_t channel = 0;
     DeviceSpec device;
 };
 
-// The "members" array; a channel and target appear once.
-std::vector<MemberDiskSpec> ReadMemberDisks(const JsonNode& node);
+// An array of member disks: device objects with "channel" and "target", each
+// 0..maxAddress, an address at most once.
+std::vector<MemberDiskSpec> ReadMemberDisks(const JsonNode& node, uint32_t maxAddress);
 
-// The disks as units of the port, bus: their channel.
+// The capacity of the member disk at an address, 0 when there is none or it
+// has no capacity.
+uint32_t MemberCapacity(const std::vector<MemberDiskSpec>& members, uint32_t channel, uint32_t target);
+
+// The member disks as units of the port, bus: their channel.
 std::vector<DeviceUnit> MemberDiskUnits(const std::vector<MemberDiskSpec>& members, uint32_t port);
+
+// "channel C target T".
+std::string MemberAddressText(uint32_t channel, uint32_t target);
 
 } // namespace veldrane::sim

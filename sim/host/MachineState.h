@@ -53,9 +53,9 @@ struct MachineState {
     std::vector<DeviceUnit> members; // disks behind the ports' controllers, unseen by the host; bus: channel
     std::map<std::uintptr_t, HandleEntry> handles;
     std::map<std::uintptr_t, KeyEntry> keys; // 0 is HKEY_LOCAL_MACHINE, never in here
+    BusAddresses busAddresses;               // the 32-bit addresses of buffers that requests carry
     std::uintptr_t nextHandle = 0x100;
     std::uintptr_t nextKey = 0x40000000;
-    BusAddresses busAddresses; // the 32-bit addresses request blocks carry for buffers
 
     uint32_t TickCount() const
     {

@@ -134,7 +134,7 @@ TEST(AdapterExports, CloseAndMap)
     EXPECT_EQ(library->MapAdapter(1, 1, &out, 2), 1200u);
     EXPECT_EQ(out, 77u);
 
-    EXPECT_EQ(library->CloseAdapter(0), 1200u); // the base object cannot close
+    EXPECT_EQ(library->CloseAdapter(0), 0u); // the AMI adapter closes its port
     EXPECT_EQ(library->CloseAdapter(3), 1200u);
 }
 

@@ -66,7 +66,7 @@ TEST(Controller, AnIdeControllerMakesItsDevicesIdeWhateverItsDriver)
 
 TEST(Controller, MiniportRequestsAreRefusedUntilAFamilyAnswersThem)
 {
-    auto machine = MachineFor(MachineWith("ami"));
+    auto machine = MachineFor(MachineWith("idac"));
     ASSERT_TRUE(machine);
     const ByteVector request(28, 0);
     for (const char* port : {"\\\\.\\SCSI0:", "\\\\.\\SCSI1:"}) {

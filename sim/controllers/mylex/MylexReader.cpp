@@ -9,6 +9,8 @@ namespace veldrane::sim {
 
 namespace {
 
+constexpr uint32_t kMaxAddress = 15; // channels and targets: 4 bits each in the device address
+
 MylexFaultSpec ReadRequestFault(const JsonNode& node)
 {
     node.ExpectObject({"command", "hostError", "status", "replyBytes", "statusUnwritten", "senseLength"});
@@ -39,7 +41,7 @@ void ReadMylexController(const JsonNode& node, ControllerSpec& controller)
     auto described = std::make_shared<MylexControllerSpec>();
     if (auto portPath = node.Optional("portPath")) controller.portPath = portPath->Bool();
     if (auto number = node.Optional("number")) described->number = static_cast<uint8_t>(number->Unsigned(0, 254));
-    if (auto members = node.Optional("members")) described->members = ReadMemberDisks(*members);
+    if (auto members = node.Optional("members")) described->members = ReadMemberDisks(*members, kMaxAddress);
     if (auto faults = node.Optional("requestFaults")) {
         for (const JsonNode& item : faults->Items()) described->faults.push_back(ReadRequestFault(item));
     }

@@ -1,0 +1,93 @@
+#include "adapters/ami/AmiAdapter.h"
+
+#include "adapters/DevicePaths.h"
+#include "adapters/ami/AmiRequest.h"
+#include "host/Host.h"
+#include "scsi/CommandBlocks.h"
+#include "windows/AmiRequests.h"
+#include "windows/ControlCodes.h"
+
+#include <cstddef>
+
+namespace veldrane {
+
+namespace {
+constexpr uint32_t kSenseAreaOffset = offsetof(win::ami::PassThroughRequest, sense);
+} // namespace
+
+AmiAdapter::AmiAdapter(const AdapterContext& context, uint32_t port, uint32_t transferSize)
+    : HeldHandleAdapter(context, port, transferSize)
+{
+    maxTargets_ = kTargetsPerBus;
+}
+
+Status AmiAdapter::Open()
+{
+    if (handle_.IsOpen()) return status::kOk;
+    char path[kDevicePathRoom];
+    PortPath(path, sizeof path, portNumber_);
+    const Status opened = handle_.Open(path, kAccessRead | kAccessWrite);
+    if (opened != status::kOk) return opened;
+    static_cast<void>(ScanBuses(nullptr)); // always 0
+    return status::kOk;
+}
+
+Status AmiAdapter::GetControllerData(uint8_t** data, uint32_t* length)
+{
+    return SenseArea(data, length, kSenseAreaOffset, &AmiSenseLength);
+}
+
+Status AmiAdapter::CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength)
+{
+    return Command(channel, target, cdb, cdbLength, true);
+}
+
+Status AmiAdapter::CommandOut(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength)
+{
+    return Command(channel, target, cdb, cdbLength, false);
+}
+
+Status AmiAdapter::SendMiniport(uint8_t* buffer, uint32_t size, uint32_t* returned)
+{
+    return handle_.Control(win::kIoctlScsiMiniport, buffer, size, size, returned);
+}
+
+Status AmiAdapter::Command(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength, bool dataIn)
+{
+    // A command out sends what the caller already put into the data area.
+    uint8_t* data = GetBuffer(dataIn ? 1 : 0);
+    if (data == nullptr) return status::kNotEnoughMemory;
+    // The request's block field holds 10 bytes; a longer block would run into
+    // the fields behind it.
+    if (cdb == nullptr || cdbLength == 0 || cdbLength > win::ami::kMaxCdbLength) return status::kBadArgument;
+    const uint32_t length = DataPhaseLength(cdb, cdbLength);
+    if (length > bufferCapacity_) return status::kDataTooLong;
+    // The driver reaches the data area through a 32-bit bus address: the
+    // pointer itself on a 32-bit host, the host's mapping elsewhere.
+    const uint32_t address = context_.host.ToBusAddress(data);
+    if (address == 0) return status::kNotEnoughMemory;
+
+    AmiCommand command;
+    command.dataIn = dataIn;
+    command.channel = channel;
+    command.target = target;
+    command.cdb = cdb;
+    command.cdbLength = cdbLength;
+    command.dataAddress = address;
+    command.dataLength = length;
+    // A command in always offers the whole data area; a command out sends
+    // just its data.
+    command.requestSize = (dataIn ? bufferCapacity_ : length) + kHeldRequestHeaderSize;
+    uint8_t* raw = RawBuffer();
+    BuildAmiPassThrough(raw, command);
+    uint32_t returned = 0;
+    const Status result = SendMiniport(raw, command.requestSize, &returned);
+    if (result != status::kOk) {
+        static_cast<void>(SettleAmiPassThrough(raw, 0)); // no sense from a failed call
+        return result;
+    }
+    const uint8_t completion = SettleAmiPassThrough(raw, returned);
+    return completion == win::ami::kStatusNoDevice ? Status(status::kDirectAccessHandle) : Status(completion);
+}
+
+} // namespace veldrane
