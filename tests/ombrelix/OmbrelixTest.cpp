@@ -93,14 +93,16 @@ const char* const kScreens = "\nThe following storage adapters were detected on 
 const char* const kPrompt = "\nType the number of disk drive (1-12) that should be updated.\n"
                             "To exit, type 0 (zero), x, or q: ";
 
-const char* const kInUse = "\nThis disk is in use - it's state is either online, degraded or rebuild.\n"
-                           "Please use the %s tool to take the logical drive offline.\n"
-                           "Then, restart this tool to update the firmware.\n";
-
+// The refusal of a disk in use, naming the tool that takes its logical drive
+// offline. Appended piece by piece: GCC 12's optimiser misreads a replace or
+// a "text" + text here as an overlapping copy.
 std::string InUse(const std::string& toolName)
 {
-    std::string text = kInUse;
-    text.replace(text.find("%s"), 2, toolName);
+    std::string text = "\nThis disk is in use - it's state is either online, degraded or rebuild.\n"
+                       "Please use the ";
+    text += toolName;
+    text += " tool to take the logical drive offline.\n"
+            "Then, restart this tool to update the firmware.\n";
     return text;
 }
 

@@ -78,13 +78,21 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& in
     SetVariable("VELDRANE_REQUEST_LOG", (fs::current_path() / kRequestFile).string());
 
     const fs::path program = ThisProgram().parent_path() / OMBRELIX_PROGRAM_NAME;
+    // Appended piece by piece: GCC 12's optimiser misreads "text" + text as
+    // an overlapping copy.
+    std::string command;
 #if defined(_WIN32)
-    std::string command = program.string();
+    command += program.string();
 #else
-    std::string command = "'" + program.string() + "'";
+    command += '\'';
+    command += program.string();
+    command += '\'';
 #endif
-    for (const std::string& argument : arguments) command += " " + argument;
-    command += std::string(" <") + kInputFile + " >" + kOutputFile + " 2>" + kErrorFile;
+    for (const std::string& argument : arguments) {
+        command += ' ';
+        command += argument;
+    }
+    for (const char* part : {" <", kInputFile, " >", kOutputFile, " 2>", kErrorFile}) command += part;
     std::fflush(nullptr);
     const int result = std::system(command.c_str());
 

@@ -22,13 +22,18 @@ ScriptedLibrary& Script()
 
 std::string Joined(const char* name, std::initializer_list<std::uint32_t> arguments)
 {
-    std::string call = std::string(name) + "(";
+    // Appended piece by piece: GCC 12's optimiser misreads "text" + text as
+    // an overlapping copy.
+    std::string call(name);
+    call += '(';
     const char* separator = "";
     for (const std::uint32_t argument : arguments) {
-        call += separator + std::to_string(argument);
+        call += separator;
+        call += std::to_string(argument);
         separator = ",";
     }
-    return call + ")";
+    call += ')';
+    return call;
 }
 
 StatusCode Noted(StatusCode status, const char* name, std::initializer_list<std::uint32_t> arguments = {})
