@@ -71,6 +71,8 @@ const char* const kScreens = "\nThe following storage adapters were detected on 
                              "   0 -  SCSI  aic78xx    aic78xx      \n"
                              "   1 -   IDE  atapi      atapi        \n"
                              "   2 - FIBER  vestak     Brantix MX   \n"
+                             "   3 -   AMI  mraid35x   Quorvel 1600 \n"
+                             "   4 - MYLEX  dac960nt   dac960nt     \n"
                              "\nThe following storage devices were detected on this system:\n"
                              "#    A C ID -CLASS- MFG- ---PRODUCT ID--- -MB-- SERIAL NO--- F/W- UPGRADE INFO\n"
                              "1  - 0 0  0 DISK    SEAG ST39102LW        08683 LJ123456     0004 NONE\n"
@@ -85,12 +87,24 @@ const char* const kScreens = "\nThe following storage adapters were detected on 
                              "10 - 2 1  0 DISK    SEAG ST318404LW       17501 3FC1B200     B001 UPDATE AVAILABLE\n"
                              "11 - 2 1  1 DISK    SEAG ST318404LW       17501 3FC1B201     B001 UPDATE AVAILABLE\n"
                              "12 - 2 1  2 DISK    SEAG ST318404LW       17501 3FC1B202     B001 UPDATE AVAILABLE\n"
+                             "13 - 3 0  0 DISK    HALV HF3600-LV        34732 HV00C301     A001 NONE\n"
+                             "14 - 3 0  1 DISK    HALV HF3600-LV        34732 HV00C302     A001 NONE\n"
+                             "15 - 3 0  2 DISK    HALV HF3600-LV        34732 HV00C303     A001 NONE\n"
+                             "16 - 3 1  0 DISK    HALV HF3600-LV        34732 HV01C304     A001 NONE\n"
+                             "17 - 3 1  1 DISK    HALV HF3600-LV        34732 HV01C305     A001 NONE\n"
+                             "18 - 3 1  3 DISK    SEAG ST318404LW       17501 3FC1C306     B001 UPDATE AVAILABLE\n"
+                             "19 - 4 0  0 DISK    HALV HF3600-W         34732 HV00M101     A001 NONE\n"
+                             "20 - 4 0  1 DISK    HALV HF3600-W         34732 HV00M102     A001 NONE\n"
+                             "21 - 4 1  2 DISK    SEAG ST318404LW       17501 3FC1M203     B001 UPDATE AVAILABLE\n"
                              "\nThe following logical drives were detected on this system:\n"
                              "A C T  RAID INFO   -MB--   PHYSICAL DISKS\n"
                              "2 0 0  05/  Online 70007 - [0:0] [0:1] [0:2]\n"
-                             "2 0 1  01/  Online 17501 - [1:0] [1:1]\n";
+                             "2 0 1  01/  Online 17501 - [1:0] [1:1]\n"
+                             "3 0 0  05/  Online 69465 - [0:0] [0:1] [1:0]\n"
+                             "3 0 1  01/Degraded 17501 - [0:2] [1:3]\n"
+                             "4 0 0  --/  Online 00000 - [0:0]\n";
 
-const char* const kPrompt = "\nType the number of disk drive (1-12) that should be updated.\n"
+const char* const kPrompt = "\nType the number of disk drive (1-21) that should be updated.\n"
                             "To exit, type 0 (zero), x, or q: ";
 
 // The refusal of a disk in use, naming the tool that takes its logical drive
@@ -183,6 +197,21 @@ TEST(Ombrelix, OnlyAFirstArgumentStartingWithMinusAAllowsEveryAdapter)
             c.allowsEveryAdapter ? InUse("NONE") : std::string("\nFirmware update on this adapter is not supported\n");
         ExpectInOrder(run.output, {kPrompt, expected, kPrompt});
     }
+}
+
+TEST(Ombrelix, WithEveryAdapterAllowedRaidControllerDisksInUseAreRefusedWithTheirArrayTool)
+{
+    WorkingDirectory directory;
+    LayOutCatalog(directory);
+    // Disk 18 belongs to the AMI controller's degraded mirror; disk 21 sits
+    // behind the Mylex controller, whose plain configuration reports every
+    // disk online.
+    const ToolRun run = RunTool({"-A"}, "18\n21\nq\n", kLab);
+
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    ExpectInOrder(run.output, {kScreens, kPrompt, InUse("Quorvel Assistant"), kScreens, kPrompt, InUse("Zelmora"),
+                               kScreens, kPrompt, kReminder});
+    EXPECT_TRUE(LinesWith(run.requests, " 3B ").empty()) << "nothing is downloaded";
 }
 
 TEST(Ombrelix, EndOfInputAnswersNoAndLeaves)
