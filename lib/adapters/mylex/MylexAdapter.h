@@ -7,12 +7,13 @@
 
 #include "adapters/Adapter.h"
 #include "common/Status.h"
+#include "windows/MylexRequests.h"
 
 #include <cstdint>
 
 namespace veldrane {
 
-constexpr uint32_t kMylexBufferCapacity = 4096;
+constexpr uint32_t kMylexBufferCapacity = win::mylex::kDataRoom;
 constexpr uint32_t kNoControllerNumber = 255;
 // Controller commands sent by Open.
 constexpr uint8_t kMylexSetControllerNumber = 0xA0;

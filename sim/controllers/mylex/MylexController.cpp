@@ -1,47 +1,53 @@
 #include "sim/controllers/mylex/MylexController.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "common/Bytes.h"
 #include "common/Status.h"
 #include "sim/devices/HostDevices.h"
 #include "sim/devices/ScsiDevice.h"
+#include "windows/MylexRequests.h"
 
 namespace veldrane::sim {
 
 namespace {
 
+using win::mylex::ControllerRequest;
+using win::mylex::DeviceRequest;
+
 // Every request: the SRB_IO_CONTROL header, the completion status the
 // controller writes and the command code.
 namespace request {
-constexpr uint32_t kHeaderLength = 28;
-constexpr size_t kLength = 24; // 4 bytes: the bytes behind the header
-constexpr size_t kStatus = 32; // 2 bytes
-constexpr size_t kCommand = 44;
+constexpr uint32_t kHeaderLength = sizeof(win::SrbIoControl);
+constexpr size_t kLength = offsetof(win::SrbIoControl, length); // the bytes behind the header
+constexpr size_t kStatus = offsetof(DeviceRequest, status);
+constexpr size_t kCommand = offsetof(DeviceRequest, command);
+static_assert(kStatus == offsetof(ControllerRequest, status) && kCommand == offsetof(ControllerRequest, command));
 } // namespace request
 
 // A direct device request: the request proper, then its data area.
 namespace device {
-constexpr uint8_t kCommand = 4;
-constexpr size_t kAddress = 60; // channel in bits 4-7, target in bits 0-3
-constexpr size_t kDirection = 61;
-constexpr size_t kTransferLength = 62; // 2 bytes
-constexpr size_t kDataAddress = 64;    // 4 bytes, a bus address
-constexpr size_t kCdbLength = 68;
-constexpr size_t kSenseLength = 69;
-constexpr size_t kCdb = 70;
-constexpr size_t kCdbRoom = 12;
-constexpr size_t kSense = 82;
-constexpr size_t kSenseRoom = 64;
-constexpr size_t kData = 148;
-constexpr uint8_t kIn = 0x81;
-constexpr uint8_t kOut = 0x82;
+constexpr uint8_t kCommand = win::mylex::kDeviceCommand;
+constexpr size_t kAddress = offsetof(DeviceRequest, deviceAddress); // channel in bits 4-7, target in bits 0-3
+constexpr size_t kDirection = offsetof(DeviceRequest, direction);
+constexpr size_t kTransferLength = offsetof(DeviceRequest, transferLength);
+constexpr size_t kDataAddress = offsetof(DeviceRequest, dataAddress); // a bus address
+constexpr size_t kCdbLength = offsetof(DeviceRequest, cdbLength);
+constexpr size_t kSenseLength = offsetof(DeviceRequest, senseLength);
+constexpr size_t kCdb = offsetof(DeviceRequest, cdb);
+constexpr size_t kCdbRoom = sizeof(DeviceRequest::cdb);
+constexpr size_t kSense = offsetof(DeviceRequest, sense);
+constexpr size_t kSenseRoom = sizeof(DeviceRequest::sense);
+constexpr size_t kData = sizeof(DeviceRequest);
+constexpr uint8_t kIn = win::mylex::kDataIn;
+constexpr uint8_t kOut = win::mylex::kDataOut;
 } // namespace device
 
 // A controller request: the request proper, then its data.
 namespace controller {
-constexpr size_t kData = 60;
-constexpr uint32_t kDataRoom = 4096;
+constexpr size_t kData = sizeof(ControllerRequest);
+constexpr uint32_t kDataRoom = win::mylex::kDataRoom;
 constexpr uint8_t kSetNumber = 0xA0;
 constexpr uint8_t kEnquiry = 0x3D;
 constexpr size_t kEnquiryLength = 64;
