@@ -50,6 +50,7 @@ struct FaultSpec {
     uint8_t status = 2;                // SCSI status byte of the answer
     std::optional<SenseSpec> sense;    // with status 2: the sense data kept for the command
     std::optional<uint32_t> hostError; // instead of an answer: the control call fails with this error
+    bool vanish = false;               // the device stops answering from this command on
 };
 
 // ATA failure prediction of an IDE disk: the output registers its SMART

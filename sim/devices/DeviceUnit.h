@@ -24,9 +24,10 @@ struct DeviceUnit {
     std::vector<uint32_t> faultsPassed; // per fault of the described device: commands it let go by
     std::vector<uint32_t> faultsUsed;   // per fault of the described device: times it applied
     Bytes sense;                        // fixed-format sense of the last CHECK CONDITION
+    bool vanishedByFault = false;       // a "vanish" fault applied
     DeviceState state;
 
-    bool Vanished() const { return described->vanishAfter && commands >= *described->vanishAfter; }
+    bool Vanished() const { return vanishedByFault || (described->vanishAfter && commands >= *described->vanishAfter); }
 };
 
 } // namespace veldrane::sim

@@ -230,7 +230,8 @@ bool MediumReady(DeviceUnit& unit, uint64_t now)
 
 CommandOutcome RunCommand(DeviceUnit& unit, const Bytes& cdb, const Bytes& dataOut, uint32_t room, uint64_t now)
 {
-    if (unit.Vanished()) return CommandOutcome{status::kSemTimeout, kStatusGood, {}, {}};
+    const CommandOutcome vanished{status::kSemTimeout, kStatusGood, {}, {}};
+    if (unit.Vanished()) return vanished;
     ++unit.commands;
     Settle(unit.state, *unit.described, now);
     Bytes block(cdb);
@@ -242,6 +243,11 @@ CommandOutcome RunCommand(DeviceUnit& unit, const Bytes& cdb, const Bytes& dataO
                                          [opcode](const CommandRow& r) { return r.opcode == opcode; });
     CommandOutcome outcome;
     if (const FaultSpec* fault = TakeFault(unit, opcode)) {
+        if (fault->vanish) {
+            // Gone before the command ran: it does nothing, and nothing answers from now on.
+            unit.vanishedByFault = true;
+            return vanished;
+        }
         outcome = FaultOutcome(*fault);
     } else if (row == std::end(kCommands) || !row->has(*unit.described)) {
         outcome = CheckCondition(scsi::sense::kIllegalRequest, scsi::asc::kInvalidOpcode);

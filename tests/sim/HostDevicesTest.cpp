@@ -272,7 +272,10 @@ TEST(HostDevices, DescriptionRefusals)
          "/ports/0/buses/0/devices/0/faults/0/opcode: \"25\" is not an operation code like \"0x25\""},
         {R"({"ports": [{"buses": [{"devices": [{"target": 0, "type": "disk", "faults": [
                 {"busy": true, "status": 2}]}]}]}]})",
-         "/ports/0/buses/0/devices/0/faults/0: give one of \"status\"/\"sense\", \"busy\", \"hostError\""},
+         "/ports/0/buses/0/devices/0/faults/0: give one of \"status\"/\"sense\", \"busy\", \"hostError\", "
+         "\"vanish\""},
+        {R"({"ports": [{"buses": [{"devices": [{"target": 0, "type": "disk", "faults": [{"vanish": false}]}]}]}]})",
+         "/ports/0/buses/0/devices/0/faults/0/vanish: \"vanish\" is true when given"},
         {R"({"ports": [{"buses": [{"devices": [{"target": 0, "type": "disk", "hostPath": false, "number": 2}]}]}]})",
          "/ports/0/buses/0/devices/0/hostPath: a device without a host path takes no \"number\" or \"volume\""},
         {R"({"diskRegistry": [{"partitions": [{"letter": "EF"}]}]})",

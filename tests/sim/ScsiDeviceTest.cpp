@@ -339,5 +339,22 @@ TEST(ScsiDevice, VanishedDeviceNoLongerAnswers)
         << "the port driver still knows its address";
 }
 
+TEST(ScsiDevice, AVanishFaultTakesTheDeviceAwayAtItsCommand)
+{
+    // Gone at the second READ CAPACITY: that command does nothing, and no
+    // command is answered after it.
+    auto machine = MachineFor(R"({"ports": [{"buses": [{"devices": [
+        {"target": 0, "type": "disk", "capacityBlocks": 100,
+         "faults": [{"opcode": "0x25", "after": 1, "vanish": true}]}]}]}]})");
+    ASSERT_TRUE(machine);
+    const uint32_t semaphoreTimeout = 121;
+    EXPECT_EQ(Send(*machine, "\\\\.\\PhysicalDrive0", {kTestUnitReady, 1, 0}).result, 0u);
+    EXPECT_EQ(Send(*machine, "\\\\.\\PhysicalDrive0", {kReadCapacity, 1, 8}).result, 0u);
+    EXPECT_EQ(Send(*machine, "\\\\.\\PhysicalDrive0", {kTestUnitReady, 1, 0}).result, 0u);
+    EXPECT_EQ(Send(*machine, "\\\\.\\PhysicalDrive0", {kReadCapacity, 1, 8}).result, semaphoreTimeout);
+    EXPECT_EQ(Send(*machine, "\\\\.\\SCSI0:", {kTestUnitReady, 1, 0}).result, semaphoreTimeout);
+    EXPECT_EQ(Send(*machine, "\\\\.\\SCSI0:", {Inquiry(36), 1, 36}).result, semaphoreTimeout);
+}
+
 } // namespace
 } // namespace veldrane::sim
