@@ -4,7 +4,9 @@
 // library by HostFromDescription (lib/host/DescribedHost.h) or directly by a
 // test. Every request that reaches the machine is logged (clock reads and bus
 // address mapping excepted), and written to the request log file when it has
-// one. All methods may be called from several threads.
+// one. The log in memory keeps the latest requests only (kDefaultLogLimit, or
+// what KeepRequests sets), so a long run stays in flat memory; the file keeps
+// every one. All methods may be called from several threads.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,10 @@ namespace veldrane::sim {
 struct MachineState;
 struct Description;
 struct HandleEntry;
+
+// Requests the log in memory keeps unless told otherwise: far more than one
+// test's calls send, bounded for long runs.
+constexpr size_t kDefaultLogLimit = 20000;
 
 class Machine : public Host {
 public:
@@ -84,8 +90,14 @@ public:
     // For tests.
     void AdvanceMilliseconds(uint64_t milliseconds);
     void AdvanceSeconds(uint64_t seconds);
+    // The requests logged since the last ClearLog, the latest `limit` of them
+    // when more came; DroppedRequests tells how many older ones went.
     std::vector<Request> Log() const;
     void ClearLog();
+    size_t DroppedRequests() const;
+    // How many requests the log in memory keeps from now on (0: none; the
+    // file, when there is one, still gets every request).
+    void KeepRequests(size_t limit);
     size_t OpenHandleCount() const;
     size_t OpenKeyCount() const;
     // The content of a file, false when there is none.

@@ -57,10 +57,10 @@ Status Library::GetAdapterInfo(uint32_t adapter, uint32_t level, AdapterInfo* in
 
 Status Library::GetAllAdapters(AdapterInfo* records, uint32_t count)
 {
+    if (count != 0 && records == nullptr) return status::kBadArgument;
     Status result = registry_.BuildAdapters();
     if (result != status::kOk) return result;
     if (count > ports_.Count()) count = ports_.Count();
-    if (count != 0 && records == nullptr) return status::kBadArgument;
     auto* bytes = reinterpret_cast<uint8_t*>(records);
     for (uint32_t i = 0; i < count; ++i) {
         // Records lie 120 bytes apart: level-1 records.

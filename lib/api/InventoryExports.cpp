@@ -1,6 +1,7 @@
 // Exported inventory: devices, logical drives, RAID levels and volume masks.
 // The list exports hold the list's lock from the rebuild until their records
-// are copied out.
+// are copied out. A record or array they cannot write to is refused before the
+// list is rebuilt.
 #include "api/Library.h"
 #include "common/Status.h"
 #include "inventory/DeviceAddress.h"
@@ -21,11 +22,11 @@ Status Library::CountAllUnits(uint32_t* adapterCount, uint32_t* deviceCount)
 
 Status Library::GetAllDrives(DeviceRecord* records, uint32_t count)
 {
+    if (count != 0 && records == nullptr) return status::kBadArgument;
     ScopedEnter<ReentrantLock> hold(devices_.Lock());
     Status result = devices_.UpdateDeviceList();
     if (result != status::kOk) return result;
     if (count > devices_.Count()) count = devices_.Count();
-    if (count != 0 && records == nullptr) return status::kBadArgument;
     for (uint32_t i = 0; i < count; ++i) {
         const DeviceRecord* record = devices_.GetDeviceAt(i);
         if (record == nullptr) return status::kDirectAccessHandle;
@@ -36,13 +37,13 @@ Status Library::GetAllDrives(DeviceRecord* records, uint32_t count)
 
 Status Library::GetDriveDetails(uint32_t adapter, uint32_t channel, uint32_t target, DeviceRecord* record)
 {
+    if (record == nullptr) return status::kBadArgument;
     ScopedEnter<ReentrantLock> hold(devices_.Lock());
     Status result = devices_.UpdateDeviceList();
     if (result != status::kOk) return result;
     const DeviceRecord* found = devices_.FindDeviceRecord(ThreeByteAddress(
         PackDeviceAddress(static_cast<uint8_t>(adapter), static_cast<uint8_t>(channel), static_cast<uint8_t>(target))));
     if (found == nullptr) return status::kDirectAccessHandle;
-    if (record == nullptr) return status::kBadArgument;
     std::memcpy(record, found, sizeof(DeviceRecord));
     return status::kOk;
 }
@@ -57,12 +58,12 @@ Status Library::CountLogicalDrives(uint32_t* count)
 
 Status Library::GetLogDriveInfo(uint32_t index, LogicalDriveInfo* info)
 {
+    if (info == nullptr) return status::kBadArgument;
     ScopedEnter<ReentrantLock> hold(logicalDrives_.Lock());
     Status result = logicalDrives_.UpdateLogicalDriveList();
     if (result != status::kOk) return result;
     const LogicalDriveInfo* found = logicalDrives_.GetLogicalDriveInfoAt(index);
     if (found == nullptr) return status::kNoLogicalDrive;
-    if (info == nullptr) return status::kBadArgument;
     std::memcpy(info, found, sizeof(LogicalDriveInfo));
     return status::kOk;
 }

@@ -150,9 +150,10 @@ Cdb WriteBufferCdb(WriteBufferMode mode, uint8_t bufferId, uint32_t bufferOffset
 
 uint32_t DataPhaseLength(const uint8_t* cdb, uint32_t cdbLength)
 {
-    if (cdb == nullptr || cdbLength == 0) return 0;
-    uint8_t b[16] = {};
-    std::memcpy(b, cdb, cdbLength < sizeof b ? cdbLength : sizeof b);
+    // A length beyond the longest block names no block: no byte is read.
+    if (cdb == nullptr || cdbLength == 0 || cdbLength > kMaxCdbLength) return 0;
+    uint8_t b[kMaxCdbLength] = {};
+    std::memcpy(b, cdb, cdbLength);
     for (const LengthRule& rule : kRules) {
         if (rule.opcode != b[0]) continue;
         switch (rule.field) {

@@ -56,7 +56,8 @@ Cdb LogSelectCdb(bool parameterCodeReset, bool saveParameters, LogPageControl co
 Cdb WriteBufferCdb(WriteBufferMode mode, uint8_t bufferId, uint32_t bufferOffset, uint32_t parameterListLength);
 
 // Bytes the command moves in its data phase, by operation code. Bytes beyond
-// cdbLength count as zero.
+// cdbLength count as zero; a block of no byte or of more than kMaxCdbLength
+// bytes moves none, and none of it is read.
 uint32_t DataPhaseLength(const uint8_t* cdb, uint32_t cdbLength);
 
 } // namespace veldrane

@@ -14,7 +14,8 @@ uint32_t LetterBit(char letter)
 
 Status DecodeDriveMask(uint32_t mask, char* text, uint32_t length)
 {
-    if (text == nullptr || length == 0) return 0;
+    if (length == 0) return 0;
+    if (text == nullptr) return status::kBadArgument;
     uint32_t pos = 0;
     for (uint32_t bit = 0; bit < 32 && pos < length; ++bit) {
         if (!(mask & (1u << bit))) continue;

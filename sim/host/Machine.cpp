@@ -23,6 +23,7 @@ namespace veldrane::sim {
 Machine::Machine(Description description) : state_(std::make_unique<MachineState>(std::move(description)))
 {
     MachineState& s = *state_;
+    s.logLimit = kDefaultLogLimit;
     BuildRegistry(s.description, &s.registry);
     s.units = BuildUnits(s.description);
     s.members = BuildMembers(s.description);
@@ -81,20 +82,47 @@ uint32_t Machine::Record(Request request)
         std::fwrite(line.data(), 1, line.size(), file);
         std::fflush(file);
     }
-    state_->log.push_back(std::move(request));
+    MachineState& s = *state_;
+    if (s.logLimit == 0) {
+        ++s.logDropped;
+        return result;
+    }
+    if (s.log.size() == s.logLimit) {
+        s.log.pop_front();
+        ++s.logDropped;
+    }
+    s.log.push_back(std::move(request));
     return result;
 }
 
 std::vector<Request> Machine::Log() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return state_->log;
+    return std::vector<Request>(state_->log.begin(), state_->log.end());
 }
 
 void Machine::ClearLog()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     state_->log.clear();
+    state_->logDropped = 0;
+}
+
+size_t Machine::DroppedRequests() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return state_->logDropped;
+}
+
+void Machine::KeepRequests(size_t limit)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    MachineState& s = *state_;
+    s.logLimit = limit;
+    while (s.log.size() > limit) {
+        s.log.pop_front();
+        ++s.logDropped;
+    }
 }
 
 size_t Machine::OpenHandleCount() const

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,10 +48,12 @@ struct MachineState {
     Registry registry;
     FileStore files;
     uint64_t elapsedMilliseconds = 0; // moved by sleeps and by tests
-    std::vector<Request> log;
-    LogFile logFile;                 // where each logged request is also written, when set
-    std::vector<DeviceUnit> units;   // in port, bus, target, lun order
-    std::vector<DeviceUnit> members; // disks behind the ports' controllers, unseen by the host; bus: channel
+    std::deque<Request> log;          // the latest requests, at most logLimit
+    size_t logLimit = 0;              // set by the machine
+    size_t logDropped = 0;            // requests dropped from the front since the last clear
+    LogFile logFile;                  // where each logged request is also written, when set
+    std::vector<DeviceUnit> units;    // in port, bus, target, lun order
+    std::vector<DeviceUnit> members;  // disks behind the ports' controllers, unseen by the host; bus: channel
     std::map<std::uintptr_t, HandleEntry> handles;
     std::map<std::uintptr_t, KeyEntry> keys; // 0 is HKEY_LOCAL_MACHINE, never in here
     BusAddresses busAddresses;               // the 32-bit addresses of buffers that requests carry

@@ -83,6 +83,8 @@ TEST(Exercise, LoopRunsForTheTimeFactor)
     auto machine = MachineFor(kMachine);
     auto library = LibraryOver(machine);
     OpenAdapterQuietly(*library, *machine);
+    // 300 rounds of 73 requests each: more than a machine keeps by default.
+    machine->KeepRequests(30000);
     const uint32_t start = machine->WallSeconds();
     // Target 0 alone: rounds 100 ms apart for 30 seconds.
     EXPECT_EQ(library->ExerciseTargets(0, 0, 0, 1), 0u);

@@ -86,6 +86,15 @@ TEST(ExpectRequests, TheMessageListsTheRowsAndTheLog)
                             "requests of control:\n  0: control path=\"\\\\.\\PhysicalDrive0\"\n");
 }
 
+// A log that had to let its oldest requests go is no whole log to compare.
+TEST(ExpectRequests, ALogThatDroppedRequestsFails)
+{
+    Logged s;
+    s.machine->KeepRequests(2);
+    EXPECT_NONFATAL_FAILURE(ExpectRequests(*s.machine, {kSleep, kDriveType}), "dropped its 3 oldest requests");
+    EXPECT_NONFATAL_FAILURE(testing::CommandsSent(*s.machine), "dropped its 3 oldest requests");
+}
+
 TEST(ExpectRequests, UnreadableCommandTextFails)
 {
     Logged s;

@@ -257,6 +257,40 @@ TEST(Log, WrittenToTheRequestLogFileAsRequestsAreMade)
     std::remove(path.c_str());
 }
 
+// The log in memory keeps the latest requests up to its limit and counts the
+// ones it let go, so a long run stays in flat memory; the file still gets
+// every request.
+TEST(Log, KeepsTheLatestRequestsUpToItsLimit)
+{
+    auto machine = MachineFor("{}");
+    ASSERT_TRUE(machine);
+    const std::string path = ::testing::TempDir() + "sim-request-log-limit.txt";
+    std::string error;
+    ASSERT_TRUE(machine->WriteLogTo(path, &error)) << error;
+    machine->KeepRequests(3);
+    for (uint32_t ms = 1; ms <= 5; ++ms) machine->Sleep(ms);
+    std::vector<Request> log = machine->Log();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].milliseconds, 3u);
+    EXPECT_EQ(log[2].milliseconds, 5u);
+    EXPECT_EQ(machine->DroppedRequests(), 2u);
+
+    machine->ClearLog();
+    EXPECT_EQ(machine->DroppedRequests(), 0u);
+    machine->KeepRequests(0);
+    for (int i = 0; i < 100000; ++i) machine->Sleep(1);
+    EXPECT_TRUE(machine->Log().empty());
+    EXPECT_EQ(machine->DroppedRequests(), 100000u);
+    EXPECT_EQ(LinesOf(path).size(), 100005u);
+    std::remove(path.c_str());
+
+    // By default a machine keeps far more than a test sends, and no more.
+    auto fresh = MachineFor("{}");
+    for (size_t i = 0; i < kDefaultLogLimit + 10; ++i) fresh->Sleep(1);
+    EXPECT_EQ(fresh->Log().size(), kDefaultLogLimit);
+    EXPECT_EQ(fresh->DroppedRequests(), 10u);
+}
+
 TEST(HostSelection, NullHostsAnswerTheirRefusal)
 {
     for (uint32_t refusal : {status::kFileNotFound, status::kInvalidData}) {

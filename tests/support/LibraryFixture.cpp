@@ -1,6 +1,7 @@
 #include "support/LibraryFixture.h"
 
 #include "sim/Machine.h"
+#include "support/RequestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ std::unique_ptr<Library> LibraryOver(const std::shared_ptr<sim::Machine>& machin
 std::vector<sim::Request> RequestsOf(const sim::Machine& machine, sim::Operation operation)
 {
     std::vector<sim::Request> found;
-    for (const sim::Request& request : machine.Log()) {
+    for (const sim::Request& request : WholeLog(machine)) {
         if (request.operation == operation) found.push_back(request);
     }
     return found;

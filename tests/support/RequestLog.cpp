@@ -182,9 +182,20 @@ void Compare(const std::vector<sim::Request>& requests, const std::vector<Reques
 
 } // namespace
 
+std::vector<sim::Request> WholeLog(const sim::Machine& machine, std::source_location where)
+{
+    const size_t dropped = machine.DroppedRequests();
+    if (dropped != 0) {
+        ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+            << "the machine's log dropped its " << dropped
+            << " oldest requests since it was last cleared: clear it closer to the calls, or raise its limit";
+    }
+    return machine.Log();
+}
+
 void ExpectRequests(const sim::Machine& machine, const std::vector<RequestRow>& rows, std::source_location where)
 {
-    Compare(machine.Log(), rows, "", where);
+    Compare(WholeLog(machine, where), rows, "", where);
 }
 
 void ExpectRequestsOf(const sim::Machine& machine, std::initializer_list<sim::Operation> operations,
@@ -195,7 +206,7 @@ void ExpectRequestsOf(const sim::Machine& machine, std::initializer_list<sim::Op
         which += std::string(which.size() > 3 ? ", " : " ") + sim::OperationName(operation);
     }
     std::vector<sim::Request> requests;
-    for (const sim::Request& request : machine.Log()) {
+    for (const sim::Request& request : WholeLog(machine, where)) {
         if (std::find(operations.begin(), operations.end(), request.operation) != operations.end()) {
             requests.push_back(request);
         }
@@ -206,7 +217,7 @@ void ExpectRequestsOf(const sim::Machine& machine, std::initializer_list<sim::Op
 std::vector<std::string> CommandsSent(const sim::Machine& machine, std::optional<uint8_t> opcode)
 {
     std::vector<std::string> commands;
-    for (const sim::Request& request : machine.Log()) {
+    for (const sim::Request& request : WholeLog(machine)) {
         if (request.command.empty() || (opcode && request.command[0] != *opcode)) continue;
         commands.push_back(Hex(request.command));
     }

@@ -54,6 +54,11 @@ struct RequestRow {
     std::optional<uint32_t> result{}; // the host error number answered
 };
 
+// The machine's log since it was last cleared; fails the test, at the
+// caller's line, when the log had to drop older requests of it.
+std::vector<sim::Request> WholeLog(const sim::Machine& machine,
+                                   std::source_location where = std::source_location::current());
+
 // Fails the test, at the caller's line, unless the whole log is the rows in
 // order: the message names every missing, extra and out-of-order request and
 // lists the rows and the log.

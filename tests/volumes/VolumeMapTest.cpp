@@ -162,6 +162,24 @@ TEST(VolumeMap, VolumeOnALogicalDriveMarksEveryMember)
     EXPECT_EQ(map.VolumeMaskOf(MemberAddress{0, 0, 0}), 0u);
 }
 
+// A refresh builds the map anew: a volume that is no longer on a disk leaves
+// no letter behind. Here the logical drive under C: loses two of its members.
+TEST(VolumeMap, RefreshDropsWhatIsGone)
+{
+    auto machine = MachineFor(Machine(R"([{"letter": "C", "type": "fixed", "extents": [{"disk": 0}]}])"));
+    Host& host = *machine;
+    Allocator memory;
+    ThreeMemberDrive drive;
+    VolumeMap map(host, memory, drive);
+    EXPECT_EQ(map.VolumeMaskOf(MemberAddress{3, 0, 0}), C);
+    drive.memberCount = 1;
+    machine->AdvanceMilliseconds(20000);
+    EXPECT_EQ(map.VolumeMaskOf(MemberAddress{1, 0, 0}), C);
+    EXPECT_EQ(map.VolumeMaskOf(MemberAddress{2, 0, 0}), 0u);
+    EXPECT_EQ(map.VolumeMaskOf(MemberAddress{3, 0, 0}), 0u);
+    EXPECT_EQ(map.Count(), 2u); // C: on the one member, D: on the CD-ROM
+}
+
 TEST(VolumeMap, FullTableEndsTheRefreshStep)
 {
     // Three volumes on a logical drive of 40 members, and the CD-ROM's D:: the

@@ -33,6 +33,9 @@ Status GenericAdapter::Open()
 Status GenericAdapter::ProbeTarget(uint8_t channel, uint8_t target)
 {
     const auto port = static_cast<uint8_t>(portNumber_);
+    // 255 stands for "any" in the host device map: a caller's bus or target
+    // 255 names no device, and must not reach the first one that matches.
+    if (channel == kAnyAddressPart || target == kAnyAddressPart) return status::kDirectAccessHandle;
     HostDeviceMap& map = context_.deviceMap;
     if (map.IsRemovableDevice(port, channel, target)) return status::kNotMapped;
     char path[kPathRoom];
