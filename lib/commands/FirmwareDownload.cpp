@@ -23,7 +23,7 @@ Status DownloadCapabilities(Adapter& adapter, CapabilityTables& tables, uint8_t 
                             uint32_t vendorCode, CapabilityRecord* record)
 {
     if (vendorCode != 0) {
-        // An unknown code yields the fall-back row, which allows no download.
+        // An unknown code yields the pattern table's fall-back row and its flags.
         static_cast<void>(tables.GetVendorDefaults(vendorCode, record));
         return status::kOk;
     }
