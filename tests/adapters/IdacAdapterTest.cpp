@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -394,6 +396,45 @@ TEST(IdacAdapter, HazardCallsOfTheVendorLibrary)
     }
     // Unloaded with the library.
     EXPECT_EQ(RequestsOf(*machine, Operation::LibraryClose).size(), 1u);
+}
+
+TEST(IdacAdapter, FirmwareDownloadToADiskBehindTheController)
+{
+    auto machine = testing::ExampleMachine("idac.json");
+    auto library = LibraryOver(machine);
+    std::ifstream file(std::string(VELDRANE_EXAMPLES_DIR) + "/firmware/ST318404-B002.bin", std::ios::binary);
+    const std::vector<uint8_t> image{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(image.size(), 40960u);
+    OpenAdapterQuietly(*library, *machine, 1);
+    ASSERT_EQ(library->FirmwareDownload(1, 1, 2, image.data(), 40960, 0), 0u);
+    // Mode 7 with offsets: 32768 bytes at 0, 8192 at 32768, each out with
+    // time-out 600 and its data at the request's data address.
+    std::vector<sim::Request> writes;
+    for (const sim::Request& request : RequestsOf(*machine, Operation::Control)) {
+        if (!request.command.empty() && request.command[0] == 0x3B) writes.push_back(request);
+    }
+    ASSERT_EQ(writes.size(), 2u);
+    const struct {
+        const char* cdb;
+        uint32_t offset, length;
+    } chunks[] = {{"3B 07 00 00 00 00 00 80 00 00", 0, 32768}, {"3B 07 00 00 80 00 00 20 00 00", 32768, 8192}};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(writes[i].path, "\\\\.\\ZQN0");
+        EXPECT_EQ(Hex(writes[i].command), chunks[i].cdb);
+        EXPECT_EQ(ReadLe32(&writes[i].input[12]), 0x00010088u);
+        EXPECT_EQ(ReadLe32(&writes[i].input[16]), chunks[i].length);
+        EXPECT_EQ(ReadLe32(&writes[i].input[20]), 600u);
+        const auto start = image.begin() + chunks[i].offset;
+        EXPECT_TRUE(testing::DataSent(writes[i]) == std::vector<uint8_t>(start, start + chunks[i].length));
+    }
+    std::vector<uint8_t> received;
+    ASSERT_TRUE(machine->MemberImage(1, 1, 2, &received));
+    EXPECT_TRUE(received == image);
+    machine->AdvanceSeconds(31);
+    DeviceRecord after{};
+    ASSERT_EQ(library->GetDriveDetails(1, 1, 2, &after), 0u);
+    EXPECT_EQ(std::string(after.revision, 4), "B002");
 }
 
 } // namespace

@@ -147,6 +147,18 @@ TEST(IdacConfig, ExampleControllerCallsAndModel)
     EXPECT_EQ(info.memberCount, 4u);
 }
 
+TEST(IdacConfig, ANameThatFillsItsFieldIsReadToTheFieldsEnd)
+{
+    // 66 characters, no zero character in the record: the adapter keeps 63.
+    const std::string name(66, 'N');
+    auto machine = MachineFor(Containers("", R"(, "information": {"productName": ")" + name + R"("})"));
+    auto library = LibraryOver(machine);
+    IdacConfig* config = nullptr;
+    ASSERT_EQ(FirstRead(*library, *machine, &config), 0u);
+    EXPECT_EQ(std::string(library->Adapters().FindAdapter(0, 0)->Name()), std::string(63, 'N'));
+    EXPECT_EQ(config->LogicalDriveCount(), 0u);
+}
+
 TEST(IdacConfig, ThrottleAndChangeStamp)
 {
     auto machine = ExampleMachine("idac.json");

@@ -14,8 +14,9 @@ namespace veldrane::sim {
 namespace {
 
 constexpr uint32_t kMaxAddress = 15; // channels and targets behind the controller
-// Characters of the product name the record holds with its zero character.
-constexpr size_t kMaxProductName = (win::idac::general::kSize - win::idac::general::kProductName) / 2 - 1;
+// Characters of the product name the record holds: a name of them all fills
+// the field without a zero character.
+constexpr size_t kMaxProductName = (win::idac::general::kSize - win::idac::general::kProductName) / 2;
 // Member slots a container's record holds in the library's 4608 bytes.
 constexpr size_t kMaxMembers = (4608 - win::idac::container::kFirstSlot) / win::idac::container::kSlotSize;
 
