@@ -6,7 +6,6 @@
 #include "common/Bytes.h"
 #include "host/Host.h"
 #include "ports/PortTable.h"
-#include "scsi/CommandBlocks.h"
 #include "veldrane.h"
 #include "windows/ControlCodes.h"
 #include "windows/IdacRequests.h"
@@ -115,19 +114,15 @@ Status IdacAdapter::CommandOut(uint8_t channel, uint8_t target, const uint8_t* c
 Status IdacAdapter::Command(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength, bool dataIn)
 {
     if (!handle_.IsOpen()) return status::kOpenFailed;
-    // A command out sends what the caller already put into the data area.
-    if (GetBuffer(dataIn ? 1 : 0) == nullptr) return status::kNotEnoughMemory;
-    // The request's block field holds 16 bytes.
-    if (cdb == nullptr || cdbLength == 0 || cdbLength > win::idac::kMaxCdbLength) return status::kBadArgument;
-    uint32_t length = DataPhaseLength(cdb, cdbLength);
-    if (length > bufferCapacity_) return status::kDataTooLong;
+    // The request's block field holds 16 bytes. The driver reaches the data
+    // area, and the sense area right in front of it, through their bus
+    // addresses.
+    uint32_t length = 0;
+    uint32_t address = 0;
+    const Status checked = CheckCommand(cdb, cdbLength, win::idac::kMaxCdbLength, dataIn, &length, &address);
+    if (checked != status::kOk) return checked;
     if (dataIn) length = std::max(length, kMinimumDataIn);
-    // The driver reaches the sense and data areas through 32-bit bus
-    // addresses: the pointers themselves on a 32-bit host, the host's mapping
-    // elsewhere.
     uint8_t* raw = RawBuffer();
-    const uint32_t address = context_.host.ToBusAddress(raw);
-    if (address == 0) return status::kNotEnoughMemory;
 
     IdacCommand command;
     command.dataIn = dataIn;
