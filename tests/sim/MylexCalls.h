@@ -25,11 +25,13 @@ struct DeviceRequest {
     ByteVector dataOut; // the data area's bytes; zeros up to transfer when shorter
 };
 
-// The 28-byte header: length 28, signature zero, time-out, control code 0,
-// return code 0, the bytes behind the header.
-inline ByteVector SrbHeader(uint32_t timeout, uint32_t length)
+// A request of size bytes, zero but for the 28-byte header: length 28,
+// signature zero, time-out, control code 0, return code 0, the bytes behind
+// the header. Made whole at once: growing a 28-byte header in place trips a
+// false array-bounds report of GCC 12's optimiser.
+inline ByteVector SrbHeader(uint32_t timeout, uint32_t length, size_t size)
 {
-    ByteVector header(28, 0);
+    ByteVector header(size < 28 ? 28 : size, 0);
     PutLe32(header, 0, 28);
     PutLe32(header, 12, timeout);
     PutLe32(header, 24, length);
@@ -40,8 +42,7 @@ inline ByteVector SrbHeader(uint32_t timeout, uint32_t length)
 // fills it in).
 inline ByteVector DeviceBlock(const DeviceRequest& r)
 {
-    ByteVector block = SrbHeader(60, r.transfer + 120u);
-    block.resize(kRequestLength + r.transfer, 0);
+    ByteVector block = SrbHeader(60, r.transfer + 120u, kRequestLength + r.transfer);
     block[44] = 4;
     block[60] = r.address;
     block[61] = r.direction;
@@ -57,10 +58,9 @@ inline ByteVector DeviceBlock(const DeviceRequest& r)
 // A controller request with its data.
 inline ByteVector ControllerBlock(uint8_t command, const ByteVector& data)
 {
-    ByteVector block = SrbHeader(5, static_cast<uint32_t>(data.size()) + 32);
-    block.resize(kControllerLength, 0);
+    ByteVector block = SrbHeader(5, static_cast<uint32_t>(data.size()) + 32, kControllerLength + data.size());
     block[44] = command;
-    block.insert(block.end(), data.begin(), data.end());
+    for (size_t i = 0; i < data.size(); ++i) block[kControllerLength + i] = data[i];
     return block;
 }
 
