@@ -29,7 +29,7 @@ struct HandleEntry;
 // test's calls send, bounded for long runs.
 constexpr size_t kDefaultLogLimit = 20000;
 
-class Machine : public Host {
+class Machine : public Host, public ArrayLibrary {
 public:
     using Handle = HostHandle;
     using Key = RegistryKey; // 0 stands for HKEY_LOCAL_MACHINE
@@ -73,6 +73,18 @@ public:
     Status OpenLibrary(const char* name, Handle* library) override;
     Status LibraryFunction(Handle library, const char* name, void** function) override;
     Status CloseLibrary(Handle library) override;
+    ArrayLibrary* ArrayLibraryCalls(Handle library) override;
+
+    // The vendor array library's calls, over the machine's IDAC controllers
+    // (controllers/idac/IdacLibrary.h).
+    uint32_t OpenAdapter(const char* deviceName, uint32_t reserved1, uint32_t version, uint32_t reserved2,
+                         ArrayHandle* handle, uint32_t reserved3) override;
+    void CloseAdapter(ArrayHandle handle) override;
+    void GeneralInformation(ArrayHandle handle, void* record) override;
+    uint32_t ContainerList(ArrayHandle handle, uint32_t* stamp, uint32_t listSize, uint32_t* count,
+                           void* list) override;
+    uint32_t ContainerInfo(ArrayHandle handle, uint32_t reserved, const void* entry, void* information,
+                           uint32_t size) override;
 
     uint32_t TickCount() override;
     uint32_t WallSeconds() override;

@@ -52,6 +52,8 @@ const char* OperationName(Operation operation)
         return "library-function";
     case Operation::LibraryClose:
         return "library-close";
+    case Operation::LibraryCall:
+        return "library-call";
     case Operation::Sleep:
         return "sleep";
     }

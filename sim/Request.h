@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sim/Bytes.h"
 
@@ -31,6 +32,7 @@ enum class Operation {
     LibraryLoad,
     LibraryFunction,
     LibraryClose,
+    LibraryCall,
     Sleep,
 };
 
@@ -51,7 +53,9 @@ struct Request {
     // HKEY_LOCAL_MACHINE for registry requests; the text for expansions; the
     // library name for library requests.
     std::string path;
-    std::string name;    // registry value name, library function name
+    std::string name; // registry value name, library function name
+    // library-call: index is the controller handle, input a container entry,
+    // returned the container count or the information bytes written.
     uint32_t code = 0;   // control code
     uint32_t access = 0; // open: access bits
     uint32_t share = 0;  // open: sharing bits
@@ -62,11 +66,12 @@ struct Request {
     Bytes input;          // control input bytes, written bytes
     Bytes command;        // command descriptor block of a pass-through or a controller's device request
     DataDirection direction = DataDirection::None;
-    uint32_t transferLength = 0; // the command's data phase in bytes, as the request asks for it
-    uint32_t dataOffset = 0;     // where a data-out command's data start in the input
-    uint32_t milliseconds = 0;   // sleep
-    uint32_t returned = 0;       // bytes returned, read or written
-    uint32_t result = 0;         // the host error number answered, 0 for success
+    uint32_t transferLength = 0;     // the command's data phase in bytes, as the request asks for it
+    uint32_t dataOffset = 0;         // where a data-out command's data start in the input
+    uint32_t milliseconds = 0;       // sleep
+    std::vector<uint32_t> arguments; // library-call: the numbers the call was given
+    uint32_t returned = 0;           // bytes returned, read or written
+    uint32_t result = 0;             // the host error number answered, 0 for success
 };
 
 // The data phase of a command request (a pass-through, or a command a RAID

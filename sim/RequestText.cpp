@@ -74,6 +74,31 @@ std::string DescribeControl(const Request& request)
     return line.Result(request.result);
 }
 
+// A call of the vendor array library: the device name it opens, the handle,
+// the numbers it was given, the container entry, what came back.
+void DescribeLibraryCall(const Request& request, Line& line)
+{
+    line.Text("name", request.name);
+    if (!request.path.empty()) line.Text("path", request.path);
+    line.Number("handle", request.index);
+    if (!request.arguments.empty()) {
+        std::string numbers(1, '[');
+        for (size_t i = 0; i < request.arguments.size(); ++i) {
+            if (i != 0) numbers += ' ';
+            numbers += std::to_string(request.arguments[i]);
+        }
+        numbers += ']';
+        line.Field("arguments", numbers);
+    }
+    if (!request.input.empty()) {
+        std::string entry(1, '[');
+        entry += Hex(request.input);
+        entry += ']';
+        line.Field("entry", entry);
+    }
+    line.Number("returned", request.returned);
+}
+
 } // namespace
 
 std::string DescribeRequest(const Request& request)
@@ -124,6 +149,9 @@ std::string DescribeRequest(const Request& request)
         break;
     case Operation::LibraryFunction:
         line.Text("name", request.name);
+        break;
+    case Operation::LibraryCall:
+        DescribeLibraryCall(request, line);
         break;
     case Operation::Sleep:
         line.Number("milliseconds", request.milliseconds);

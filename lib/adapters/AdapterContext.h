@@ -1,6 +1,7 @@
 // What an adapter object reaches beyond itself: the host, the port table, the
-// library's allocator, the host device map and the count of open controllers
-// of the families that number theirs. The library owns all of them and
+// library's allocator, the host device map, the count of open controllers
+// of the families that number theirs and the vendor array library of the IDAC
+// family. The library owns all of them and
 // outlives every adapter.
 #pragma once
 
@@ -11,6 +12,7 @@ class PortTable;
 class Allocator;
 class HostDeviceMap;
 class ControllerCount;
+class VendorArrayLibrary; // adapters/idac/VendorArrayLibrary.h
 
 struct AdapterContext {
     Host& host;
@@ -18,6 +20,7 @@ struct AdapterContext {
     Allocator& memory;
     HostDeviceMap& deviceMap;
     ControllerCount& openControllers;
+    VendorArrayLibrary& arrayLibrary;
 };
 
 } // namespace veldrane

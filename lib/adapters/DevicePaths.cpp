@@ -20,4 +20,6 @@ void TapePath(char* text, std::size_t size, uint32_t number) { std::snprintf(tex
 
 void VolumePath(char* text, std::size_t size, char letter) { std::snprintf(text, size, "\\\\.\\%c:", letter); }
 
+void RaidDriverPath(char* text, std::size_t size, uint32_t index) { std::snprintf(text, size, "\\\\.\\ZQN%u", index); }
+
 } // namespace veldrane

@@ -1,5 +1,5 @@
 // The host's device paths: "\\.\" followed by the name of a port, a disk, a
-// scanner, a tape or a volume. Each is cut to fit text (always terminated when
+// scanner, a tape, a volume or the RAID driver of an IDAC controller. Each is cut to fit text (always terminated when
 // size is at least 1).
 #pragma once
 
@@ -16,5 +16,6 @@ void PhysicalDrivePath(char* text, std::size_t size, uint32_t disk); // "\\.\Phy
 void ScannerPath(char* text, std::size_t size, uint32_t number);     // "\\.\Scanner0"
 void TapePath(char* text, std::size_t size, uint32_t number);        // "\\.\TAPE0"
 void VolumePath(char* text, std::size_t size, char letter);          // "\\.\D:"
+void RaidDriverPath(char* text, std::size_t size, uint32_t index);   // "\\.\ZQN0", an IDAC controller
 
 } // namespace veldrane

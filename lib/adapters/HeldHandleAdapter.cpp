@@ -1,5 +1,8 @@
 #include "adapters/HeldHandleAdapter.h"
 
+#include "host/Host.h"
+#include "scsi/CommandBlocks.h"
+
 namespace veldrane {
 
 Status HeldHandleAdapter::Close() { return handle_.Close(); }
@@ -10,6 +13,17 @@ uint8_t* HeldHandleAdapter::GetBuffer(uint32_t allocate)
     if (allocate) EnsureRawBuffer(kBufferHeaderSize);
     uint8_t* raw = RawBuffer();
     return raw ? raw + kHeldRequestHeaderSize : nullptr;
+}
+
+Status HeldHandleAdapter::CheckCommand(const uint8_t* cdb, uint32_t cdbLength, uint32_t maxCdbLength, bool dataIn,
+                                       uint32_t* length, uint32_t* bufferAddress)
+{
+    if (GetBuffer(dataIn ? 1 : 0) == nullptr) return status::kNotEnoughMemory;
+    if (cdb == nullptr || cdbLength == 0 || cdbLength > maxCdbLength) return status::kBadArgument;
+    *length = DataPhaseLength(cdb, cdbLength);
+    if (*length > bufferCapacity_) return status::kDataTooLong;
+    *bufferAddress = context_.host.ToBusAddress(RawBuffer());
+    return *bufferAddress == 0 ? status::kNotEnoughMemory : status::kOk;
 }
 
 } // namespace veldrane

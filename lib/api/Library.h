@@ -7,6 +7,7 @@
 #include "adapters/AdapterContext.h"
 #include "adapters/ControllerCount.h"
 #include "adapters/HostDeviceMap.h"
+#include "adapters/idac/VendorArrayLibrary.h"
 #include "capability/CapabilityTables.h"
 #include "common/Allocator.h"
 #include "common/Status.h"
@@ -45,6 +46,7 @@ public:
     DeviceList& Devices() { return devices_; }
     LogicalDriveList& LogicalDrives() { return logicalDrives_; }
     const AdapterContext& Context() const { return context_; }
+    VendorArrayLibrary& VendorLibrary() { return arrayLibrary_; }
 
     // Exported operations; the arguments are those of the C interface.
     Status GetAdapterHazard(uint32_t adapter, uint32_t* hazard);
@@ -113,6 +115,7 @@ private:
     AdapterLockTable locks_;
     HostDeviceMap deviceMap_;
     ControllerCount openControllers_;
+    VendorArrayLibrary arrayLibrary_;
     AdapterContext context_;
     AdapterRegistry registry_;
     ConfigRegistry configs_;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/Status.h"
+#include "host/ArrayLibrary.h"
 #include "windows/Access.h"
 
 namespace veldrane {
@@ -62,10 +63,15 @@ public:
     // characters needed including the terminator, 0 on failure.
     virtual uint32_t ExpandEnvironment(const char* text, char* buffer, uint32_t size) = 0;
 
-    // Libraries loaded at run time.
+    // Libraries loaded at run time, from the system directory only (never
+    // from the current directory or any other folder of the search path).
     virtual Status OpenLibrary(const char* name, HostHandle* library) = 0;
     virtual Status LibraryFunction(HostHandle library, const char* name, void** function) = 0;
     virtual Status CloseLibrary(HostHandle library) = 0;
+    // The calls of the vendor array library loaded as library, valid until
+    // the library is closed; none for a handle that is no loaded library.
+    // Only functions that LibraryFunction resolved may be called.
+    virtual ArrayLibrary* ArrayLibraryCalls(HostHandle library) = 0;
 
     // Time. TickCount is milliseconds and wraps like the host's; WallSeconds
     // is the wall clock in whole seconds.

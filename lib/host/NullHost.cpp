@@ -97,6 +97,8 @@ Status NullHost::LibraryFunction(HostHandle, const char*, void** function)
 
 Status NullHost::CloseLibrary(HostHandle) { return status::kInvalidHandle; }
 
+ArrayLibrary* NullHost::ArrayLibraryCalls(HostHandle) { return nullptr; }
+
 uint32_t NullHost::TickCount()
 {
     auto now = std::chrono::steady_clock::now().time_since_epoch();

@@ -40,6 +40,7 @@ public:
     Status OpenLibrary(const char* name, HostHandle* library) override;
     Status LibraryFunction(HostHandle library, const char* name, void** function) override;
     Status CloseLibrary(HostHandle library) override;
+    ArrayLibrary* ArrayLibraryCalls(HostHandle library) override;
     uint32_t TickCount() override;
     uint32_t WallSeconds() override;
     void Sleep(uint32_t milliseconds) override;

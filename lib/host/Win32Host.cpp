@@ -2,10 +2,12 @@
 
 #include "common/Status.h"
 #include "host/BusAddresses.h"
+#include "host/Win32ArrayLibrary.h"
 
 #include <windows.h>
 
 #include <ctime>
+#include <map>
 #include <mutex>
 
 namespace veldrane {
@@ -43,7 +45,12 @@ struct Win32Host::Wide {
     BusAddresses addresses;
 };
 
-Win32Host::Win32Host()
+struct Win32Host::Libraries {
+    std::mutex lock;
+    std::map<HostHandle, std::unique_ptr<Win32ArrayLibrary>> calls;
+};
+
+Win32Host::Win32Host() : libraries_(std::make_unique<Libraries>())
 {
     if (sizeof(void*) > 4) wide_ = std::make_unique<Wide>();
 }
@@ -173,9 +180,9 @@ uint32_t Win32Host::ExpandEnvironment(const char* text, char* buffer, uint32_t s
 
 Status Win32Host::OpenLibrary(const char* name, HostHandle* library)
 {
-    // Never from the current directory: the application's folder, the system
-    // folder and folders added by the process only.
-    HMODULE module = LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    // From the system folder only: never the current directory, the
+    // application's folder or any other folder of the search path.
+    HMODULE module = LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (module == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) {
         // A system without the search flags: name the system folder explicitly.
         char path[MAX_PATH];
@@ -200,7 +207,20 @@ Status Win32Host::LibraryFunction(HostHandle library, const char* name, void** f
 
 Status Win32Host::CloseLibrary(HostHandle library)
 {
+    {
+        std::lock_guard<std::mutex> guard(libraries_->lock);
+        libraries_->calls.erase(library);
+    }
     return FreeLibrary(reinterpret_cast<HMODULE>(library)) ? 0 : LastError();
+}
+
+ArrayLibrary* Win32Host::ArrayLibraryCalls(HostHandle library)
+{
+    if (library == 0) return nullptr;
+    std::lock_guard<std::mutex> guard(libraries_->lock);
+    std::unique_ptr<Win32ArrayLibrary>& calls = libraries_->calls[library];
+    if (!calls) calls = std::make_unique<Win32ArrayLibrary>(reinterpret_cast<HMODULE>(library));
+    return calls.get();
 }
 
 uint32_t Win32Host::TickCount() { return GetTickCount(); }

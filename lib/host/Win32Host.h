@@ -38,6 +38,7 @@ public:
     Status OpenLibrary(const char* name, HostHandle* library) override;
     Status LibraryFunction(HostHandle library, const char* name, void** function) override;
     Status CloseLibrary(HostHandle library) override;
+    ArrayLibrary* ArrayLibraryCalls(HostHandle library) override;
     uint32_t TickCount() override;
     uint32_t WallSeconds() override;
     void Sleep(uint32_t milliseconds) override;
@@ -47,6 +48,8 @@ public:
 private:
     struct Wide; // the mapping of pointers to bus addresses on a 64-bit build
     std::unique_ptr<Wide> wide_;
+    struct Libraries; // the calls of each loaded vendor array library
+    std::unique_ptr<Libraries> libraries_;
 };
 
 } // namespace veldrane

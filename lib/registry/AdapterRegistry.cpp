@@ -99,6 +99,8 @@ Adapter* AdapterRegistry::FindAdapter(uint32_t adapterClass, uint32_t n)
 uint32_t AdapterRegistry::AdapterHazard(uint32_t index)
 {
     if (BuildAdapters() != status::kOk || index >= AdapterCount() || !adapters_[index]) return kHazardUnknown;
+    // Deciding the hazard may talk to the controller: under the adapter's lock.
+    AdapterLock lock(locks_, index);
     return adapters_[index]->GetHazard();
 }
 

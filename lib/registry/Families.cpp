@@ -6,6 +6,8 @@
 #include "adapters/fiber/FibreArrayAdapter.h"
 #include "adapters/fiber/FibreArrayConfig.h"
 #include "adapters/generic/GenericAdapter.h"
+#include "adapters/idac/IdacAdapter.h"
+#include "adapters/idac/IdacConfig.h"
 #include "adapters/mylex/MylexAdapter.h"
 #include "adapters/mylex/MylexArrayConfig.h"
 #include "veldrane.h"
@@ -29,9 +31,7 @@ ArrayConfig* MakeConfig(const AdapterContext& context)
 }
 
 // Class UNKNOWN gets the base adapter, which lists the port and refuses device
-// commands; so do the RAID families whose adapter is not part of the library
-// yet. A family whose configuration reader is not part of the library yet
-// reads as the plain configuration.
+// commands.
 constexpr Family kFamilies[] = {
     // class                 adapter                         configuration                 all    drives
     {ADAPTER_CLASS_UNKNOWN, MakeAdapter<Adapter>, MakeConfig<PlainArrayConfig>, true, false},
@@ -40,7 +40,7 @@ constexpr Family kFamilies[] = {
     {ADAPTER_CLASS_FIBER, MakeAdapter<FibreArrayAdapter>, MakeConfig<FibreArrayConfig>, false, true},
     {ADAPTER_CLASS_SCSI, MakeAdapter<GenericAdapter>, MakeConfig<PlainArrayConfig>, true, false},
     {ADAPTER_CLASS_IDE, MakeAdapter<GenericAdapter>, MakeConfig<PlainArrayConfig>, true, false},
-    {ADAPTER_CLASS_IDAC, MakeAdapter<Adapter>, MakeConfig<PlainArrayConfig>, false, true},
+    {ADAPTER_CLASS_IDAC, MakeAdapter<IdacAdapter>, MakeConfig<IdacConfig>, false, true},
 };
 
 constexpr Family kUnlisted = {0, MakeAdapter<GenericAdapter>, MakeConfig<PlainArrayConfig>, false, true};

@@ -21,6 +21,9 @@ constexpr uint32_t kSmartRcvDriveData = 0x7C088;         // function 22h, read a
 // Volume: IOCTL_VOLUME_BASE 'V'.
 constexpr uint32_t kIoctlVolumeGetDiskExtents = 0x560000; // function 0, any access
 
+// The IDAC controllers' RAID driver ("\\.\ZQNn"): device type 4, buffered.
+constexpr uint32_t kIoctlIdacRequest = 0x4204C; // function 813h, any access
+
 // The access a control code asks of the handle: bits 14-15 of the code.
 constexpr uint32_t kControlAccessShift = 14;
 constexpr uint32_t kControlAccessRead = 1;

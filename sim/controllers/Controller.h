@@ -14,6 +14,7 @@ enum class ControllerFamily { Scsi, Ide, Fiber, Ami, Mylex, Idac };
 struct FiberArraySpec;      // controllers/fiber/FiberArray.h
 struct AmiControllerSpec;   // controllers/ami/AmiController.h
 struct MylexControllerSpec; // controllers/mylex/MylexController.h
+struct IdacControllerSpec;  // controllers/idac/IdacController.h
 
 struct ControllerSpec {
     std::string place; // where the controller stands in the description
@@ -22,6 +23,7 @@ struct ControllerSpec {
     std::shared_ptr<const FiberArraySpec> fiber;      // family fiber: the disk array behind the port
     std::shared_ptr<const AmiControllerSpec> ami;     // family ami: the RAID controller behind the port
     std::shared_ptr<const MylexControllerSpec> mylex; // family mylex: the RAID controller behind the port
+    std::shared_ptr<const IdacControllerSpec> idac;   // family idac: the RAID controller behind the port
 };
 
 } // namespace veldrane::sim

@@ -6,6 +6,7 @@
 
 #include "sim/controllers/ami/AmiController.h"
 #include "sim/controllers/fiber/FiberArray.h"
+#include "sim/controllers/idac/IdacController.h"
 #include "sim/controllers/mylex/MylexController.h"
 
 namespace veldrane::sim {
@@ -21,7 +22,7 @@ constexpr ControllerFamilyRow kFamilies[] = {
     {"fiber", ControllerFamily::Fiber, &ReadFiberArray, nullptr, &FiberPassThrough, &FiberMembers},
     {"ami", ControllerFamily::Ami, &ReadAmiController, &AmiMiniport, nullptr, &AmiMembers},
     {"mylex", ControllerFamily::Mylex, &ReadMylexController, &MylexMiniport, nullptr, &MylexMembers},
-    {"idac", ControllerFamily::Idac, &ReadFamilyOnly, nullptr, nullptr, nullptr},
+    {"idac", ControllerFamily::Idac, &ReadIdacController, nullptr, nullptr, &IdacMembers},
 };
 
 constexpr auto kFamilyNames = [] {

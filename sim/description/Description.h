@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/ArrayLibrary.h"
 #include "scsi/Layout.h"
 #include "sim/Bytes.h"
 #include "sim/controllers/Controller.h"
@@ -264,6 +265,7 @@ struct Description {
     std::vector<RegistryEditSpec> registry;
     std::vector<VolumeSpec> volumes; // in letter order; CD-ROM letters of devices included
     std::optional<std::vector<RegistryDiskSpec>> diskRegistry;
+    std::vector<ArrayFunction> missingArrayFunctions; // the vendor array library does not export these
 };
 
 } // namespace veldrane::sim

@@ -7,6 +7,7 @@
 #include "common/Bytes.h"
 #include "sim/Text.h"
 #include "sim/controllers/ControllerFamilies.h"
+#include "sim/controllers/idac/IdacController.h"
 #include "sim/description/DeviceReader.h"
 #include "sim/description/JsonReader.h"
 #include "sim/description/VolumeReader.h"
@@ -283,7 +284,7 @@ Description ReadDescription(const std::string& text)
     Json document = ParseDocument(text);
     JsonNode root(document, "");
     root.ExpectObject({"windowsDirectory", "systemDirectory", "currentDirectory", "environment", "memory", "clock",
-                       "ports", "services", "folders", "files", "registry", "volumes", "diskRegistry"});
+                       "ports", "services", "folders", "files", "registry", "volumes", "diskRegistry", "arrayLibrary"});
     Description d;
     ReadDirectories(root, d);
     ReadEnvironment(root, d);
@@ -294,6 +295,12 @@ Description ReadDescription(const std::string& text)
     ReadServices(root, d);
     ReadFiles(root, d);
     ReadRegistry(root, d);
+    if (auto library = root.Optional("arrayLibrary")) {
+        library->ExpectObject({"missingFunctions"});
+        if (auto missing = library->Optional("missingFunctions")) {
+            for (const JsonNode& item : missing->Items()) d.missingArrayFunctions.push_back(ReadArrayFunction(item));
+        }
+    }
     return d;
 }
 

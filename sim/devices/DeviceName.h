@@ -5,9 +5,10 @@
 
 namespace veldrane::sim {
 
-enum class DeviceKind { ScsiPort, PhysicalDrive, Tape, Scanner, Volume };
+enum class DeviceKind { ScsiPort, PhysicalDrive, Tape, Scanner, Volume, RaidDriver };
 
-// number: the N of the path; for a volume the letter's character code.
+// number: the N of the path; for a volume the letter's character code. A
+// RaidDriver is the RAID driver of the N-th IDAC controller, "\\.\ZQNn".
 struct DeviceName {
     DeviceKind kind;
     uint32_t number;

@@ -2,6 +2,7 @@
 
 #include "common/Status.h"
 #include "sim/Text.h"
+#include "sim/controllers/idac/IdacController.h"
 #include "sim/devices/DiskControls.h"
 #include "sim/devices/PortDevice.h"
 #include "sim/devices/ScsiPassThrough.h"
@@ -22,10 +23,9 @@ struct PathPattern {
 };
 
 constexpr PathPattern kPatterns[] = {
-    {"SCSI", ":", DeviceKind::ScsiPort},
-    {"PhysicalDrive", "", DeviceKind::PhysicalDrive},
-    {"TAPE", "", DeviceKind::Tape},
-    {"Scanner", "", DeviceKind::Scanner},
+    {"SCSI", ":", DeviceKind::ScsiPort}, {"PhysicalDrive", "", DeviceKind::PhysicalDrive},
+    {"TAPE", "", DeviceKind::Tape},      {"Scanner", "", DeviceKind::Scanner},
+    {"ZQN", "", DeviceKind::RaidDriver},
 };
 
 struct ControlRoute {
@@ -52,6 +52,7 @@ constexpr ControlRoute kRoutes[] = {
     {DeviceKind::Volume, win::kIoctlScsiPassThrough, &PassThrough},
     {DeviceKind::Volume, win::kIoctlScsiGetAddress, &ScsiAddress},
     {DeviceKind::Volume, win::kIoctlVolumeGetDiskExtents, &VolumeDiskExtents},
+    {DeviceKind::RaidDriver, win::kIoctlIdacRequest, &IdacDriverRequest},
 };
 
 // The number in text: decimal digits without a leading zero, below 1000.

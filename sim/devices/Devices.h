@@ -11,8 +11,8 @@
 
 namespace veldrane::sim {
 
-// "\\.\SCSI3:", "\\.\PhysicalDrive0", "\\.\TAPE1", "\\.\Scanner0", "\\.\D:" and
-// the like, names compared without regard to case; nullopt for any other path.
+// "\\.\SCSI3:", "\\.\PhysicalDrive0", "\\.\TAPE1", "\\.\Scanner0", "\\.\D:", "\\.\ZQN0"
+// and the like, names compared without regard to case; nullopt for any other path.
 std::optional<DeviceName> ParseDevicePath(std::string_view path);
 
 // One device control call. in and out may be the same buffer: handlers read

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "scsi/Layout.h"
+#include "sim/controllers/idac/IdacController.h"
 
 namespace veldrane::sim {
 
@@ -121,6 +122,8 @@ bool DeviceExists(const MachineState& state, const DeviceName& device)
     }
     case DeviceKind::Volume:
         return state.Volume(static_cast<char>(device.number)) != nullptr;
+    case DeviceKind::RaidDriver:
+        return IdacDriverExists(state, device.number);
     case DeviceKind::PhysicalDrive:
     case DeviceKind::Tape:
     case DeviceKind::Scanner:

@@ -1,5 +1,6 @@
 #include "sim/Machine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +11,9 @@
 #include "common/Text.h"
 #include "host/Host.h"
 #include "sim/RequestText.h"
+#include "sim/Text.h"
 #include "sim/controllers/ControllerFamilies.h"
+#include "sim/controllers/idac/IdacLibrary.h"
 #include "sim/description/DescriptionReader.h"
 #include "sim/devices/HostDevices.h"
 #include "sim/host/Environment.h"
@@ -19,6 +22,10 @@
 #include "sim/host/Volumes.h"
 
 namespace veldrane::sim {
+
+namespace {
+constexpr const char* kVendorLibraryName = "AfaApi.dll";
+} // namespace
 
 Machine::Machine(Description description) : state_(std::make_unique<MachineState>(std::move(description)))
 {
@@ -253,28 +260,111 @@ uint32_t Machine::ExpandEnvironment(const char* text, char* buffer, uint32_t siz
 Status Machine::OpenLibrary(const char* name, Handle* library)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    MachineState& s = *state_;
     Request request{Operation::LibraryLoad};
     request.path = name != nullptr ? name : "";
     if (library != nullptr) *library = 0;
     request.result = status::kModNotFound;
+    // The one library the machine has, loaded from its system directory only
+    // and only when the file lies there.
+    const bool plainName = request.path.find_first_of("\\/:") == std::string::npos;
+    if (library != nullptr && plainName && EqualsIgnoreCase(request.path, kVendorLibraryName)) {
+        std::string path = s.description.systemDirectory;
+        path += '\\';
+        path += kVendorLibraryName;
+        std::optional<std::string> full = s.files.Resolve(path);
+        if (full && s.files.Find(*full) == FileStore::Kind::File) {
+            *library = s.nextHandle;
+            s.nextHandle += 4;
+            s.libraries.insert(*library);
+            request.result = 0;
+        }
+    }
     return Record(request);
 }
 
 Status Machine::LibraryFunction(Handle library, const char* name, void** function)
 {
+    // Stand-ins for the functions' addresses: never called, the calls go
+    // through ArrayLibraryCalls.
+    static const char kMarkers[kArrayFunctionCount] = {};
     std::lock_guard<std::mutex> lock(mutex_);
+    const MachineState& s = *state_;
     Request request{Operation::LibraryFunction};
     request.name = name != nullptr ? name : "";
     if (function != nullptr) *function = nullptr;
-    request.result = library == 0 ? status::kInvalidHandle : status::kProcNotFound;
+    request.result = status::kProcNotFound;
+    if (s.libraries.count(library) == 0) {
+        request.result = status::kInvalidHandle;
+        return Record(request);
+    }
+    for (uint32_t i = 0; i < kArrayFunctionCount; ++i) {
+        const auto which = static_cast<ArrayFunction>(i);
+        const auto& missing = s.description.missingArrayFunctions;
+        if (request.name != ArrayFunctionName(which) ||
+            std::find(missing.begin(), missing.end(), which) != missing.end())
+            continue;
+        if (function != nullptr) *function = const_cast<char*>(&kMarkers[i]);
+        request.result = 0;
+    }
     return Record(request);
 }
 
-Status Machine::CloseLibrary(Handle)
+Status Machine::CloseLibrary(Handle library)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     Request request{Operation::LibraryClose};
-    request.result = status::kInvalidHandle;
+    request.result = state_->libraries.erase(library) != 0 ? 0 : status::kInvalidHandle;
+    return Record(request);
+}
+
+ArrayLibrary* Machine::ArrayLibraryCalls(Handle library)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return state_->libraries.count(library) != 0 ? this : nullptr;
+}
+
+uint32_t Machine::OpenAdapter(const char* deviceName, uint32_t reserved1, uint32_t version, uint32_t reserved2,
+                              ArrayHandle* handle, uint32_t reserved3)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    Request request{Operation::LibraryCall};
+    request.arguments = {reserved1, version, reserved2, reserved3};
+    request.result = IdacOpenAdapter(*state_, deviceName, handle, request);
+    return Record(request);
+}
+
+void Machine::CloseAdapter(ArrayHandle handle)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    Request request{Operation::LibraryCall};
+    IdacCloseAdapter(*state_, handle, request);
+    Record(request);
+}
+
+void Machine::GeneralInformation(ArrayHandle handle, void* record)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    Request request{Operation::LibraryCall};
+    IdacGeneralInformation(*state_, handle, record, request);
+    Record(request);
+}
+
+uint32_t Machine::ContainerList(ArrayHandle handle, uint32_t* stamp, uint32_t listSize, uint32_t* count, void* list)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    Request request{Operation::LibraryCall};
+    request.result = IdacContainerList(*state_, handle, stamp, listSize, count, list, request);
+    return Record(request);
+}
+
+uint32_t Machine::ContainerInfo(ArrayHandle handle, uint32_t reserved, const void* entry, void* information,
+                                uint32_t size)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    Request request{Operation::LibraryCall};
+    request.result = IdacContainerInfo(*state_, handle, entry, information, size, request);
+    request.arguments.insert(request.arguments.begin(), reserved);
     return Record(request);
 }
 

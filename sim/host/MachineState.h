@@ -7,9 +7,11 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "host/ArrayLibrary.h"
 #include "host/BusAddresses.h"
 #include "sim/Request.h"
 #include "sim/description/Description.h"
@@ -55,8 +57,11 @@ struct MachineState {
     std::vector<DeviceUnit> units;    // in port, bus, target, lun order
     std::vector<DeviceUnit> members;  // disks behind the ports' controllers, unseen by the host; bus: channel
     std::map<std::uintptr_t, HandleEntry> handles;
-    std::map<std::uintptr_t, KeyEntry> keys; // 0 is HKEY_LOCAL_MACHINE, never in here
-    BusAddresses busAddresses;               // the 32-bit addresses of buffers that requests carry
+    std::map<std::uintptr_t, KeyEntry> keys;      // 0 is HKEY_LOCAL_MACHINE, never in here
+    BusAddresses busAddresses;                    // the 32-bit addresses of buffers that requests carry
+    std::set<std::uintptr_t> libraries;           // the vendor array library, loaded
+    std::map<ArrayHandle, uint32_t> arrayHandles; // controllers the library opened: their port
+    ArrayHandle nextArrayHandle = 0x7000;
     std::uintptr_t nextHandle = 0x100;
     std::uintptr_t nextKey = 0x40000000;
 

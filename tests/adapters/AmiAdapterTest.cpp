@@ -9,6 +9,7 @@
 #include "common/Status.h"
 #include "support/Hex.h"
 #include "support/LibraryFixture.h"
+#include "support/Refusals.h"
 #include "support/RequestLog.h"
 
 #include <gtest/gtest.h>
@@ -143,27 +144,15 @@ TEST(AmiAdapter, RefusalsSendNothing)
     OpenAdapterQuietly(*library, *machine);
     Adapter* adapter = library->Adapters().FindAdapter(0, 0);
     ASSERT_NE(adapter, nullptr);
-    struct Row {
-        const char* what;
-        const char* cdb;
-        uint32_t status;
-    } rows[] = {
-        {"no block", "", SCSI_ERR_BAD_ARGUMENT},
-        {"a block longer than the request's 10 bytes", "2A 00 00 00 00 00 00 00 01 00 00 00", SCSI_ERR_BAD_ARGUMENT},
-        {"READ(10) of 65 blocks, beyond the data area", "28 00 00 00 00 00 00 00 41 00", SCSI_ERR_DATA_TOO_LONG},
-        {"READ BUFFER of 32769 bytes", "3C 02 00 00 00 00 00 80 01 00", SCSI_ERR_DATA_TOO_LONG},
-    };
-    for (const Row& row : rows) {
-        for (bool in : {true, false}) {
-            SCOPED_TRACE(std::string(row.what) + (in ? " in" : " out"));
-            machine->ClearLog();
-            const std::vector<uint8_t> cdb = BytesFromHex(row.cdb);
-            const auto length = static_cast<uint32_t>(cdb.size());
-            EXPECT_EQ(in ? adapter->CommandIn(0, 0, cdb.data(), length) : adapter->CommandOut(0, 0, cdb.data(), length),
-                      row.status);
-            EXPECT_TRUE(machine->Log().empty());
-        }
-    }
+    testing::ExpectRefusedUnsent(
+        *adapter, *machine, 0, 0,
+        {
+            {"no block", "", SCSI_ERR_BAD_ARGUMENT},
+            {"a block longer than the request's 10 bytes", "2A 00 00 00 00 00 00 00 01 00 00 00",
+             SCSI_ERR_BAD_ARGUMENT},
+            {"READ(10) of 65 blocks, beyond the data area", "28 00 00 00 00 00 00 00 41 00", SCSI_ERR_DATA_TOO_LONG},
+            {"READ BUFFER of 32769 bytes", "3C 02 00 00 00 00 00 80 01 00", SCSI_ERR_DATA_TOO_LONG},
+        });
     EXPECT_EQ(adapter->CommandIn(0, 0, nullptr, 6), SCSI_ERR_BAD_ARGUMENT);
 }
 

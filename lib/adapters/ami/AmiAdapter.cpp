@@ -3,7 +3,6 @@
 #include "adapters/DevicePaths.h"
 #include "adapters/ami/AmiRequest.h"
 #include "host/Host.h"
-#include "scsi/CommandBlocks.h"
 #include "windows/AmiRequests.h"
 #include "windows/ControlCodes.h"
 
@@ -54,18 +53,14 @@ Status AmiAdapter::SendMiniport(uint8_t* buffer, uint32_t size, uint32_t* return
 
 Status AmiAdapter::Command(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength, bool dataIn)
 {
-    // A command out sends what the caller already put into the data area.
-    uint8_t* data = GetBuffer(dataIn ? 1 : 0);
-    if (data == nullptr) return status::kNotEnoughMemory;
     // The request's block field holds 10 bytes; a longer block would run into
-    // the fields behind it.
-    if (cdb == nullptr || cdbLength == 0 || cdbLength > win::ami::kMaxCdbLength) return status::kBadArgument;
-    const uint32_t length = DataPhaseLength(cdb, cdbLength);
-    if (length > bufferCapacity_) return status::kDataTooLong;
-    // The driver reaches the data area through a 32-bit bus address: the
-    // pointer itself on a 32-bit host, the host's mapping elsewhere.
-    const uint32_t address = context_.host.ToBusAddress(data);
-    if (address == 0) return status::kNotEnoughMemory;
+    // the fields behind it. The driver reaches the data area through its bus
+    // address.
+    uint32_t length = 0;
+    uint32_t address = 0;
+    const Status checked = CheckCommand(cdb, cdbLength, win::ami::kMaxCdbLength, dataIn, &length, &address);
+    if (checked != status::kOk) return checked;
+    address += kHeldRequestHeaderSize;
 
     AmiCommand command;
     command.dataIn = dataIn;
