@@ -12,8 +12,10 @@ void FuzzHost::AnswerFile(const uint8_t* data, std::size_t size)
     hasFile_ = true;
 }
 
-void FuzzHost::AnswerRegistryValue(const uint8_t* data, std::size_t size)
+void FuzzHost::AnswerRegistryValue(const char* subkey, const char* name, const uint8_t* data, std::size_t size)
 {
+    subkey_ = subkey;
+    name_ = name;
     value_ = {data, size};
     hasValue_ = true;
 }
@@ -34,14 +36,14 @@ void FuzzHost::Clear()
 
 Status FuzzHost::RegistryOpenKey(RegistryKey parent, const char* subkey, RegistryKey* key)
 {
-    if (!hasValue_) return NullHost::RegistryOpenKey(parent, subkey, key);
+    if (!hasValue_ || parent != 0 || subkey_ != subkey) return NullHost::RegistryOpenKey(parent, subkey, key);
     *key = kKey;
     return status::kOk;
 }
 
 Status FuzzHost::RegistryQueryValue(RegistryKey key, const char* name, void* data, uint32_t* size)
 {
-    if (!hasValue_ || key != kKey) return NullHost::RegistryQueryValue(key, name, data, size);
+    if (!hasValue_ || key != kKey || name_ != name) return NullHost::RegistryQueryValue(key, name, data, size);
     if (value_.size > *size) return status::kMoreData;
     if (value_.size != 0) std::memcpy(data, value_.data, value_.size);
     *size = static_cast<uint32_t>(value_.size);

@@ -1,6 +1,6 @@
 // A host that answers with the fuzzer's bytes: every file it opens reads the
-// given contents, every registry value it is asked for is the given value,
-// and each device control call gets the next of the given replies (the call
+// given contents, the one registry key and value it is given holds the given
+// bytes, and each device control call gets the next of the given replies (the call
 // fails once they are used up). Nothing else is there, time stands still and
 // Sleep returns at once.
 #pragma once
@@ -8,6 +8,7 @@
 #include "fuzz/support/Replies.h"
 #include "host/NullHost.h"
 
+#include <string>
 #include <vector>
 
 namespace veldrane::fuzz {
@@ -16,7 +17,7 @@ class FuzzHost : public NullHost {
 public:
     // What the next entry point reads. The bytes must outlive its run.
     void AnswerFile(const uint8_t* data, std::size_t size);
-    void AnswerRegistryValue(const uint8_t* data, std::size_t size);
+    void AnswerRegistryValue(const char* subkey, const char* name, const uint8_t* data, std::size_t size);
     void AnswerControls(std::vector<ReplyBytes> replies);
     // Back to a host without files, values or replies.
     void Clear();
@@ -45,6 +46,8 @@ private:
     bool hasFile_ = false;
     ReplyBytes value_;
     bool hasValue_ = false;
+    std::string subkey_;
+    std::string name_;
     std::vector<ReplyBytes> replies_;
     std::size_t nextReply_ = 0;
     uint32_t ticks_ = 0;

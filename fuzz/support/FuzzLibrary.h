@@ -11,10 +11,16 @@ namespace veldrane::fuzz {
 FuzzHost& TheHost();
 Library& TheLibrary();
 
-// Clears the host when it goes, so the next input starts from nothing.
+// The library made (before the host is armed: it reads the port table when
+// it is made) and the host cleared; clears the host again when it goes, so
+// the next input starts from nothing.
 class FuzzRun {
 public:
-    FuzzRun() : host_(TheHost()) { host_.Clear(); }
+    FuzzRun() : host_(TheHost())
+    {
+        static_cast<void>(TheLibrary());
+        host_.Clear();
+    }
     ~FuzzRun() { host_.Clear(); }
     FuzzRun(const FuzzRun&) = delete;
     FuzzRun& operator=(const FuzzRun&) = delete;

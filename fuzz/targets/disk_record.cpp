@@ -23,7 +23,7 @@ public:
 VELDRANE_FUZZ_TARGET(disk_record)
 {
     veldrane::fuzz::FuzzRun run;
-    run.Host().AnswerRegistryValue(data, size);
+    run.Host().AnswerRegistryValue("SYSTEM\\DISK", "Information", data, size);
     NoMembers members;
     veldrane::VolumeMap map(run.Host(), veldrane::fuzz::TheLibrary().Memory(), members);
     static_cast<void>(map.RefreshVolumeMap());
