@@ -4,6 +4,8 @@
 // at byte 148 whose bus address the request carries.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,23 +27,24 @@ struct DeviceRequest {
     ByteVector dataOut; // the data area's bytes; zeros up to transfer when shorter
 };
 
-// The 28-byte header: length 28, signature zero, time-out, control code 0,
-// return code 0, the bytes behind the header.
-inline ByteVector SrbHeader(uint32_t timeout, uint32_t length)
+// A block of size bytes (at least 28) that starts with the 28-byte header:
+// length 28, signature zero, time-out, control code 0, return code 0, the
+// bytes behind the header. Made at its full size: growing a 28-byte header
+// instead trips GCC 12's false -Warray-bounds in the release build.
+inline ByteVector SrbBlock(std::size_t size, uint32_t timeout, uint32_t length)
 {
-    ByteVector header(28, 0);
-    PutLe32(header, 0, 28);
-    PutLe32(header, 12, timeout);
-    PutLe32(header, 24, length);
-    return header;
+    ByteVector block(size, 0);
+    PutLe32(block, 0, 28);
+    PutLe32(block, 12, timeout);
+    PutLe32(block, 24, length);
+    return block;
 }
 
 // A device request with its data area; the data address is left 0 (Call
 // fills it in).
 inline ByteVector DeviceBlock(const DeviceRequest& r)
 {
-    ByteVector block = SrbHeader(60, r.transfer + 120u);
-    block.resize(kRequestLength + r.transfer, 0);
+    ByteVector block = SrbBlock(kRequestLength + r.transfer, 60, r.transfer + 120u);
     block[44] = 4;
     block[60] = r.address;
     block[61] = r.direction;
@@ -57,10 +60,9 @@ inline ByteVector DeviceBlock(const DeviceRequest& r)
 // A controller request with its data.
 inline ByteVector ControllerBlock(uint8_t command, const ByteVector& data)
 {
-    ByteVector block = SrbHeader(5, static_cast<uint32_t>(data.size()) + 32);
-    block.resize(kControllerLength, 0);
+    ByteVector block = SrbBlock(kControllerLength + data.size(), 5, static_cast<uint32_t>(data.size()) + 32);
     block[44] = command;
-    block.insert(block.end(), data.begin(), data.end());
+    std::copy(data.begin(), data.end(), block.begin() + kControllerLength);
     return block;
 }
 
