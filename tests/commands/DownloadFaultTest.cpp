@@ -34,6 +34,7 @@ const Family kFamilies[] = {
     {"fiber", "vestak", "fiber", 32768, 32768},
     {"ami", "mraid35x", "ami", 32768, 32768},
     {"mylex", "dac960nt", "mylex", 2048, 4096},
+    {"idac", "zqn", "idac", 32768, 32768},
 };
 
 // The capability flags of the definitions file and what the drive expects.
