@@ -29,15 +29,15 @@ TEST(DeviceRecord, ReadAgainAfterTheDeviceChanged)
     auto library = LibraryOver(machine);
     DeviceRecord first;
     ASSERT_EQ(library->GetDriveDetails(0, 0, 0, &first), 0u);
-    EXPECT_EQ(first.sizeMB, 1023u); // last block 2097151 of 512 bytes
-    EXPECT_EQ(std::string(first.serialNumber).substr(0, 8), "LJ123456");
+    EXPECT_EQ(uint32_t{first.sizeMB}, 1023u); // last block 2097151 of 512 bytes
+    EXPECT_EQ(std::string(first.serialNumber, 8), "LJ123456");
 
     machine->AdvanceSeconds(31);
     DeviceRecord again;
     std::memset(&again, 0xEE, sizeof again);
     ASSERT_EQ(library->GetDriveDetails(0, 0, 0, &again), 0u);
-    EXPECT_EQ(again.sizeMB, 0u);
-    EXPECT_EQ(std::string(again.serialNumber).substr(0, 8), "LJ123456");
+    EXPECT_EQ(uint32_t{again.sizeMB}, 0u);
+    EXPECT_EQ(std::string(again.serialNumber, 8), "LJ123456");
 
     // The same bytes as a first read of the device as it is now.
     auto fresh = LibraryOver(machine);
