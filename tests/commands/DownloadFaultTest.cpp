@@ -30,10 +30,8 @@ struct Family {
 };
 
 const Family kFamilies[] = {
-    {"scsi", "aic78xx", nullptr, 32768, 32768},
-    {"fiber", "vestak", "fiber", 32768, 32768},
-    {"ami", "mraid35x", "ami", 32768, 32768},
-    {"mylex", "dac960nt", "mylex", 2048, 4096},
+    {"scsi", "aic78xx", nullptr, 32768, 32768}, {"fiber", "vestak", "fiber", 32768, 32768},
+    {"ami", "mraid35x", "ami", 32768, 32768},   {"mylex", "dac960nt", "mylex", 2048, 4096},
     {"idac", "zqn", "idac", 32768, 32768},
 };
 
