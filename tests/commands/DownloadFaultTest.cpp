@@ -3,6 +3,7 @@
 // middle or the last chunk leaves the drive on its old firmware with no new
 // image taken, nothing is sent after the chunk that failed, and the export
 // answers the failure.
+#include "DriveFixture.h"
 #include "api/Library.h"
 #include "support/LibraryFixture.h"
 #include "support/RequestLog.h"
@@ -18,6 +19,7 @@ namespace {
 using testing::LibraryOver;
 using testing::MachineFor;
 using testing::RequestsOf;
+using testing::RevisionImage;
 
 // Where the drive sits: a plain SCSI port (bus 0, target 2) or behind a
 // controller (channel 1, target 2).
@@ -107,15 +109,6 @@ std::string Description(const Family& family, const std::string& drive, const Mo
     return json;
 }
 
-// An image whose bytes 16-19 carry the revision it brings.
-std::vector<uint8_t> Image(uint32_t length)
-{
-    std::vector<uint8_t> image(length);
-    for (uint32_t i = 0; i < length; ++i) image[i] = static_cast<uint8_t>(i * 7 + 3);
-    std::copy_n("C003", 4, image.begin() + 16);
-    return image;
-}
-
 // The WRITE BUFFER commands that reached the port, a fibre array's vendor
 // command (21h, the carried operation in byte 2) included.
 size_t WritesSent(const sim::Machine& machine)
@@ -150,7 +143,7 @@ TEST(DownloadFault, AFailedChunkLeavesTheOldFirmwareOnEveryFamilyAndMode)
                     auto machine = MachineFor(Description(family, Drive(mode, length, kind, failing, family), mode));
                     ASSERT_TRUE(machine);
                     auto library = LibraryOver(machine);
-                    const std::vector<uint8_t> image = Image(length);
+                    const std::vector<uint8_t> image = RevisionImage(length);
 
                     EXPECT_NE(library->FirmwareDownload(0, channel, 2, image.data(), length, 0), 0u);
                     EXPECT_EQ(WritesSent(*machine), failing + 1) << "nothing follows the chunk that failed";

@@ -7,6 +7,8 @@
 #include "support/Hex.h"
 #include "support/LibraryFixture.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +51,17 @@ struct OnePort {
     std::shared_ptr<sim::Machine> machine;
     std::unique_ptr<Library> library;
 };
+
+// A firmware image of length bytes whose bytes 16-19 carry the revision it
+// brings, "C003" (a drive described with "revisionOffset": 16 reports it once
+// the image is taken).
+inline std::vector<uint8_t> RevisionImage(uint32_t length)
+{
+    std::vector<uint8_t> image(length);
+    for (uint32_t i = 0; i < length; ++i) image[i] = static_cast<uint8_t>(i * 7 + 3);
+    if (length >= 20) std::copy_n("C003", 4, image.begin() + 16);
+    return image;
+}
 
 using Commands = std::vector<std::string>;
 

@@ -2,6 +2,7 @@
 // refusals that send none, and the wait while the drive resets into its new
 // firmware, on the virtual clock.
 #include "commands/FirmwareDownload.h"
+#include "DriveFixture.h"
 #include "api/Library.h"
 #include "support/LibraryFixture.h"
 #include "support/RequestLog.h"
@@ -21,6 +22,7 @@ using testing::LibraryOver;
 using testing::MachineFor;
 using testing::OpenAdapterQuietly;
 using testing::RequestsOf;
+using testing::RevisionImage;
 
 constexpr uint8_t kWriteBuffer = 0x3B;
 constexpr uint8_t kTestUnitReady = 0x00;
@@ -34,15 +36,6 @@ std::string DriveMachine(const std::string& flags, const std::string& firmware, 
     {"target": 2, "type": "disk", "vendor": "SEAGATE", "product": "ST39102LW", "revision": "B002",
      "inquiryLength": 36, "capacityBlocks": 100000, "faults": )" +
            faults + R"(, "firmware": )" + firmware + "}]}]}]}";
-}
-
-// An image whose bytes 16-19 carry the revision it brings.
-std::vector<uint8_t> Image(uint32_t length)
-{
-    std::vector<uint8_t> image(length);
-    for (uint32_t i = 0; i < length; ++i) image[i] = static_cast<uint8_t>(i * 7 + 3);
-    if (length >= 20) std::copy_n("C003", 4, image.begin() + 16);
-    return image;
 }
 
 std::string RevisionOf(Library& library, uint32_t target)
@@ -103,7 +96,7 @@ TEST(FirmwareDownload, ChunksByCapabilityFlags)
         auto machine = MachineFor(DriveMachine(row.flags, row.firmware));
         ASSERT_TRUE(machine);
         auto library = LibraryOver(machine);
-        const std::vector<uint8_t> image = Image(row.length);
+        const std::vector<uint8_t> image = RevisionImage(row.length);
         EXPECT_EQ(library->FirmwareDownload(0, 0, 2, image.data(), row.length, 0), row.status);
         EXPECT_EQ(CommandsSent(*machine, kWriteBuffer), row.writes);
         EXPECT_EQ(RevisionOf(*library, 2), row.revision);
@@ -124,7 +117,7 @@ TEST(FirmwareDownload, FailureHalfWayLeavesTheOldFirmware)
                                            R"([{"opcode": "0x3B", "after": 2, "times": 1,
                                                 "sense": {"key": 4, "asc": 68}}])"));
     auto library = LibraryOver(machine);
-    const std::vector<uint8_t> image = Image(100000);
+    const std::vector<uint8_t> image = RevisionImage(100000);
     EXPECT_EQ(library->FirmwareDownload(0, 0, 2, image.data(), 100000, 0), 2u);
     EXPECT_EQ(CommandsSent(*machine, kWriteBuffer).size(), 3u);
     EXPECT_EQ(RevisionOf(*library, 2), "B002");
@@ -145,7 +138,7 @@ TEST(FirmwareDownload, ImageTheDriveDoesNotKnowIsRefused)
     auto machine = MachineFor(
         DriveMachine("0x0001", R"({"images": [{"bytes": 4096, "crc32": "0x00000000", "revision": "D004"}]})"));
     auto library = LibraryOver(machine);
-    const std::vector<uint8_t> image = Image(4096);
+    const std::vector<uint8_t> image = RevisionImage(4096);
     EXPECT_EQ(library->FirmwareDownload(0, 0, 2, image.data(), 4096, 0), 2u);
     EXPECT_EQ(RevisionOf(*library, 2), "B002");
     std::vector<uint8_t> assembled;
@@ -159,7 +152,7 @@ TEST(FirmwareDownload, WholeSequenceAndItsWaits)
     // apart until it answers at 25 s.
     auto machine = MachineFor(DriveMachine("0x0001", R"({"activationSeconds": 25, "revisionOffset": 16})"));
     auto library = LibraryOver(machine);
-    const std::vector<uint8_t> image = Image(4096);
+    const std::vector<uint8_t> image = RevisionImage(4096);
     OpenAdapterQuietly(*library, *machine);
     ASSERT_EQ(library->FirmwareDownload(0, 0, 2, image.data(), 4096, 0), 0u);
 
@@ -187,7 +180,7 @@ TEST(FirmwareDownload, DriveThatNeverComesBackGivesTheLastReadyStatus)
 {
     auto machine = MachineFor(DriveMachine("0x0001", R"({"activationSeconds": 3600, "revisionOffset": 16})"));
     auto library = LibraryOver(machine);
-    const std::vector<uint8_t> image = Image(512);
+    const std::vector<uint8_t> image = RevisionImage(512);
     OpenAdapterQuietly(*library, *machine);
     EXPECT_EQ(library->FirmwareDownload(0, 0, 2, image.data(), 512, 0), 2u); // CHECK CONDITION
     uint64_t slept = 0;
@@ -215,7 +208,7 @@ TEST(FirmwareDownload, ResetStatusCountsOnlyWhereTheDriveMayReset)
         auto machine =
             MachineFor(DriveMachine("0x0005", row.firmware, R"([{"opcode": "0x3B", "times": 1, "status": 244}])"));
         auto library = LibraryOver(machine);
-        const std::vector<uint8_t> image = Image(row.length);
+        const std::vector<uint8_t> image = RevisionImage(row.length);
         EXPECT_EQ(library->FirmwareDownload(0, 0, 2, image.data(), row.length, 0), row.status);
     }
 }
