@@ -54,6 +54,9 @@ public:
         return true;
     }
 
+    // The value being read: in an array, the element after the last counted.
+    std::string PendingPointer() const { return Pointer(true); }
+
 private:
     struct Frame {
         bool array;
@@ -67,11 +70,14 @@ private:
         if (!frames_.empty() && frames_.back().array) ++frames_.back().count;
     }
 
-    std::string Pointer() const
+    std::string Pointer(bool pending = false) const
     {
         std::string pointer;
-        for (const Frame& frame : frames_) {
-            pointer += "/" + (frame.array ? std::to_string(frame.count - 1) : PointerToken(frame.key));
+        for (size_t i = 0; i < frames_.size(); ++i) {
+            const Frame& frame = frames_[i];
+            bool last = i + 1 == frames_.size();
+            size_t index = pending && last ? frame.count : frame.count - 1;
+            pointer += "/" + (frame.array ? std::to_string(index) : PointerToken(frame.key));
         }
         return pointer;
     }
@@ -100,7 +106,9 @@ std::string ParserReason(const std::string& what)
 {
     size_t column = what.find("column ");
     size_t colon = column == std::string::npos ? std::string::npos : what.find(": ", column);
-    return colon == std::string::npos ? what : what.substr(colon + 2);
+    if (colon != std::string::npos) return what.substr(colon + 2);
+    size_t numbered = what.rfind("] ", what.find(' '));
+    return what.compare(0, 1, "[") == 0 && numbered != std::string::npos ? what.substr(numbered + 2) : what;
 }
 
 } // namespace
@@ -113,6 +121,9 @@ Json ParseDocument(const std::string& text)
                            [&tracker](int, Json::parse_event_t event, Json& parsed) { return tracker(event, parsed); });
     } catch (const Json::parse_error& e) {
         throw DescriptionError(LineColumn(text, e.byte), "malformed JSON: " + ParserReason(e.what()));
+    } catch (const Json::exception& e) {
+        // Such as a number too large for any type (1e999); the parser gives no position.
+        throw DescriptionError(tracker.PendingPointer(), "malformed JSON: " + ParserReason(e.what()));
     }
 }
 

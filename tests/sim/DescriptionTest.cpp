@@ -33,6 +33,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"", "1:1: malformed JSON: syntax error while parsing value - unexpected end of input; expected "
                     "'[', '{', or a literal"},
         Refusal{"[]", "top level: expected an object, found array"},
+        Refusal{R"({"ports": [{"number": 1}, {"number": 5556e555555527}]})",
+                "/ports/1/number: malformed JSON: number overflow parsing '5556e555555527'"},
+        Refusal{"[0, 1e999]", "/1: malformed JSON: number overflow parsing '1e999'"},
         Refusal{R"({"ports": [{"drivr": "aic78xx"}]})", "/ports/0/drivr: unknown field \"drivr\""},
         Refusal{R"({"ports": [{"driver": "a"}, {"driver": "b", "driver": "c"}]})",
                 "/ports/1/driver: field \"driver\" is given twice"},
