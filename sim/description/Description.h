@@ -52,6 +52,7 @@ struct FaultSpec {
     std::optional<SenseSpec> sense;    // with status 2: the sense data kept for the command
     std::optional<uint32_t> hostError; // instead of an answer: the control call fails with this error
     bool vanish = false;               // the device stops answering from this command on
+    std::optional<Bytes> data;         // instead of its own answer: GOOD with these data-in bytes
 };
 
 // ATA failure prediction of an IDE disk: the output registers its SMART

@@ -136,12 +136,16 @@ const FaultSpec* TakeFault(DeviceUnit& unit, uint8_t opcode)
     return taken;
 }
 
-CommandOutcome FaultOutcome(const FaultSpec& fault)
+CommandOutcome FaultOutcome(const FaultSpec& fault, uint32_t room)
 {
     CommandOutcome outcome;
     if (fault.hostError) {
         outcome.hostError = *fault.hostError;
         return outcome;
+    }
+    if (fault.data) {
+        const size_t count = std::min(fault.data->size(), size_t{room});
+        outcome.data.assign(fault.data->begin(), fault.data->begin() + static_cast<std::ptrdiff_t>(count));
     }
     outcome.status = fault.status;
     if (fault.sense) outcome.sense = FixedSense(fault.sense->key, fault.sense->asc, fault.sense->ascq);
@@ -248,7 +252,7 @@ CommandOutcome RunCommand(DeviceUnit& unit, const Bytes& cdb, const Bytes& dataO
             unit.vanishedByFault = true;
             return vanished;
         }
-        outcome = FaultOutcome(*fault);
+        outcome = FaultOutcome(*fault, room);
     } else if (row == std::end(kCommands) || !row->has(*unit.described)) {
         outcome = CheckCondition(scsi::sense::kIllegalRequest, scsi::asc::kInvalidOpcode);
     } else if (std::optional<CommandOutcome> refusal = Refusal(command, row->needs)) {

@@ -1,11 +1,13 @@
 // A device record read again after 30 seconds tells what the device answers
-// now, whole: no field of its earlier read is left standing.
+// now, whole: no field of its earlier read is left standing, whether the disk
+// lost its capacity or was swapped for another one.
 #include "api/Library.h"
 
 #include "support/LibraryFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -48,6 +50,85 @@ TEST(DeviceRecord, ReadAgainAfterTheDeviceChanged)
     machine->AdvanceSeconds(31);
     ASSERT_EQ(library->GetAllDrives(listed, 1), 0u);
     EXPECT_TRUE(SameBytes(listed[0], now));
+}
+
+// Standard INQUIRY data of a disk that tells of 96 bytes (additional length
+// 91) but sends only `sent` of them: version 2, response format 2, then vendor,
+// product, revision and serial, blank-padded.
+std::string InquiryHex(const std::string& vendor, const std::string& product, const std::string& revision,
+                       const std::string& serial, size_t sent)
+{
+    std::string data(96, '\0');
+    data[2] = 2;
+    data[3] = 2;
+    data[4] = 91;
+    data.replace(8, 8, (vendor + std::string(8, ' ')).substr(0, 8));
+    data.replace(16, 16, (product + std::string(16, ' ')).substr(0, 16));
+    data.replace(32, 4, revision);
+    data.replace(36, 20, (serial + std::string(20, ' ')).substr(0, 20));
+    std::string hex;
+    for (unsigned char c : data.substr(0, sent)) {
+        char pair[4];
+        std::snprintf(pair, sizeof pair, "%02X ", c);
+        hex += pair;
+    }
+    return hex;
+}
+
+// A disk at target 0 whose INQUIRY answers another disk after `inquiries` of
+// them, one that sends only the first 4 characters of its serial number.
+std::string SwappedDisk(size_t inquiries)
+{
+    std::string json = R"({"ports": [{"driver": "aic78xx", "initiatorId": 7, "buses": [{"devices": [
+      {"target": 0, "type": "disk", "vendor": "SEAGATE", "product": "ST39102LW", "revision": "0340",
+       "serial": "LJ123456", "inquiryLength": 96, "capacityBlocks": 2097152,
+       "faults": [{"opcode": "0x12", "after": )";
+    json += std::to_string(inquiries);
+    json += R"(, "dataHex": ")";
+    json += InquiryHex("IBM", "DDYS-T18350N", "S96H", "ZX987654", 40);
+    json += R"("}]}]}]}]})";
+    return json;
+}
+
+// INQUIRY commands the disk answered: the bus scan's to empty targets return nothing.
+size_t CountInquiries(const std::vector<sim::Request>& log)
+{
+    size_t count = 0;
+    for (const sim::Request& request : log) {
+        count += !request.command.empty() && request.command[0] == 0x12 && request.returned != 0 ? 1 : 0;
+    }
+    return count;
+}
+
+TEST(DeviceRecord, ReadAgainAfterTheDiskWasSwapped)
+{
+    // How many INQUIRY commands a first read sends the disk, on one that never changes.
+    auto probe = MachineFor(SwappedDisk(1000));
+    DeviceRecord first;
+    ASSERT_EQ(LibraryOver(probe)->GetDriveDetails(0, 0, 0, &first), 0u);
+    const size_t inquiries = CountInquiries(probe->Log());
+    ASSERT_GT(inquiries, 0u);
+    EXPECT_EQ(std::string(first.serialNumber, 8), "LJ123456");
+
+    auto machine = MachineFor(SwappedDisk(inquiries));
+    auto library = LibraryOver(machine);
+    ASSERT_EQ(library->GetDriveDetails(0, 0, 0, &first), 0u);
+    EXPECT_EQ(std::string(first.inquiryId, 24), "SEAGATE ST39102LW       ");
+
+    machine->AdvanceSeconds(31);
+    DeviceRecord again;
+    std::memset(&again, 0xEE, sizeof again);
+    ASSERT_EQ(library->GetDriveDetails(0, 0, 0, &again), 0u);
+    EXPECT_EQ(std::string(again.inquiryId, 24), "IBM     DDYS-T18350N    ");
+    // What the disk did not send reads as blanks, never as the old disk's serial.
+    EXPECT_EQ(std::string(again.serialNumber, 8), "ZX98    ");
+    EXPECT_EQ(std::string(again.revision, 4), "S96H");
+    EXPECT_EQ(uint32_t{again.sizeMB}, 1023u);
+
+    auto fresh = LibraryOver(machine);
+    DeviceRecord now;
+    ASSERT_EQ(fresh->GetDriveDetails(0, 0, 0, &now), 0u);
+    EXPECT_TRUE(SameBytes(again, now));
 }
 
 } // namespace

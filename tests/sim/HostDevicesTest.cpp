@@ -273,7 +273,7 @@ TEST(HostDevices, DescriptionRefusals)
         {R"({"ports": [{"buses": [{"devices": [{"target": 0, "type": "disk", "faults": [
                 {"busy": true, "status": 2}]}]}]}]})",
          "/ports/0/buses/0/devices/0/faults/0: give one of \"status\"/\"sense\", \"busy\", \"hostError\", "
-         "\"vanish\""},
+         "\"vanish\", \"dataHex\""},
         {R"({"ports": [{"buses": [{"devices": [{"target": 0, "type": "disk", "faults": [{"vanish": false}]}]}]}]})",
          "/ports/0/buses/0/devices/0/faults/0/vanish: \"vanish\" is true when given"},
         {R"({"ports": [{"buses": [{"devices": [{"target": 0, "type": "disk", "hostPath": false, "number": 2}]}]}]})",
