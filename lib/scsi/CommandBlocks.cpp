@@ -3,6 +3,7 @@
 #include "common/Bytes.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace veldrane {
 
@@ -35,6 +36,21 @@ constexpr LengthRule kRules[] = {
     {0x3B, Field::Bytes6To8},       {0x3C, Field::Bytes6To8},       {0xA0, Field::Bytes6To9}, {0xA3, Field::Bytes6To9},
     {0xA4, Field::Bytes6To9},
 };
+
+// The rule of each operation code, found in one step: 0 for none, else the
+// rule's index + 1.
+struct RuleIndex {
+    uint8_t slot[256] = {};
+};
+
+constexpr RuleIndex IndexRules()
+{
+    RuleIndex index;
+    for (size_t i = 0; i < std::size(kRules); ++i) index.slot[kRules[i].opcode] = static_cast<uint8_t>(i + 1);
+    return index;
+}
+
+constexpr RuleIndex kRuleIndex = IndexRules();
 
 constexpr uint32_t kBlockSize = 512;
 
@@ -154,9 +170,8 @@ uint32_t DataPhaseLength(const uint8_t* cdb, uint32_t cdbLength)
     if (cdb == nullptr || cdbLength == 0 || cdbLength > kMaxCdbLength) return 0;
     uint8_t b[kMaxCdbLength] = {};
     std::memcpy(b, cdb, cdbLength);
-    for (const LengthRule& rule : kRules) {
-        if (rule.opcode != b[0]) continue;
-        switch (rule.field) {
+    if (const uint8_t slot = kRuleIndex.slot[b[0]]) {
+        switch (kRules[slot - 1].field) {
         case Field::Byte4Blocks:
             return b[4] * kBlockSize;
         case Field::Bytes2To4:
