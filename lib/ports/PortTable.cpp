@@ -15,6 +15,9 @@ namespace {
 
 constexpr uint32_t kDriverValueSize = 80;
 constexpr uint32_t kSubkeyNameSize = 256;
+// A bus number (the path id of a SCSI address) is one byte: no port has more
+// buses, whatever keys its registry lists.
+constexpr uint32_t kMaxBuses = 256;
 constexpr char kInitiatorPrefix[] = "Initiator ID ";
 constexpr char kUnknownName[] = "???";
 
@@ -84,7 +87,7 @@ bool PortTable::ReadPort(uint32_t port, Status* error)
     if (*error != 0) return false;
 
     uint32_t buses = 0;
-    for (;; ++buses) {
+    for (; buses < kMaxBuses; ++buses) {
         char busName[32];
         std::snprintf(busName, sizeof busName, "Scsi Bus %u", buses);
         ScopedKey bus(host_);

@@ -47,7 +47,7 @@ TEST(FuzzCorpus, EveryTargetHasACorpusAndEveryCorpusATarget)
     std::set<std::string> targets;
     for (const auto& [name, function] : Targets()) targets.insert(name);
     EXPECT_EQ(folders, targets);
-    EXPECT_GE(targets.size(), 18u);
+    EXPECT_GE(targets.size(), 24u);
 }
 
 TEST(FuzzCorpus, EveryInputRunsThroughItsTarget)

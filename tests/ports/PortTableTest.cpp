@@ -60,6 +60,27 @@ TEST(PortTable, SixteenPortsAtMost)
     EXPECT_EQ(std::count(opened.begin(), opened.end(), PortKey(16)), 0);
 }
 
+TEST(PortTable, BusesCountedUpTo256)
+{
+    // A bus number is one byte: a registry that lists more bus keys than
+    // that is not followed beyond "Scsi Bus 255".
+    std::string keys;
+    for (int n = 0; n < 300; ++n) {
+        keys += n ? "," : "";
+        keys += R"({"key": "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0\\Scsi Bus )";
+        keys += std::to_string(n);
+        keys += R"("})";
+    }
+    auto machine = MachineFor(R"({"ports": [{"driver": "aic78xx"}], "registry": [)" + keys + "]}");
+    auto library = LibraryOver(machine);
+    PortRecord record;
+    ASSERT_TRUE(library->Ports().GetPortRecord(0, &record));
+    EXPECT_EQ(record.busCount, 256u);
+    auto opened = PathsOf(*machine, sim::Operation::RegistryOpen);
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), PortKey(0) + "\\Scsi Bus 255"), 1);
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), PortKey(0) + "\\Scsi Bus 256"), 0);
+}
+
 TEST(PortTable, NoPortZeroGivesTheRegistryErrorEveryTime)
 {
     auto machine = MachineFor(R"({"ports": [{"number": 1, "driver": "aic78xx"}]})");
