@@ -168,8 +168,8 @@ TEST(AmiController, DataOutTravelsFromItsBusAddress)
 TEST(AmiController, DataOutLengthComesBackAsTheBytesTheDiskTook)
 {
     auto machine = MachineFor(R"({"ports": [{"driver": "mraid35x", "buses": [{}, {}],
-      "controller": {"family": "ami", "members": [{"channel": 1, "target": 2, "type": "disk",
-        "capacityBlocks": 1000, "faults": [{"opcode": "0x15", "times": 1, "shortTransfer": 2}]}]}}]})");
+      "controller": {"family": "ami", "members": [)" +
+                              testing::kShortTransferMember + "]}}]}");
     ASSERT_TRUE(machine);
     const struct Row {
         const char* what;

@@ -173,8 +173,8 @@ TEST(FiberArray, AMemberTakesAnImageThroughTheArray)
 TEST(FiberArray, AMembersShortTransferShowsInDataTransferLength)
 {
     auto machine = MachineFor(R"({"ports": [{"driver": "vestak", "initiatorId": 7, "buses": [{}],
-      "controller": {"family": "fiber", "members": [{"channel": 1, "target": 2, "type": "disk",
-        "capacityBlocks": 1000, "faults": [{"opcode": "0x15", "times": 1, "shortTransfer": 2}]}]}}]})");
+      "controller": {"family": "fiber", "members": [)" +
+                              testing::kShortTransferMember + "]}}]}");
     ASSERT_TRUE(machine);
     const struct Row {
         const char* what;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "common/Bytes.h"
+#include "sim/DeviceTestCalls.h"
 #include "sim/Machine.h"
 #include "sim/RequestText.h"
 #include "support/Hex.h"
@@ -117,8 +118,8 @@ TEST(IdacController, RequestsRunOnTheDiskAtTheirAddress)
 TEST(IdacController, DataOutLengthComesBackAsTheBytesTheDiskTook)
 {
     auto machine = MachineFor(R"({"ports": [{"driver": "zqn", "buses": [{}], "controller": {"family": "idac",
-      "members": [{"channel": 0, "target": 1, "type": "disk", "capacityBlocks": 1000,
-                   "faults": [{"opcode": "0x15", "times": 1, "shortTransfer": 2}]}]}}]})");
+      "members": [)" + testing::kShortTransferMember +
+                              "]}}]}");
     ASSERT_TRUE(machine);
     const Machine::Handle handle = OpenDriver(*machine, "\\\\.\\ZQN0");
     const struct Row {
@@ -134,6 +135,8 @@ TEST(IdacController, DataOutLengthComesBackAsTheBytesTheDiskTook)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         DriverCall call(*machine, row.cdb, 0x00010088, 4);
+        call.buffer[5] = 1; // channel
+        call.buffer[6] = 2; // target
         uint32_t returned = 0;
         ASSERT_EQ(machine->Control(handle, kDriverCode, call.buffer.data(), 64, call.buffer.data(), 64, &returned), 0u);
         EXPECT_EQ(call.buffer[3], 1) << "completion";

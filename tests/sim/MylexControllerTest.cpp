@@ -268,8 +268,8 @@ TEST(MylexController, RequestFaults)
 TEST(MylexController, DataOutTransferLengthComesBackAsTheBytesTheDiskTook)
 {
     auto machine = MachineFor(R"({"ports": [{"driver": "dac960nt", "initiatorId": 7, "buses": [{}, {}],
-      "controller": {"family": "mylex", "members": [{"channel": 1, "target": 2, "type": "disk",
-        "capacityBlocks": 1000, "faults": [{"opcode": "0x15", "times": 1, "shortTransfer": 2}]}]}}]})");
+      "controller": {"family": "mylex", "members": [)" +
+                              testing::kShortTransferMember + "]}}]}");
     ASSERT_TRUE(machine);
     const ByteVector modeSelect = {0x15, 0x10, 0, 0, 4, 0};
     const struct Row {
