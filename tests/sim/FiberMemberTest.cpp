@@ -178,7 +178,7 @@ TEST(FiberArray, AMembersShortTransferShowsInDataTransferLength)
     ASSERT_TRUE(machine);
     const struct Row {
         const char* what;
-        const char* cdb;
+        const char* vendor; // the vendor command 21h that carries it
         uint8_t status;
         uint32_t moved;
     } rows[] = {
@@ -190,7 +190,7 @@ TEST(FiberArray, AMembersShortTransferShowsInDataTransferLength)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const Answer answer = Send(*machine, {Vendor(row.cdb), ByteVector(4, 0), 0});
+        const Answer answer = Send(*machine, {Vendor(row.vendor), ByteVector(4, 0), 0});
         ASSERT_EQ(answer.result, 0u);
         EXPECT_EQ(answer.status, row.status);
         EXPECT_EQ(answer.moved, row.moved);
