@@ -1,6 +1,7 @@
 #include "adapters/Adapter.h"
 
 #include "common/Allocator.h"
+#include "common/Bytes.h"
 #include "common/Status.h"
 #include "common/Text.h"
 #include "ports/PortTable.h"
@@ -18,6 +19,22 @@ constexpr uint32_t kControllerDataLengthByte = 20;
 // The standard INQUIRY data that InquiryProbe asks for and leaves in the data area.
 constexpr uint8_t kProbeInquiryLength = 240;
 } // namespace
+
+Status DataOutResult(Status result, uint32_t asked, const uint8_t* reply, uint32_t returned, uint32_t countOffset,
+                     uint32_t countWidth)
+{
+    if (result != status::kOk || reply == nullptr) return result;
+    if (uint64_t{countOffset} + countWidth > returned) return result;
+    uint32_t moved = 0;
+    if (countWidth == sizeof(uint16_t)) {
+        moved = ReadLe16(reply + countOffset);
+    } else if (countWidth == sizeof(uint32_t)) {
+        moved = ReadLe32(reply + countOffset);
+    } else {
+        return result;
+    }
+    return moved < asked ? Status(status::kIoDevice) : result;
+}
 
 Adapter::Adapter(const AdapterContext& context, uint32_t port, uint32_t transferSize)
     : context_(context), handle_(context.host), portNumber_(port)

@@ -30,6 +30,16 @@ constexpr uint32_t kHazardNone = 0;
 constexpr uint32_t kHazardSet = 1;
 constexpr uint32_t kHazardUnknown = 9;
 
+// The result of a data-out command whose data phase asked for `asked` bytes
+// and whose reply (of which `returned` bytes came back) holds the count of
+// bytes that moved: a little-endian field of countWidth bytes (2 or 4) at
+// countOffset. A device that answered GOOD but took fewer bytes than asked did
+// not receive its data: the command fails with 1117 (ERROR_IO_DEVICE). A count
+// equal to or above the request leaves the result, and so does a reply that
+// stops short of its count (the field is then as the request had it).
+Status DataOutResult(Status result, uint32_t asked, const uint8_t* reply, uint32_t returned, uint32_t countOffset,
+                     uint32_t countWidth);
+
 class Adapter {
 public:
     Adapter(const AdapterContext& context, uint32_t port, uint32_t transferSize);
@@ -45,6 +55,8 @@ public:
     virtual uint8_t* GetBuffer(uint32_t allocate);
     virtual Status GetControllerData(uint8_t** data, uint32_t* length);
     virtual Status CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength);
+    // Every family answers 1117 for a command out that the device answered
+    // GOOD but took in part (DataOutResult).
     virtual Status CommandOut(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength);
     virtual Status QuerySmart(uint8_t channel, uint8_t target, uint32_t* state);
 

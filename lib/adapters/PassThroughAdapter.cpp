@@ -1,6 +1,9 @@
 #include "adapters/PassThroughAdapter.h"
 
 #include "windows/ControlCodes.h"
+#include "windows/Records.h"
+
+#include <cstddef>
 
 namespace veldrane {
 
@@ -30,7 +33,12 @@ Status PassThroughAdapter::SendPassThrough(const PassThroughRequest& request)
     uint32_t returned = 0;
     const Status result = handle_.Control(win::kIoctlScsiPassThrough, raw, inSize, outSize, &returned);
     BoundPassThroughSense(raw, returned, result == status::kOk);
-    return result == status::kOk ? Status(PassThroughStatus(raw)) : result;
+    const Status answered = result == status::kOk ? Status(PassThroughStatus(raw)) : result;
+    if (request.dataIn) return answered;
+    // The port driver reports in DataTransferLength how much of the data the
+    // device took.
+    return DataOutResult(answered, request.transferLength, raw, returned,
+                         offsetof(win::ScsiPassThrough, dataTransferLength), sizeof(uint32_t));
 }
 
 } // namespace veldrane

@@ -27,8 +27,9 @@ public:
 protected:
     // Sends the request on the open handle through the transfer buffer (the
     // data of a command out already in its data area): the host's error, or
-    // else the device's status byte. The sense length is bounded by what the
-    // host returned.
+    // else the device's status byte; 1117 for a command out the device
+    // answered GOOD but took in part (DataTransferLength below the request).
+    // The sense length is bounded by what the host returned.
     Status SendPassThrough(const PassThroughRequest& request);
 };
 

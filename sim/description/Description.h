@@ -53,6 +53,9 @@ struct FaultSpec {
     std::optional<uint32_t> hostError; // instead of an answer: the control call fails with this error
     bool vanish = false;               // the device stops answering from this command on
     std::optional<Bytes> data;         // instead of its own answer: GOOD with these data-in bytes
+    // The command runs with at most this many bytes of its data phase (the
+    // first of its data out, or room for as many data in) and answers GOOD.
+    std::optional<uint32_t> shortTransfer;
 };
 
 // ATA failure prediction of an IDE disk: the output registers its SMART

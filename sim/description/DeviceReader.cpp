@@ -36,15 +36,18 @@ uint8_t ReadDeviceType(const JsonNode& node)
 
 FaultSpec ReadFault(const JsonNode& node)
 {
-    node.ExpectObject({"opcode", "after", "times", "status", "sense", "busy", "hostError", "vanish", "dataHex"});
+    node.ExpectObject(
+        {"opcode", "after", "times", "status", "sense", "busy", "hostError", "vanish", "dataHex", "shortTransfer"});
     FaultSpec fault;
     if (auto opcode = node.Optional("opcode")) fault.opcode = ReadOpcode(*opcode);
     if (auto after = node.Optional("after")) fault.after = after->Unsigned(0, 0xFFFFFFFFu);
     if (auto times = node.Optional("times")) fault.times = times->Unsigned(1, 0xFFFFFFFFu);
     size_t kinds = (node.Has("busy") ? 1 : 0) + (node.Has("hostError") ? 1 : 0) + (node.Has("vanish") ? 1 : 0) +
-                   (node.Has("dataHex") ? 1 : 0) + (node.Has("status") || node.Has("sense") ? 1 : 0);
+                   (node.Has("dataHex") ? 1 : 0) + (node.Has("shortTransfer") ? 1 : 0) +
+                   (node.Has("status") || node.Has("sense") ? 1 : 0);
     if (kinds != 1) {
-        node.Fail("give one of \"status\"/\"sense\", \"busy\", \"hostError\", \"vanish\", \"dataHex\"");
+        node.Fail("give one of \"status\"/\"sense\", \"busy\", \"hostError\", \"vanish\", \"dataHex\", "
+                  "\"shortTransfer\"");
     }
     if (auto vanish = node.Optional("vanish")) {
         if (!vanish->Bool()) vanish->Fail("\"vanish\" is true when given");
@@ -56,6 +59,10 @@ FaultSpec ReadFault(const JsonNode& node)
     }
     if (auto data = node.Optional("dataHex")) {
         fault.data = data->Hex();
+        fault.status = 0; // GOOD
+    }
+    if (auto bytes = node.Optional("shortTransfer")) {
+        fault.shortTransfer = bytes->Unsigned(0, 0xFFFFFFFFu);
         fault.status = 0; // GOOD
     }
     if (auto error = node.Optional("hostError")) fault.hostError = error->Unsigned(1, 0xFFFFFFFFu);

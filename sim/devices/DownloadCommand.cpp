@@ -6,7 +6,10 @@
 // (ILLEGAL REQUEST, INVALID FIELD IN PARAMETER LIST, on the command that
 // completed it); a taken image makes the device become ready for its
 // activation time, and it then reports the image's revision. An image that is
-// refused or does not arrive whole leaves the old firmware in place.
+// refused or does not arrive whole leaves the old firmware in place. A segment
+// with fewer bytes than its parameter list length is not received at all (nor
+// after a short transfer, which answers GOOD all the same): the image keeps
+// its earlier bytes and misses that part.
 #include <algorithm>
 #include <string>
 

@@ -152,6 +152,36 @@ CommandOutcome FaultOutcome(const FaultSpec& fault, uint32_t room)
     return outcome;
 }
 
+// The device's own answer to the command.
+CommandOutcome Answer(Command& command)
+{
+    const uint8_t opcode = command.cdb[kOpcode];
+    const CommandRow* row = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                         [opcode](const CommandRow& r) { return r.opcode == opcode; });
+    if (row == std::end(kCommands) || !row->has(command.Device())) {
+        return CheckCondition(scsi::sense::kIllegalRequest, scsi::asc::kInvalidOpcode);
+    }
+    if (std::optional<CommandOutcome> refusal = Refusal(command, row->needs)) return *refusal;
+    return row->handler(command);
+}
+
+// A short transfer: the command runs with the first `bytes` of its data out,
+// or room for at most that many data-in bytes, and answers GOOD whatever it
+// made of them. A command whose data out arrived short therefore did without
+// it: a download segment that arrives short is not received.
+CommandOutcome ShortTransfer(DeviceUnit& unit, const Bytes& block, const Bytes& dataOut, uint32_t room, uint64_t now,
+                             uint32_t bytes)
+{
+    const size_t arrivedBytes = std::min(dataOut.size(), size_t{bytes});
+    const Bytes arrived(dataOut.begin(), dataOut.begin() + static_cast<std::ptrdiff_t>(arrivedBytes));
+    Command command{unit, block, arrived, std::min(room, bytes), now};
+    CommandOutcome outcome = Answer(command);
+    outcome.status = kStatusGood;
+    outcome.sense.clear();
+    outcome.taken = static_cast<uint32_t>(arrivedBytes);
+    return outcome;
+}
+
 } // namespace
 
 Bytes FixedSense(uint8_t key, uint8_t asc, uint8_t ascq)
@@ -232,9 +262,15 @@ bool MediumReady(DeviceUnit& unit, uint64_t now)
            now >= unit.state.readyAt;
 }
 
+uint32_t DataOutMoved(const CommandOutcome& outcome, uint32_t sent)
+{
+    if (outcome.status != kStatusGood) return 0;
+    return outcome.taken ? std::min(*outcome.taken, sent) : sent;
+}
+
 CommandOutcome RunCommand(DeviceUnit& unit, const Bytes& cdb, const Bytes& dataOut, uint32_t room, uint64_t now)
 {
-    const CommandOutcome vanished{status::kSemTimeout, kStatusGood, {}, {}};
+    const CommandOutcome vanished{status::kSemTimeout, kStatusGood, {}, {}, {}};
     if (unit.Vanished()) return vanished;
     ++unit.commands;
     Settle(unit.state, *unit.described, now);
@@ -242,23 +278,20 @@ CommandOutcome RunCommand(DeviceUnit& unit, const Bytes& cdb, const Bytes& dataO
     if (block.size() < kCdbRoom) block.resize(kCdbRoom, 0);
     const uint8_t opcode = block[kOpcode];
 
-    Command command{unit, block, dataOut, room, now};
-    const CommandRow* row = std::find_if(std::begin(kCommands), std::end(kCommands),
-                                         [opcode](const CommandRow& r) { return r.opcode == opcode; });
     CommandOutcome outcome;
-    if (const FaultSpec* fault = TakeFault(unit, opcode)) {
-        if (fault->vanish) {
-            // Gone before the command ran: it does nothing, and nothing answers from now on.
-            unit.vanishedByFault = true;
-            return vanished;
-        }
+    const FaultSpec* fault = TakeFault(unit, opcode);
+    if (fault != nullptr && fault->vanish) {
+        // Gone before the command ran: it does nothing, and nothing answers from now on.
+        unit.vanishedByFault = true;
+        return vanished;
+    }
+    if (fault != nullptr && fault->shortTransfer) {
+        outcome = ShortTransfer(unit, block, dataOut, room, now, *fault->shortTransfer);
+    } else if (fault != nullptr) {
         outcome = FaultOutcome(*fault, room);
-    } else if (row == std::end(kCommands) || !row->has(*unit.described)) {
-        outcome = CheckCondition(scsi::sense::kIllegalRequest, scsi::asc::kInvalidOpcode);
-    } else if (std::optional<CommandOutcome> refusal = Refusal(command, row->needs)) {
-        outcome = *refusal;
     } else {
-        outcome = row->handler(command);
+        Command command{unit, block, dataOut, room, now};
+        outcome = Answer(command);
     }
     // The sense of a CHECK CONDITION stays until the next command.
     unit.sense = outcome.status == kStatusCheckCondition ? outcome.sense : Bytes{};

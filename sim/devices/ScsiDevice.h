@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "sim/Bytes.h"
 #include "sim/devices/DeviceUnit.h"
@@ -26,7 +27,14 @@ struct CommandOutcome {
     uint8_t status = kStatusGood;
     Bytes data;  // data-in bytes, at most the room given
     Bytes sense; // with a CHECK CONDITION: the sense data
+    // Data out: how many of the bytes sent the device took, when a short
+    // transfer cut them; absent: all of them.
+    std::optional<uint32_t> taken;
 };
+
+// The data-out bytes a command moved of the `sent` ones: all of them when the
+// device answered GOOD (fewer after a short transfer), none otherwise.
+uint32_t DataOutMoved(const CommandOutcome& outcome, uint32_t sent);
 
 // Runs one command at now, the machine's virtual time in milliseconds since it
 // started. dataOut: the bytes the host sends; room: how many data-in bytes the

@@ -91,8 +91,9 @@ uint32_t PassThrough(MachineState& state, const DeviceName& device, ControlCall&
     if (dataIn) {
         moved = static_cast<uint32_t>(outcome.data.size());
         std::copy(outcome.data.begin(), outcome.data.end(), call.out + block.dataBufferOffset);
-    } else if (dataOut && outcome.status == kStatusGood) {
-        moved = length;
+    } else if (dataOut) {
+        // The port driver tells how much of the data the device took.
+        moved = DataOutMoved(outcome, length);
     }
     reply.dataTransferLength = moved;
     StoreRecord(call.out, reply);

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace veldrane {
 namespace {
@@ -85,6 +87,43 @@ TEST(Adapter, BaseRefusesDeviceWork)
     EXPECT_EQ(adapter.GetControllerData(&data, &length), 0u); // no buffer yet
     ASSERT_NE(adapter.GetBuffer(1), nullptr);
     EXPECT_EQ(adapter.GetControllerData(&data, &length), 1u);
+}
+
+// After a data-out command: the count of bytes moved, read from the reply
+// (a SCSI_PASS_THROUGH's 32-bit DataTransferLength at byte 12; a 16-bit count
+// at byte 62, as a Mylex device request carries it), against the data phase.
+TEST(Adapter, DataOutResultComparesTheCountTheReplyReports)
+{
+    const struct Row {
+        const char* what;
+        uint32_t result;
+        uint32_t asked;
+        const char* count; // the count's bytes as they lie in the reply
+        uint32_t offset;
+        uint32_t returned;
+        uint32_t expected;
+    } rows[] = {
+        {"all 512 moved", 0, 512, "00 02 00 00", 12, 44, 0},
+        {"511 of 512", 0, 512, "FF 01 00 00", 12, 44, 1117},
+        {"none of 512", 0, 512, "00 00 00 00", 12, 44, 1117},
+        {"more than asked", 0, 512, "00 04 00 00", 12, 44, 0},
+        {"no data phase", 0, 0, "00 00 00 00", 12, 44, 0},
+        {"the reply ends inside the count", 0, 512, "64 00 00 00", 12, 15, 0},
+        {"the reply ends right behind it", 0, 512, "64 00 00 00", 12, 16, 1117},
+        {"CHECK CONDITION stays", 2, 512, "00 00 00 00", 12, 44, 2},
+        {"a host error stays", 121, 512, "00 00 00 00", 12, 44, 121},
+        {"16 bits: 4095 of 4096", 0, 4096, "FF 0F", 62, 148, 1117},
+        {"16 bits: all 4096", 0, 4096, "00 10", 62, 148, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<uint8_t> reply(148, 0xEE);
+        const std::vector<uint8_t> count = testing::BytesFromHex(row.count);
+        std::copy(count.begin(), count.end(), reply.begin() + row.offset);
+        const auto width = static_cast<uint32_t>(count.size());
+        EXPECT_EQ(DataOutResult(row.result, row.asked, reply.data(), row.returned, row.offset, width).Code(),
+                  row.expected);
+    }
 }
 
 TEST(Adapter, NamesDefaultToTheDriver)

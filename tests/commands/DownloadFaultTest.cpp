@@ -2,7 +2,8 @@
 // every transfer mode the capability flags choose: a fault at the first, a
 // middle or the last chunk leaves the drive on its old firmware with no new
 // image taken, nothing is sent after the chunk that failed, and the export
-// answers the failure.
+// answers the failure; a chunk the drive answered GOOD but took short counts
+// as failed. A raw data-out cut short fails on every family as well.
 #include "DriveFixture.h"
 #include "api/Library.h"
 #include "support/LibraryFixture.h"
@@ -61,6 +62,8 @@ const FaultKind kKinds[] = {
     {"check condition", R"("sense": {"key": 4, "asc": 68})", true},
     {"busy", R"("busy": true)", true},
     {"device vanishes", R"("vanish": true)", false},
+    // GOOD, but the drive took only the first 100 bytes of the chunk.
+    {"short transfer", R"("shortTransfer": 100)", true},
 };
 
 std::string Drive(const Mode& mode, uint32_t imageBytes, const FaultKind& kind, uint32_t failingChunk,
@@ -157,6 +160,48 @@ TEST(DownloadFault, AFailedChunkLeavesTheOldFirmwareOnEveryFamilyAndMode)
                     }
                 }
             }
+        }
+    }
+}
+
+// A raw data-out of 512 bytes (WRITE BUFFER, mode 5, list length 000200h) to
+// a drive that answers GOOD: one whose reply tells fewer bytes moved than the
+// 512 asked fails with 1117 (ERROR_IO_DEVICE) and takes no image; one that
+// tells all 512 succeeds and takes it. The 512 bytes reach the port either way.
+TEST(DownloadFault, ARawDataOutCutShortFailsOnEveryFamily)
+{
+    const uint8_t writeBuffer[10] = {0x3B, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00};
+    const std::vector<uint8_t> image = RevisionImage(512);
+    const Mode& single = kModes[2];
+    const struct Cut {
+        const char* json;
+        uint32_t status;
+        bool taken;
+    } cuts[] = {
+        {R"("shortTransfer": 0)", 1117, false},
+        {R"("shortTransfer": 511)", 1117, false},
+        {R"("shortTransfer": 512)", 0, true},
+    };
+    for (const Family& family : kFamilies) {
+        const uint8_t channel = family.controller != nullptr ? 1 : 0;
+        for (const Cut& cut : cuts) {
+            SCOPED_TRACE(std::string(family.name) + ", " + cut.json);
+            const FaultKind kind{"short transfer", cut.json, true};
+            auto machine = MachineFor(Description(family, Drive(single, 512, kind, 0, family), single));
+            ASSERT_TRUE(machine);
+            auto library = LibraryOver(machine);
+
+            EXPECT_EQ(library->SendDeviceData(0, channel, 2, writeBuffer, 10, image.data(), 512), cut.status);
+            std::vector<std::vector<uint8_t>> sent;
+            for (const sim::Request& request : RequestsOf(*machine, sim::Operation::Control)) {
+                if (request.direction == sim::DataDirection::Out) sent.push_back(sim::DataSent(request));
+            }
+            ASSERT_EQ(sent.size(), 1u) << "one data-out, not repeated";
+            EXPECT_TRUE(sent[0] == image) << "the caller's 512 bytes went out whole";
+            std::vector<uint8_t> received;
+            const bool taken = family.controller != nullptr ? machine->MemberImage(0, channel, 2, &received)
+                                                            : machine->AssembledImage(0, 0, 2, 0, &received);
+            EXPECT_EQ(taken, cut.taken);
         }
     }
 }

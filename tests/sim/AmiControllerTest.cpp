@@ -161,6 +161,35 @@ TEST(AmiController, DataOutTravelsFromItsBusAddress)
                                        "direction=out transfer=12 data-crc32=3DCFC6A6 result=0");
 }
 
+// The data length of a data-out pass-through (bytes 92-95) comes back as the
+// bytes the disk took: 2 of the 4-byte MODE SELECT(6) header after a short
+// transfer that the disk answers GOOD, then all 4; none for a command it
+// refused.
+TEST(AmiController, DataOutLengthComesBackAsTheBytesTheDiskTook)
+{
+    auto machine = MachineFor(R"({"ports": [{"driver": "mraid35x", "buses": [{}, {}],
+      "controller": {"family": "ami", "members": [)" +
+                              testing::kShortTransferMember + "]}}]}");
+    ASSERT_TRUE(machine);
+    const struct Row {
+        const char* what;
+        const char* cdb;
+        uint8_t status;
+        const char* dataLength;
+    } rows[] = {
+        {"MODE SELECT(6) cut to 2 bytes", "15 10 00 00 04 00", 0x00, "02 00 00 00"},
+        {"MODE SELECT(6) whole", "15 10 00 00 04 00", 0x00, "04 00 00 00"},
+        {"WRITE BUFFER to a disk without firmware", "3B 05 00 00 00 00 00 00 04 00", 0x02, "00 00 00 00"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Answer answer = Call(*machine, PassThrough(1, 1, 2, row.cdb, 4, 100), 100);
+        ASSERT_EQ(answer.result, 0u);
+        EXPECT_EQ(answer.out[29], row.status);
+        EXPECT_EQ(Hex(Slice(answer.out, 92, 4)), row.dataLength);
+    }
+}
+
 TEST(AmiController, RequestsItDoesNotTake)
 {
     auto machine = MachineFor(Controller(""));

@@ -61,6 +61,12 @@ inline uint32_t GetLe32(const ByteVector& bytes, size_t at)
            uint32_t{bytes[at + 3]} << 24;
 }
 
+// A disk behind a controller, at channel 1 target 2, whose first MODE
+// SELECT(6) runs with only 2 bytes of its data out and answers GOOD (a short
+// transfer): an element of a controller's "members".
+inline const std::string kShortTransferMember = R"({"channel": 1, "target": 2, "type": "disk",
+  "capacityBlocks": 1000, "faults": [{"opcode": "0x15", "times": 1, "shortTransfer": 2}]})";
+
 inline ByteVector PassThroughBlock(const PassThroughFields& f)
 {
     ByteVector block(44, 0);

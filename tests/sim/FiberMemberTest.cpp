@@ -167,5 +167,35 @@ TEST(FiberArray, AMemberTakesAnImageThroughTheArray)
     }
 }
 
+// A member's short transfer through the array: the reply's DataTransferLength
+// is the bytes the member took, 2 of the 4-byte MODE SELECT(6) header, with
+// GOOD; then all 4; none for a command the member refused.
+TEST(FiberArray, AMembersShortTransferShowsInDataTransferLength)
+{
+    auto machine = MachineFor(R"({"ports": [{"driver": "vestak", "initiatorId": 7, "buses": [{}],
+      "controller": {"family": "fiber", "members": [)" +
+                              testing::kShortTransferMember + "]}}]}");
+    ASSERT_TRUE(machine);
+    const struct Row {
+        const char* what;
+        const char* vendor; // the vendor command 21h that carries it
+        uint8_t status;
+        uint32_t moved;
+    } rows[] = {
+        // Row 00h: MODE SELECT(6) 15 10 00 00 04 00 of the member at 12h.
+        {"MODE SELECT(6) cut to 2 bytes", "21 10 15 12 00 00 00 00 04 00 00 00 04 00 00 00", 0, 2},
+        {"MODE SELECT(6) whole", "21 10 15 12 00 00 00 00 04 00 00 00 04 00 00 00", 0, 4},
+        // Row 1Ch: WRITE BUFFER mode 5 of 4 bytes; the member has no firmware.
+        {"WRITE BUFFER to a disk without firmware", "21 05 3B 12 00 00 00 00 04 00 00 00 04 00 00 00", 2, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Answer answer = Send(*machine, {Vendor(row.vendor), ByteVector(4, 0), 0});
+        ASSERT_EQ(answer.result, 0u);
+        EXPECT_EQ(answer.status, row.status);
+        EXPECT_EQ(answer.moved, row.moved);
+    }
+}
+
 } // namespace
 } // namespace veldrane::sim

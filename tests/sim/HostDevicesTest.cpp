@@ -273,7 +273,14 @@ TEST(HostDevices, DescriptionRefusals)
         {R"({"ports": [{"buses": [{"devices": [{"target": 0, "type": "disk", "faults": [
                 {"busy": true, "status": 2}]}]}]}]})",
          "/ports/0/buses/0/devices/0/faults/0: give one of \"status\"/\"sense\", \"busy\", \"hostError\", "
-         "\"vanish\", \"dataHex\""},
+         "\"vanish\", \"dataHex\", \"shortTransfer\""},
+        {R"({"ports": [{"buses": [{"devices": [{"target": 0, "type": "disk", "faults": [
+                {"shortTransfer": 0, "dataHex": "00"}]}]}]}]})",
+         "/ports/0/buses/0/devices/0/faults/0: give one of \"status\"/\"sense\", \"busy\", \"hostError\", "
+         "\"vanish\", \"dataHex\", \"shortTransfer\""},
+        {R"({"ports": [{"buses": [{"devices": [{"target": 0, "type": "disk", "faults": [
+                {"shortTransfer": -1}]}]}]}]})",
+         "/ports/0/buses/0/devices/0/faults/0/shortTransfer: value -1 is out of range 0..4294967295"},
         {R"({"ports": [{"buses": [{"devices": [{"target": 0, "type": "disk", "faults": [{"vanish": false}]}]}]}]})",
          "/ports/0/buses/0/devices/0/faults/0/vanish: \"vanish\" is true when given"},
         {R"({"ports": [{"buses": [{"devices": [{"target": 0, "type": "disk", "hostPath": false, "number": 2}]}]}]})",

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "common/Bytes.h"
+#include "sim/DeviceTestCalls.h"
 #include "sim/Machine.h"
 #include "sim/RequestText.h"
 #include "support/Hex.h"
@@ -109,6 +110,39 @@ TEST(IdacController, RequestsRunOnTheDiskAtTheirAddress)
     EXPECT_EQ(nobody.buffer[3], 10);
     EXPECT_EQ(DescribeRequest(machine->Log().back()),
               "control path=\"\\\\.\\ZQN0\" code=0x4204C cdb=[00 00 00 00 00 00] direction=none result=0");
+}
+
+// The data length of a data-out request (bytes 16-19) comes back as the bytes
+// the disk took: 2 of the 4-byte MODE SELECT(6) header after a short transfer
+// that the disk answers GOOD, then all 4; none for a command it refused.
+TEST(IdacController, DataOutLengthComesBackAsTheBytesTheDiskTook)
+{
+    auto machine = MachineFor(R"({"ports": [{"driver": "zqn", "buses": [{}], "controller": {"family": "idac",
+      "members": [)" + testing::kShortTransferMember +
+                              "]}}]}");
+    ASSERT_TRUE(machine);
+    const Machine::Handle handle = OpenDriver(*machine, "\\\\.\\ZQN0");
+    const struct Row {
+        const char* what;
+        std::vector<uint8_t> cdb;
+        uint8_t status;
+        const char* dataLength;
+    } rows[] = {
+        {"MODE SELECT(6) cut to 2 bytes", {0x15, 0x10, 0, 0, 4, 0}, 0, "02 00 00 00"},
+        {"MODE SELECT(6) whole", {0x15, 0x10, 0, 0, 4, 0}, 0, "04 00 00 00"},
+        {"WRITE BUFFER to a disk without firmware", {0x3B, 0x05, 0, 0, 0, 0, 0, 0, 4, 0}, 2, "00 00 00 00"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        DriverCall call(*machine, row.cdb, 0x00010088, 4);
+        call.buffer[5] = 1; // channel
+        call.buffer[6] = 2; // target
+        uint32_t returned = 0;
+        ASSERT_EQ(machine->Control(handle, kDriverCode, call.buffer.data(), 64, call.buffer.data(), 64, &returned), 0u);
+        EXPECT_EQ(call.buffer[3], 1) << "completion";
+        EXPECT_EQ(call.buffer[4], row.status);
+        EXPECT_EQ(Hex(&call.buffer[16], 4), row.dataLength);
+    }
 }
 
 TEST(IdacController, MalformedRequestsAnswer87)

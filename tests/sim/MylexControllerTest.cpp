@@ -261,6 +261,37 @@ TEST(MylexController, RequestFaults)
     }
 }
 
+// The transfer length of a data-out device request (bytes 62-63) comes back
+// as the bytes the disk took: 2 of the 4-byte MODE SELECT(6) header after a
+// short transfer that the disk answers GOOD, then all 4; none for a command
+// it refused.
+TEST(MylexController, DataOutTransferLengthComesBackAsTheBytesTheDiskTook)
+{
+    auto machine = MachineFor(R"({"ports": [{"driver": "dac960nt", "initiatorId": 7, "buses": [{}, {}],
+      "controller": {"family": "mylex", "members": [)" +
+                              testing::kShortTransferMember + "]}}]}");
+    ASSERT_TRUE(machine);
+    const ByteVector modeSelect = {0x15, 0x10, 0, 0, 4, 0};
+    const struct Row {
+        const char* what;
+        ByteVector cdb;
+        uint16_t status;
+        const char* transferLength;
+    } rows[] = {
+        {"MODE SELECT(6) cut to 2 bytes", modeSelect, 0, "02 00"},
+        {"MODE SELECT(6) whole", modeSelect, 0, "04 00"},
+        {"WRITE BUFFER to a disk without firmware", testing::WriteBuffer(5, 0, 0, 4), 2, "00 00"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ByteVector block = DeviceBlock({0x12, 0x82, row.cdb, 4, {0, 0, 0, 0}});
+        const Reply reply = CallMiniport(*machine, block);
+        ASSERT_EQ(reply.result, 0u);
+        EXPECT_EQ(StatusOf(reply), row.status);
+        EXPECT_EQ(Hex(reply.out.data() + 62, 2), row.transferLength);
+    }
+}
+
 TEST(MylexController, ARefusedRequestNeverReachesTheDisk)
 {
     // A whole image under a status fault: the disk receives none of it.

@@ -9,6 +9,7 @@
 
 #include "common/Status.h"
 #include "sim/DeviceTestCalls.h"
+#include "sim/DownloadSteps.h"
 #include "support/LibraryFixture.h"
 
 namespace veldrane::sim {
@@ -321,6 +322,58 @@ TEST(ScsiDevice, FaultsLetTheirFirstMatchingCommandsGoBy)
         EXPECT_EQ(reply.out[2], row.status) << "command " << i;
         EXPECT_EQ(SenseOf(reply), row.sense) << "command " << i;
     }
+}
+
+// A short transfer: the device runs the command with the first N bytes of its
+// data out (or room for N bytes of data in) and answers GOOD, and the port
+// driver writes the bytes moved into DataTransferLength (bytes 12-15). A
+// download segment cut short is not received: the next segment is out of
+// order, and no image is assembled.
+TEST(ScsiDevice, AShortTransferAnswersGoodAndDataTransferLengthTellsTheBytesMoved)
+{
+    auto machine = MachineFor(R"({"ports": [{"buses": [{"devices": [
+        {"target": 0, "type": "disk", "vendor": "SEAGATE", "inquiryLength": 36, "capacityBlocks": 100,
+         "firmware": {"imageBytes": 1024},
+         "faults": [{"opcode": "0x3B", "times": 1, "shortTransfer": 100},
+                    {"opcode": "0x12", "times": 1, "shortTransfer": 8},
+                    {"opcode": "0x15", "shortTransfer": 0}]}]}]}]})");
+    ASSERT_TRUE(machine);
+    const ByteVector first(512, 0x11);
+    const ByteVector second(512, 0x22);
+    const struct Row {
+        const char* what;
+        ByteVector cdb;
+        ByteVector dataOut; // sent when not empty; else room for 36 bytes in
+        uint8_t status;
+        ByteVector sense;
+        const char* transferLength;
+    } rows[] = {
+        {"segment 1 cut to 100 bytes", testing::WriteBuffer(7, 0, 0, 512), first, 0, {}, "64 00 00 00"},
+        {"segment 2: out of order, segment 1 never arrived", testing::WriteBuffer(7, 0, 512, 512), second, 2,
+         Sense(5, 0x24), "00 00 00 00"},
+        {"segment 1 whole", testing::WriteBuffer(7, 0, 0, 512), first, 0, {}, "00 02 00 00"},
+        {"INQUIRY of 36 bytes cut to 8", Inquiry(36), {}, 0, {}, "08 00 00 00"},
+        {"INQUIRY of 36 bytes whole", Inquiry(36), {}, 0, {}, "24 00 00 00"},
+        {"MODE SELECT(6) of a header cut to nothing", {0x15, 0x10, 0, 0, 4, 0}, {0, 0, 0, 0}, 0, {}, "00 00 00 00"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Reply reply;
+        if (row.dataOut.empty()) {
+            reply = Send(*machine, "\\\\.\\PhysicalDrive0", {row.cdb, 1, 36});
+        } else {
+            ByteVector in = PassThroughBlock({row.cdb, 0, static_cast<uint32_t>(row.dataOut.size())});
+            in.resize(64, 0);
+            in.insert(in.end(), row.dataOut.begin(), row.dataOut.end());
+            reply = CallDevice(*machine, "\\\\.\\PhysicalDrive0", kPassThrough, in, 64);
+        }
+        ASSERT_EQ(reply.result, 0u);
+        EXPECT_EQ(reply.out[2], row.status);
+        EXPECT_EQ(SenseOf(reply), row.sense);
+        EXPECT_EQ(Hex(reply.out.data() + 12, 4), row.transferLength);
+    }
+    std::vector<uint8_t> image;
+    EXPECT_FALSE(machine->AssembledImage(0, 0, 0, 0, &image)) << "only segment 1 arrived whole";
 }
 
 TEST(ScsiDevice, VanishedDeviceNoLongerAnswers)

@@ -82,7 +82,11 @@ Status AmiAdapter::Command(uint8_t channel, uint8_t target, const uint8_t* cdb, 
         return result;
     }
     const uint8_t completion = SettleAmiPassThrough(raw, returned);
-    return completion == win::ami::kStatusNoDevice ? Status(status::kDirectAccessHandle) : Status(completion);
+    if (completion == win::ami::kStatusNoDevice) return status::kDirectAccessHandle;
+    if (dataIn) return completion;
+    // The controller reports in the data length how much of the data the disk took.
+    return DataOutResult(completion, length, raw, returned, offsetof(win::ami::PassThroughRequest, dataLength),
+                         sizeof(uint32_t));
 }
 
 } // namespace veldrane

@@ -25,7 +25,9 @@ public:
     // 0x100016 for a block of no bytes or of more than 10, 0x100012 for a
     // transfer beyond the data area, both with nothing sent; else the host's
     // error, 130 when the controller finds no device there (F0h), or the
-    // controller's completion status (AAh when it wrote none).
+    // controller's completion status (AAh when it wrote none); 1117 for a
+    // command out the disk answered GOOD but took in part (the reply's data
+    // length below the data phase).
     Status CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength) override;
     Status CommandOut(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength) override;
 

@@ -11,6 +11,7 @@
 #include "windows/IdacRequests.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace veldrane {
 
@@ -137,7 +138,10 @@ Status IdacAdapter::Command(uint8_t channel, uint8_t target, const uint8_t* cdb,
     const Status result =
         handle_.Control(win::kIoctlIdacRequest, raw, win::idac::kRequestLength, win::idac::kRequestLength, &returned);
     if (result != status::kOk) return result;
-    return IdacOutcome(raw);
+    if (dataIn) return IdacOutcome(raw);
+    // The driver reports in the data length how much of the data the disk took.
+    return DataOutResult(IdacOutcome(raw), length, raw, returned, offsetof(win::idac::DriverRequest, dataLength),
+                         sizeof(uint32_t));
 }
 
 } // namespace veldrane

@@ -37,7 +37,9 @@ public:
     // 110 without the driver device, 8 without a data area, 0x100016 for a
     // block of no bytes or of more than 16, 0x100012 for a transfer beyond the
     // data area (nothing sent); else the host's error, the device status,
-    // 130 when the controller finds no device there, or the completion code.
+    // 130 when the controller finds no device there, or the completion code;
+    // 1117 for a command out the disk answered GOOD but took in part (the
+    // reply's data length below the data phase).
     Status CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength) override;
     Status CommandOut(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength) override;
 

@@ -8,6 +8,7 @@
 #include "scsi/CommandBlocks.h"
 #include "windows/ControlCodes.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace veldrane {
@@ -116,7 +117,11 @@ Status MylexAdapter::DeviceRequest(uint8_t channel, uint8_t target, const uint8_
     if (result != status::kOk) return FromController(result);
     uint16_t completion = 0;
     if (!MylexReplyStatus(raw, returned, &completion)) return status::kIoDevice;
-    return FromController(completion);
+    if (dataIn) return FromController(completion);
+    // The controller reports in the transfer length how much of the data the
+    // disk took.
+    return DataOutResult(FromController(completion), length, raw, returned,
+                         offsetof(MylexDeviceRequest, transferLength), sizeof(uint16_t));
 }
 
 Status MylexAdapter::ControllerCommand(uint8_t command, uint8_t* data, uint32_t length)

@@ -41,7 +41,8 @@ public:
     // device), 0x100012 for a transfer beyond the data area, all with nothing
     // sent; else the controller's completion status (14 and 15, no device at
     // the address, as 130), 1117 when the controller left it unwritten, or the
-    // host's error.
+    // host's error; 1117 too for a command out the disk answered GOOD but
+    // took in part (the reply's transfer length below the data phase).
     Status CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength) override;
     Status CommandOut(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength) override;
 

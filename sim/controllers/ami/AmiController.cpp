@@ -128,7 +128,12 @@ void RunOnDisk(MachineState& state, uint32_t port, PassThroughRequest& request, 
     const auto senseBytes = static_cast<uint32_t>(std::min<size_t>(outcome->sense.size(), kSenseRoom));
     std::copy_n(outcome->sense.begin(), senseBytes, request.sense);
     request.senseLength = static_cast<uint8_t>(senseBytes);
-    if (dataIn) std::copy(outcome->data.begin(), outcome->data.end(), data);
+    if (dataIn) {
+        std::copy(outcome->data.begin(), outcome->data.end(), data);
+    } else {
+        // The data length comes back as the bytes the disk took.
+        request.dataLength = DataOutMoved(*outcome, length);
+    }
 }
 
 uint32_t AnswerPassThrough(MachineState& state, uint32_t port, const AmiControllerSpec& controller, ControlCall& call)

@@ -60,6 +60,9 @@ uint32_t RunRequest(MachineState& state, uint32_t port, DriverRequest& request, 
     request.senseLength = static_cast<uint8_t>(senseBytes);
     if (dataIn && data != nullptr) {
         std::copy_n(outcome.data.begin(), std::min<size_t>(outcome.data.size(), request.dataLength), data);
+    } else if (!dataIn) {
+        // The data length comes back as the bytes the disk took.
+        request.dataLength = DataOutMoved(outcome, request.dataLength);
     }
     return 0;
 }

@@ -125,6 +125,9 @@ uint32_t RunDeviceRequest(MachineState& state, uint32_t port, const ControlCall&
     if (dataIn) {
         std::copy(outcome.data.begin(), outcome.data.end(), reply.bytes.begin() + device::kData);
         reply.returned += static_cast<uint32_t>(outcome.data.size());
+    } else {
+        // The transfer length comes back as the bytes the disk took.
+        WriteLe16(&reply.bytes[device::kTransferLength], static_cast<uint16_t>(DataOutMoved(outcome, transfer)));
     }
     return 0;
 }
