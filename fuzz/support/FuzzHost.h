@@ -5,7 +5,8 @@
 // they are used up), the volumes it is given are there with their drive types,
 // and the vendor array library, when it is given replies, is installed and
 // answers with them (FuzzArrayLibrary.h). Nothing else is there, the host has
-// 1024 MB of memory, time stands still and Sleep returns at once.
+// 1024 MB of memory, the tick count moves on by one at each reading, the wall
+// clock stands still and Sleep returns at once.
 #pragma once
 
 #include "fuzz/support/FuzzArrayLibrary.h"

@@ -3,11 +3,11 @@
 // lost its capacity or was swapped for another one.
 #include "api/Library.h"
 
+#include "sim/devices/Inquiry.h"
 #include "support/LibraryFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -52,29 +52,6 @@ TEST(DeviceRecord, ReadAgainAfterTheDeviceChanged)
     EXPECT_TRUE(SameBytes(listed[0], now));
 }
 
-// Standard INQUIRY data of a disk that tells of 96 bytes (additional length
-// 91) but sends only `sent` of them: version 2, response format 2, then vendor,
-// product, revision and serial, blank-padded.
-std::string InquiryHex(const std::string& vendor, const std::string& product, const std::string& revision,
-                       const std::string& serial, size_t sent)
-{
-    std::string data(96, '\0');
-    data[2] = 2;
-    data[3] = 2;
-    data[4] = 91;
-    data.replace(8, 8, (vendor + std::string(8, ' ')).substr(0, 8));
-    data.replace(16, 16, (product + std::string(16, ' ')).substr(0, 16));
-    data.replace(32, 4, revision);
-    data.replace(36, 20, (serial + std::string(20, ' ')).substr(0, 20));
-    std::string hex;
-    for (unsigned char c : data.substr(0, sent)) {
-        char pair[4];
-        std::snprintf(pair, sizeof pair, "%02X ", c);
-        hex += pair;
-    }
-    return hex;
-}
-
 // A disk at target 0 whose INQUIRY answers another disk after `inquiries` of
 // them, one that sends only the first 4 characters of its serial number.
 std::string SwappedDisk(size_t inquiries)
@@ -85,7 +62,16 @@ std::string SwappedDisk(size_t inquiries)
        "faults": [{"opcode": "0x12", "after": )";
     json += std::to_string(inquiries);
     json += R"(, "dataHex": ")";
-    json += InquiryHex("IBM", "DDYS-T18350N", "S96H", "ZX987654", 40);
+    // A disk that announces 96 bytes of INQUIRY data but sends only 40 of them.
+    sim::InquiryIdentity other;
+    other.vendor = "IBM";
+    other.product = "DDYS-T18350N";
+    other.revision = "S96H";
+    other.serial = "ZX987654";
+    other.length = 96;
+    sim::Bytes inquiry = sim::BuildInquiry(other);
+    inquiry.resize(40);
+    json += sim::Hex(inquiry);
     json += R"("}]}]}]}]})";
     return json;
 }
