@@ -15,10 +15,7 @@ std::string UpperAscii(std::string_view text)
     return result;
 }
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && EqualsIgnoringCase(std::string(a).c_str(), std::string(b).c_str());
-}
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) { return EqualsIgnoringCase(a, b); }
 
 std::string Quoted(std::string_view text)
 {

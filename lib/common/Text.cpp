@@ -52,4 +52,13 @@ bool EqualsIgnoringCase(const char* a, const char* b)
     return *a == *b;
 }
 
+bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    }
+    return true;
+}
+
 } // namespace veldrane

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace veldrane {
 
@@ -22,5 +23,6 @@ bool StartsWithIgnoringCase(const char* text, const char* prefix);
 // is shorter than the prefix.
 bool StartsWithIgnoringCase(const char* text, std::size_t textLength, const char* prefix);
 bool EqualsIgnoringCase(const char* a, const char* b);
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 } // namespace veldrane

@@ -14,7 +14,7 @@
 #include "scsi/Layout.h"
 #include "sim/Bytes.h"
 #include "sim/controllers/Controller.h"
-#include "sim/host/Registry.h"
+#include "host/answers/RegistryTree.h"
 
 namespace veldrane::sim {
 

@@ -12,7 +12,7 @@
 #include "sim/description/JsonReader.h"
 #include "sim/description/VolumeReader.h"
 #include "sim/host/Files.h"
-#include "sim/host/VersionBlob.h"
+#include "host/answers/VersionResource.h"
 #include "windows/RegistryTypes.h"
 
 namespace veldrane::sim {
@@ -241,7 +241,7 @@ void ReadFiles(const JsonNode& root, Description& d)
                     version->Fail("the version text must be printable ASCII");
                 }
             }
-            file.content = VersionBlob(text);
+            file.content = VersionResource(text);
         }
         d.files.push_back(std::move(file));
     }

@@ -9,7 +9,7 @@
 
 #include "sim/Bytes.h"
 #include "sim/description/Description.h"
-#include "sim/devices/DeviceName.h"
+#include "host/answers/DevicePath.h"
 #include "sim/devices/DeviceState.h"
 
 namespace veldrane::sim {

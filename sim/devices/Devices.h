@@ -6,14 +6,10 @@
 #include <optional>
 #include <string_view>
 
-#include "sim/devices/DeviceName.h"
+#include "host/answers/DevicePath.h"
 #include "sim/host/MachineState.h"
 
 namespace veldrane::sim {
-
-// "\\.\SCSI3:", "\\.\PhysicalDrive0", "\\.\TAPE1", "\\.\Scanner0", "\\.\D:", "\\.\ZQN0"
-// and the like, names compared without regard to case; nullopt for any other path.
-std::optional<DeviceName> ParseDevicePath(std::string_view path);
 
 // One device control call. in and out may be the same buffer: handlers read
 // all input before they write output. request is the log entry being made.

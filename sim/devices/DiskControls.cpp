@@ -1,21 +1,12 @@
 #include "sim/devices/DiskControls.h"
 
-#include "common/Bytes.h"
 #include "common/Status.h"
+#include "host/answers/DiskReplies.h"
 #include "sim/devices/HostDevices.h"
 #include "sim/devices/ScsiDevice.h"
 #include "sim/host/Volumes.h"
-#include "windows/Records.h"
 
 namespace veldrane::sim {
-
-namespace {
-
-constexpr uint32_t kTracksPerCylinder = 255;
-constexpr uint32_t kSectorsPerTrack = 63;
-constexpr uint32_t kBytesPerSector = 512;
-
-} // namespace
 
 uint32_t ScsiAddress(MachineState& state, const DeviceName& device, ControlCall& call)
 {
@@ -28,16 +19,8 @@ uint32_t ScsiAddress(MachineState& state, const DeviceName& device, ControlCall&
                             static_cast<uint8_t>(unit->described->target), static_cast<uint8_t>(unit->described->lun)};
     }
     if (!address) return status::kInvalidFunction;
-    if (call.outSize < sizeof(win::ScsiAddress)) return status::kInsufficientBuffer;
-    win::ScsiAddress reply{};
-    reply.length = sizeof reply;
-    reply.portNumber = address->port;
-    reply.pathId = address->path;
-    reply.targetId = address->target;
-    reply.lun = address->lun;
-    StoreRecord(call.out, reply);
-    call.returned = sizeof reply;
-    return 0;
+    const DiskAddress reply{address->port, address->path, address->target, address->lun};
+    return ScsiAddressReply(reply, call.out, call.outSize, &call.returned).Code();
 }
 
 uint32_t DriveGeometry(MachineState& state, const DeviceName& device, ControlCall& call)
@@ -46,17 +29,8 @@ uint32_t DriveGeometry(MachineState& state, const DeviceName& device, ControlCal
     if (unit == nullptr) return status::kInvalidFunction;
     if (unit->Vanished()) return status::kSemTimeout;
     if (!MediumReady(*unit, state.elapsedMilliseconds)) return status::kNotReady;
-    if (call.outSize < sizeof(win::DiskGeometry)) return status::kInsufficientBuffer;
     const uint32_t blocks = unit->described->capacityBlocks.value_or(0);
-    win::DiskGeometry geometry{};
-    geometry.cylinders = blocks / (kTracksPerCylinder * kSectorsPerTrack);
-    geometry.mediaType = unit->described->Removable() ? win::kMediaRemovable : win::kMediaFixed;
-    geometry.tracksPerCylinder = kTracksPerCylinder;
-    geometry.sectorsPerTrack = kSectorsPerTrack;
-    geometry.bytesPerSector = kBytesPerSector;
-    StoreRecord(call.out, geometry);
-    call.returned = sizeof geometry;
-    return 0;
+    return DriveGeometryReply(blocks, unit->described->Removable(), call.out, call.outSize, &call.returned).Code();
 }
 
 } // namespace veldrane::sim

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "common/Bytes.h"
+#include "host/answers/InquiryCacheReply.h"
 #include "scsi/Layout.h"
-#include "windows/Records.h"
 
 namespace veldrane::sim {
 
@@ -14,8 +14,6 @@ namespace field = scsi::inquiry;
 
 constexpr uint8_t kResponseFormat = 2;
 constexpr uint8_t kDefaultInitiatorId = 7;
-
-size_t AlignUp4(size_t value) { return (value + 3) & ~size_t{3}; }
 
 } // namespace
 
@@ -49,40 +47,16 @@ Bytes BuildInquiryCache(const PortSpec& port)
 {
     if (port.inquiryCache) return *port.inquiryCache;
 
-    const size_t busCount = port.buses.size();
-    Bytes cache(win::kAdapterBusInfoBusData + sizeof(win::ScsiBusData) * busCount, 0);
-    cache[win::kAdapterBusInfoNumberOfBuses] = static_cast<uint8_t>(busCount);
-    for (size_t bus = 0; bus < busCount; ++bus) {
-        win::ScsiBusData busData{};
-        busData.initiatorBusId = CacheInitiatorId(port);
-        size_t previousEntry = 0;
-        win::ScsiInquiryDataHeader previous{};
+    std::vector<CachedBus> buses(port.buses.size());
+    for (size_t bus = 0; bus < port.buses.size(); ++bus) {
+        buses[bus].initiatorId = CacheInitiatorId(port);
         for (const DeviceSpec& device : port.buses[bus].devices) {
             if (!device.cached) continue;
-            const size_t entry = AlignUp4(cache.size());
-            const size_t data = entry + sizeof(win::ScsiInquiryDataHeader);
-            cache.resize(AlignUp4(data + device.inquiry.size()), 0);
-            win::ScsiInquiryDataHeader header{};
-            header.pathId = static_cast<uint8_t>(bus);
-            header.targetId = static_cast<uint8_t>(device.target);
-            header.lun = static_cast<uint8_t>(device.lun);
-            header.deviceClaimed = device.claimed ? 1 : 0;
-            header.inquiryDataLength = static_cast<uint32_t>(device.inquiry.size());
-            StoreRecord(&cache[entry], header);
-            std::copy(device.inquiry.begin(), device.inquiry.end(), cache.begin() + static_cast<std::ptrdiff_t>(data));
-            if (busData.numberOfLogicalUnits == 0) {
-                busData.inquiryDataOffset = static_cast<uint32_t>(entry);
-            } else {
-                previous.nextInquiryDataOffset = static_cast<uint32_t>(entry);
-                StoreRecord(&cache[previousEntry], previous);
-            }
-            previousEntry = entry;
-            previous = header;
-            ++busData.numberOfLogicalUnits;
+            buses[bus].units.push_back(CachedUnit{static_cast<uint8_t>(device.target), static_cast<uint8_t>(device.lun),
+                                                  device.claimed, device.inquiry});
         }
-        StoreRecord(&cache[win::kAdapterBusInfoBusData + sizeof(win::ScsiBusData) * bus], busData);
     }
-    return cache;
+    return InquiryCacheReply(buses);
 }
 
 } // namespace veldrane::sim

@@ -10,13 +10,13 @@
 #include "common/Status.h"
 #include "common/Text.h"
 #include "host/Host.h"
+#include "host/answers/Environment.h"
 #include "sim/RequestText.h"
 #include "sim/Text.h"
 #include "sim/controllers/ControllerFamilies.h"
 #include "sim/controllers/idac/IdacLibrary.h"
 #include "sim/description/DescriptionReader.h"
 #include "sim/devices/HostDevices.h"
-#include "sim/host/Environment.h"
 #include "sim/host/MachineState.h"
 #include "sim/host/RegistryLayout.h"
 #include "sim/host/Volumes.h"
@@ -141,7 +141,7 @@ size_t Machine::OpenHandleCount() const
 size_t Machine::OpenKeyCount() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return state_->keys.size();
+    return state_->keys.OpenCount();
 }
 
 bool Machine::FileContent(const std::string& path, std::vector<uint8_t>* content) const
@@ -230,12 +230,7 @@ uint32_t Machine::AnswerDirectory(Operation operation, char* buffer, uint32_t si
     Record(request);
     const Description& d = state_->description;
     const std::string& text = operation == Operation::SystemDirectory ? d.systemDirectory : d.windowsDirectory;
-    // Like the host: the length written, or the room needed (terminator
-    // included) when the buffer is too small.
-    auto length = static_cast<uint32_t>(text.size());
-    if (buffer == nullptr || size <= length) return length + 1;
-    CopyTerminated(buffer, size, text.c_str());
-    return length;
+    return DirectoryAnswer(text, buffer, size);
 }
 
 uint32_t Machine::ExpandEnvironment(const char* text, char* buffer, uint32_t size)
@@ -249,9 +244,7 @@ uint32_t Machine::ExpandEnvironment(const char* text, char* buffer, uint32_t siz
         return 0;
     }
     request.path = text;
-    std::string expanded = ExpandReferences(text, state_->description.environment);
-    auto needed = static_cast<uint32_t>(expanded.size() + 1);
-    if (buffer != nullptr && size >= needed) std::memcpy(buffer, expanded.c_str(), needed);
+    const uint32_t needed = ExpansionAnswer(ExpandReferences(text, state_->description.environment), buffer, size);
     request.returned = needed;
     Record(request);
     return needed;

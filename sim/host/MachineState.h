@@ -13,12 +13,13 @@
 
 #include "host/ArrayLibrary.h"
 #include "host/BusAddresses.h"
+#include "host/answers/DevicePath.h"
+#include "host/answers/RegistryKeys.h"
+#include "host/answers/RegistryTree.h"
 #include "sim/Request.h"
 #include "sim/description/Description.h"
-#include "sim/devices/DeviceName.h"
 #include "sim/devices/DeviceUnit.h"
 #include "sim/host/Files.h"
-#include "sim/host/Registry.h"
 
 namespace veldrane::sim {
 
@@ -31,12 +32,6 @@ struct HandleEntry {
     size_t position = 0; // files: where the next read or write starts
 };
 
-// An open registry key.
-struct KeyEntry {
-    RegistryNode* node = nullptr;
-    std::string path; // below HKEY_LOCAL_MACHINE, as the caller named it
-};
-
 // The open request log file.
 struct CloseFile {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -47,7 +42,8 @@ struct MachineState {
     explicit MachineState(Description built) : description(std::move(built)), files(description.currentDirectory) {}
 
     Description description;
-    Registry registry;
+    RegistryTree registry;
+    RegistryKeys keys{registry};
     FileStore files;
     uint64_t elapsedMilliseconds = 0; // moved by sleeps and by tests
     std::deque<Request> log;          // the latest requests, at most logLimit
@@ -57,13 +53,11 @@ struct MachineState {
     std::vector<DeviceUnit> units;    // in port, bus, target, lun order
     std::vector<DeviceUnit> members;  // disks behind the ports' controllers, unseen by the host; bus: channel
     std::map<std::uintptr_t, HandleEntry> handles;
-    std::map<std::uintptr_t, KeyEntry> keys;      // 0 is HKEY_LOCAL_MACHINE, never in here
     BusAddresses busAddresses;                    // the 32-bit addresses of buffers that requests carry
     std::set<std::uintptr_t> libraries;           // the vendor array library, loaded
     std::map<ArrayHandle, uint32_t> arrayHandles; // controllers the library opened: their port
     ArrayHandle nextArrayHandle = 0x7000;
     std::uintptr_t nextHandle = 0x100;
-    std::uintptr_t nextKey = 0x40000000;
 
     uint32_t TickCount() const
     {

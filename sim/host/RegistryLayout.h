@@ -3,16 +3,13 @@
 // edits in the order given.
 #pragma once
 
+#include "host/answers/RegistryTree.h"
 #include "sim/description/Description.h"
-#include "sim/host/Registry.h"
 
 namespace veldrane::sim {
 
-constexpr const char* kScsiMapKey = "HARDWARE\\DEVICEMAP\\Scsi";
-constexpr const char* kServicesKey = "SYSTEM\\CurrentControlSet\\Services";
-
 // Throws DescriptionError when a raw edit deletes a key or value that is not
 // there.
-void BuildRegistry(const Description& description, Registry* registry);
+void BuildRegistry(const Description& description, RegistryTree* registry);
 
 } // namespace veldrane::sim

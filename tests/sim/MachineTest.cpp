@@ -13,6 +13,9 @@
 #include "api/HostSelection.h"
 #include "common/Status.h"
 #include "host/NullHost.h"
+#if defined(__linux__)
+#include "host/linux/LinuxHost.h"
+#endif
 #include "sim/DeviceTestCalls.h"
 #include "sim/Machine.h"
 #include "sim/RequestText.h"
@@ -339,8 +342,9 @@ TEST_F(ChosenHost, ByTheEnvironment)
 #if defined(_WIN32)
     // On Windows the platform host is the real one.
     EXPECT_NE(dynamic_cast<Win32Host*>(ChooseHost(&refusal).get()), nullptr);
-#else
-    EXPECT_EQ(ChooseHost(&refusal)->RegistryOpenKey(0, "HARDWARE", &key), status::kFileNotFound);
+#elif defined(__linux__)
+    // On Linux the platform host is the running system.
+    EXPECT_NE(dynamic_cast<LinuxHost*>(ChooseHost(&refusal).get()), nullptr);
 #endif
     EXPECT_TRUE(refusal.empty());
 

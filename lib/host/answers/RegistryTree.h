@@ -1,5 +1,6 @@
-// The simulated host's registry below HKEY_LOCAL_MACHINE: keys and values named
-// without regard to case, kept in the order they were created.
+// A registry below HKEY_LOCAL_MACHINE held in memory, for the hosts that make
+// their registry up (the simulated machine, the Linux host): keys and values
+// named without regard to case, kept in the order they were created.
 #pragma once
 
 #include <cstdint>
@@ -8,15 +9,14 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/Bytes.h"
 #include "windows/RegistryTypes.h"
 
-namespace veldrane::sim {
+namespace veldrane {
 
 struct RegistryValue {
     std::string name;
     uint32_t type = win::kRegSz;
-    Bytes data; // strings with their terminator, as the host stores them
+    std::vector<uint8_t> data; // strings with their terminator, as the host stores them
 };
 
 struct RegistryNode {
@@ -28,7 +28,7 @@ struct RegistryNode {
     const RegistryValue* Value(std::string_view valueName) const;
 };
 
-class Registry {
+class RegistryTree {
 public:
     RegistryNode* Root() { return &root_; }
 
@@ -41,10 +41,12 @@ public:
     bool Remove(std::string_view path);
 
     static void SetValue(RegistryNode* key, const RegistryValue& value);
+    // A text value of type REG_SZ, stored with its terminator.
+    static void SetText(RegistryNode* key, std::string_view name, std::string_view text);
     static bool RemoveValue(RegistryNode* key, std::string_view name);
 
 private:
     RegistryNode root_;
 };
 
-} // namespace veldrane::sim
+} // namespace veldrane

@@ -1,9 +1,9 @@
-#include "sim/host/VersionBlob.h"
+#include "host/answers/VersionResource.h"
 
 #include <algorithm>
 #include <iterator>
 
-namespace veldrane::sim {
+namespace veldrane {
 
 namespace {
 
@@ -12,7 +12,7 @@ constexpr size_t kHeadLength = 64;
 constexpr size_t kTailLength = 32;
 constexpr uint8_t kFiller = 0xCC;
 
-void AppendWide(Bytes& bytes, std::string_view text)
+void AppendWide(std::vector<uint8_t>& bytes, std::string_view text)
 {
     for (char c : text) {
         bytes.push_back(static_cast<uint8_t>(c));
@@ -24,11 +24,11 @@ void AppendWide(Bytes& bytes, std::string_view text)
 
 } // namespace
 
-Bytes VersionBlob(std::string_view version)
+std::vector<uint8_t> VersionResource(std::string_view version)
 {
     // The filler is laid first and the head copied over it: growing a vector
     // made from a short list leads GCC 12 to a false out-of-bounds warning.
-    Bytes blob(kHeadLength, kFiller);
+    std::vector<uint8_t> blob(kHeadLength, kFiller);
     std::copy(std::begin(kHead), std::end(kHead), blob.begin());
     AppendWide(blob, "FileVersion");
     blob.push_back(0);
@@ -38,4 +38,4 @@ Bytes VersionBlob(std::string_view version)
     return blob;
 }
 
-} // namespace veldrane::sim
+} // namespace veldrane

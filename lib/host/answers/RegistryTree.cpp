@@ -1,10 +1,10 @@
-#include "sim/host/Registry.h"
+#include "host/answers/RegistryTree.h"
 
 #include <algorithm>
 
-#include "sim/Text.h"
+#include "common/Text.h"
 
-namespace veldrane::sim {
+namespace veldrane {
 
 namespace {
 
@@ -27,7 +27,7 @@ std::vector<std::string_view> SplitKeyPath(std::string_view path)
 RegistryNode* RegistryNode::Child(std::string_view childName) const
 {
     for (const auto& child : children) {
-        if (EqualsIgnoreCase(child->name, childName)) return child.get();
+        if (EqualsIgnoringCase(child->name, childName)) return child.get();
     }
     return nullptr;
 }
@@ -35,12 +35,12 @@ RegistryNode* RegistryNode::Child(std::string_view childName) const
 const RegistryValue* RegistryNode::Value(std::string_view valueName) const
 {
     for (const RegistryValue& value : values) {
-        if (EqualsIgnoreCase(value.name, valueName)) return &value;
+        if (EqualsIgnoringCase(value.name, valueName)) return &value;
     }
     return nullptr;
 }
 
-RegistryNode* Registry::Find(RegistryNode* from, std::string_view path)
+RegistryNode* RegistryTree::Find(RegistryNode* from, std::string_view path)
 {
     RegistryNode* node = from;
     for (std::string_view part : SplitKeyPath(path)) {
@@ -50,7 +50,7 @@ RegistryNode* Registry::Find(RegistryNode* from, std::string_view path)
     return node;
 }
 
-RegistryNode* Registry::Create(std::string_view path)
+RegistryNode* RegistryTree::Create(std::string_view path)
 {
     RegistryNode* node = &root_;
     for (std::string_view part : SplitKeyPath(path)) {
@@ -66,23 +66,23 @@ RegistryNode* Registry::Create(std::string_view path)
     return node;
 }
 
-bool Registry::Remove(std::string_view path)
+bool RegistryTree::Remove(std::string_view path)
 {
     size_t slash = path.rfind('\\');
     RegistryNode* parent = slash == std::string_view::npos ? &root_ : Find(&root_, path.substr(0, slash));
     std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     if (parent == nullptr || name.empty()) return false;
     auto it = std::find_if(parent->children.begin(), parent->children.end(),
-                           [name](const auto& child) { return EqualsIgnoreCase(child->name, name); });
+                           [name](const auto& child) { return EqualsIgnoringCase(child->name, name); });
     if (it == parent->children.end()) return false;
     parent->children.erase(it);
     return true;
 }
 
-void Registry::SetValue(RegistryNode* key, const RegistryValue& value)
+void RegistryTree::SetValue(RegistryNode* key, const RegistryValue& value)
 {
     for (RegistryValue& existing : key->values) {
-        if (EqualsIgnoreCase(existing.name, value.name)) {
+        if (EqualsIgnoringCase(existing.name, value.name)) {
             existing = value;
             return;
         }
@@ -90,13 +90,20 @@ void Registry::SetValue(RegistryNode* key, const RegistryValue& value)
     key->values.push_back(value);
 }
 
-bool Registry::RemoveValue(RegistryNode* key, std::string_view name)
+void RegistryTree::SetText(RegistryNode* key, std::string_view name, std::string_view text)
+{
+    RegistryValue value{std::string(name), win::kRegSz, std::vector<uint8_t>(text.begin(), text.end())};
+    value.data.push_back(0);
+    SetValue(key, value);
+}
+
+bool RegistryTree::RemoveValue(RegistryNode* key, std::string_view name)
 {
     auto it = std::find_if(key->values.begin(), key->values.end(),
-                           [name](const RegistryValue& value) { return EqualsIgnoreCase(value.name, name); });
+                           [name](const RegistryValue& value) { return EqualsIgnoringCase(value.name, name); });
     if (it == key->values.end()) return false;
     key->values.erase(it);
     return true;
 }
 
-} // namespace veldrane::sim
+} // namespace veldrane
