@@ -348,6 +348,16 @@ TEST_F(ChosenHost, ByTheEnvironment)
 #endif
     EXPECT_TRUE(refusal.empty());
 
+    // "none" names the host without SCSI ports on every platform.
+    SetHostVariable("none");
+    std::shared_ptr<Host> none = ChooseHost(&refusal);
+    EXPECT_NE(dynamic_cast<NullHost*>(none.get()), nullptr);
+#if defined(__linux__)
+    EXPECT_EQ(dynamic_cast<LinuxHost*>(none.get()), nullptr);
+#endif
+    EXPECT_EQ(none->RegistryOpenKey(0, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0", &key), status::kFileNotFound);
+    EXPECT_TRUE(refusal.empty());
+
     std::string good = ::testing::TempDir() + "sim-host-good.json";
     std::string bad = ::testing::TempDir() + "sim-host-bad.json";
     std::ofstream(good) << R"({"ports": [{"driver": "aic78xx"}]})";
