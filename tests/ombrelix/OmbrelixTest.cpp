@@ -3,6 +3,7 @@
 // the exit status, and what reached the disks.
 #include "ToolRun.h"
 #include "sim/Bytes.h"
+#include "support/InOrder.h"
 #include "support/WorkingDirectory.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 
 namespace ombrelix::test {
 namespace {
+
+using veldrane::testing::ExpectInOrder;
 
 const std::string kExamples = VELDRANE_EXAMPLES_DIR;
 const std::string kLab = kExamples + "/lab.json";
@@ -51,19 +54,6 @@ std::vector<std::string> LinesWith(const std::vector<std::string>& lines, const 
         if (line.find(part) != std::string::npos) found.push_back(line);
     }
     return found;
-}
-
-// Fails unless every part occurs in text, in this order.
-void ExpectInOrder(const std::string& text, const std::vector<std::string>& parts)
-{
-    std::size_t at = 0;
-    for (const std::string& part : parts) {
-        const std::size_t found = text.find(part, at);
-        ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ":\n"
-                                            << part << "\n--- output ---\n"
-                                            << text;
-        at = found + part.size();
-    }
 }
 
 const char* const kScreens = "\nThe following storage adapters were detected on this system:\n"
