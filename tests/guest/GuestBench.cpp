@@ -39,7 +39,8 @@ const std::vector<uint8_t> kTestUnitReady = {0, 0, 0, 0, 0, 0};
 
 void Ratio(const char* what, double library, double bare)
 {
-    std::printf("  %-44s %10.1f us  bare %10.1f us  ratio %6.2f\n", what, library, bare, library / bare);
+    std::printf("  %s\n      library %10.1f us   bare %10.1f us   library / bare %6.2f\n", what, library, bare,
+                library / bare);
 }
 
 void FirstInventory(const std::vector<KernelDevice>& devices, std::size_t hosts)
@@ -63,7 +64,8 @@ void FirstInventory(const std::vector<KernelDevice>& devices, std::size_t hosts)
     std::printf("first inventory: %u adapters, %u devices (status %u, %u); the kernel shows %zu hosts, %zu devices\n",
                 adapters, count, counted, listed, hosts, devices.size());
     if (count == 0 || devices.empty()) return;
-    Ratio("per device: first inventory / INQUIRY+READ CAPACITY", library / count, bare / double(devices.size()));
+    Ratio("first inventory per device, against INQUIRY and READ CAPACITY per device", library / count,
+          bare / double(devices.size()));
 }
 
 void OneCommand(const KernelDevice& device, const char* name, const std::vector<uint8_t>& cdb, uint32_t length)
@@ -91,9 +93,9 @@ void OneCommand(const KernelDevice& device, const char* name, const std::vector<
     }
     if (fd >= 0) ::close(fd);
     constexpr double kCount = kRounds * kPerRound;
-    std::string what = std::string(name) + ": ScsiIssueDeviceCmd / open+SG_IO+close";
+    std::string what = std::string(name) + " through ScsiIssueDeviceCmd, against open, SG_IO, close";
     Ratio(what.c_str(), library / kCount, bare / kCount);
-    what = std::string(name) + ": ScsiIssueDeviceCmd / SG_IO on an open node";
+    what = std::string(name) + " through ScsiIssueDeviceCmd, against SG_IO on an open node";
     Ratio(what.c_str(), library / kCount, open / kCount);
 }
 
@@ -138,7 +140,7 @@ void FirmwareDownload(const KernelDevice& device, uint32_t target, const std::ve
     const double bare = BareDownload(device, image);
     std::printf("firmware download of %zu bytes: status %u, %.1f ms in all with the 10 s pause\n", image.size(), status,
                 library / 1000);
-    if (bare > 0) Ratio("download without the pause / bare WRITE BUFFERs", library - kPause, bare);
+    if (bare > 0) Ratio("firmware download without its pause, against bare WRITE BUFFERs", library - kPause, bare);
 }
 
 } // namespace
