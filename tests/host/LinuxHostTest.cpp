@@ -95,9 +95,9 @@ TEST_F(LinuxHostTest, PortsAreTheHostsInNumberOrderWithTheirDriversBusesAndIds)
         std::vector<std::string> ids;
     };
     const Row rows[] = {
-        {0, "ahci", {"Scsi Bus 0"}, {}},
+        {0, "ahci", {"Scsi Bus 0"}, {"Initiator ID 7"}},
         {1, "scsi_debug", {"Scsi Bus 0", "Scsi Bus 1"}, {"Initiator ID 7"}},
-        {2, "virtio_scsi", {"Scsi Bus 0"}, {}},
+        {2, "virtio_scsi", {"Scsi Bus 0"}, {"Initiator ID 7"}},
     };
     for (const Row& row : rows) {
         const std::string key = map + std::to_string(row.port);
@@ -128,6 +128,24 @@ TEST_F(LinuxHostTest, PortsAreTheHostsInNumberOrderWithTheirDriversBusesAndIds)
     }
     AdapterInfo info{};
     EXPECT_NE(library.GetAdapterInfo(4, 1, &info), 0u);
+}
+
+TEST_F(LinuxHostTest, HostWithoutThisIdTakesAnIdNoneOfItsDevicesHas)
+{
+    // Ports: host0 ahci, host2 scsi_debug (this_id 7), host3 with no this_id
+    // and devices at targets 7 and 15, host4 (this_id 3), host5 (this_id -1).
+    sysfs_.AddHost(3, "mpt3sas", "");
+    for (const char* name : {"3:0:7:0", "3:0:15:0"})
+        sysfs_.AddDevice({name, DiskInquiry("A", "B", "C"), true, "", "", ""});
+    sysfs_.AddHost(4, "megaraid_sas", "3");
+    auto host = MakeHost();
+    Library library(host);
+    const uint32_t expected[] = {7, 7, 14, 3, 7};
+    for (uint32_t port = 0; port < 5; ++port) {
+        AdapterInfo info{};
+        ASSERT_EQ(library.GetAdapterInfo(port, 1, &info), 0u) << port;
+        EXPECT_EQ(info.initiatorId, expected[port]) << port;
+    }
 }
 
 TEST_F(LinuxHostTest, DriverVersionIsTheModulesElseTheKernelRelease)

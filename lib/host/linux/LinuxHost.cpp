@@ -1,5 +1,6 @@
 #include "host/linux/LinuxHost.h"
 
+#include <algorithm>
 #include <set>
 
 #include <sys/utsname.h>
@@ -21,8 +22,9 @@ using linux_host::ScsiUnit;
 constexpr char kWindowsDirectory[] = "C:\\WINDOWS";
 constexpr char kSystemDirectory[] = "C:\\WINDOWS\\System32";
 constexpr char kDriversFolder[] = "C:\\WINDOWS\\System32\\drivers\\";
-// The initiator id the inquiry cache gives a bus whose host names none.
-constexpr uint8_t kDefaultInitiatorId = 7;
+// The id a parallel SCSI host adapter takes by custom.
+constexpr uint32_t kCustomaryInitiatorId = 7;
+constexpr uint32_t kHighestTarget = 15;
 constexpr std::size_t kMaxVersionLength = 64;
 // Ports the host's port numbers can name: one byte.
 constexpr std::size_t kMaxPorts = 256;
@@ -37,13 +39,29 @@ std::string PrintableText(const std::string& text)
     return result;
 }
 
+// The host adapter's own id: sysfs's this_id where it gives one (1 to 255).
+// Most hosts give none (the kernel shows no this_id for them), yet the
+// library scans no bus of a one-bus port whose id it does not know, and skips
+// its own id when it exercises targets. Such a host takes an id none of its
+// devices has: 7 by custom, else the highest free one below 16, else 255.
+uint32_t InitiatorIdOf(const ScsiPort& port)
+{
+    if (port.initiatorId > 0 && port.initiatorId <= 0xFF) return static_cast<uint32_t>(port.initiatorId);
+    auto taken = [&port](uint32_t id) {
+        return std::any_of(port.units.begin(), port.units.end(),
+                           [id](const ScsiUnit& unit) { return unit.address.target == id; });
+    };
+    if (!taken(kCustomaryInitiatorId)) return kCustomaryInitiatorId;
+    for (uint32_t id = kHighestTarget; id > 0; --id) {
+        if (!taken(id)) return id;
+    }
+    return 0xFF;
+}
+
 std::vector<CachedBus> CacheOf(const ScsiPort& port)
 {
     std::vector<CachedBus> buses(port.busCount);
-    for (CachedBus& bus : buses) {
-        bus.initiatorId = port.initiatorId > 0 && port.initiatorId <= 0xFF ? static_cast<uint8_t>(port.initiatorId)
-                                                                           : kDefaultInitiatorId;
-    }
+    for (CachedBus& bus : buses) bus.initiatorId = static_cast<uint8_t>(InitiatorIdOf(port));
     for (const ScsiUnit& unit : port.units) {
         if (unit.inquiry.empty()) continue;
         buses[unit.address.channel].units.push_back(CachedUnit{static_cast<uint8_t>(unit.address.target),
@@ -95,9 +113,7 @@ void LinuxHost::BuildRegistry()
         const ScsiPort& port = snapshot_.ports[n];
         std::optional<std::string> driver;
         if (!port.driver.empty()) driver = port.driver;
-        std::vector<uint32_t> ids;
-        if (port.initiatorId >= 0) ids.push_back(static_cast<uint32_t>(port.initiatorId));
-        AddScsiPortKeys(registry_, static_cast<uint32_t>(n), driver, port.busCount, ids);
+        AddScsiPortKeys(registry_, static_cast<uint32_t>(n), driver, port.busCount, {InitiatorIdOf(port)});
         if (driver && linux_host::IsPlainNodeName(*driver)) drivers.insert(*driver);
     }
     for (const std::string& driver : drivers) {

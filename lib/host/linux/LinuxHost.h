@@ -4,8 +4,9 @@
 //   registry   "HARDWARE\DEVICEMAP\Scsi\Scsi Port <n>" for the n-th SCSI host of
 //              sysfs in host number order (ports are contiguous even where the
 //              kernel's host numbers have gaps), "Driver" its proc_name, one
-//              "Scsi Bus <c>" per channel, "Initiator ID <id>" from this_id;
-//              a services key per driver, without "ImagePath"
+//              "Scsi Bus <c>" per channel, "Initiator ID <id>" from this_id
+//              (or, where the kernel shows none, an id no device of the host
+//              has: 7 by custom); a services key per driver, without "ImagePath"
 //   "\\.\SCSIn:"         the port: its inquiry cache from sysfs, and pass-through
 //                        to the generic node of the addressed device by SG_IO
 //   "\\.\PhysicalDriven" the n-th block device of the SCSI hosts in port,
