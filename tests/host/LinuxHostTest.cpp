@@ -122,9 +122,9 @@ TEST_F(LinuxHostTest, PortsAreTheHostsInNumberOrderWithTheirDriversBusesAndIds)
     for (uint32_t n = 0; n < 3; ++n) {
         AdapterInfo info{};
         ASSERT_EQ(library.GetAdapterInfo(n, 1, &info), 0u) << n;
-        EXPECT_EQ(info.adapterClass, 4u);
+        EXPECT_EQ(uint32_t{info.adapterClass}, 4u);
         EXPECT_STREQ(info.driverName, drivers[n]);
-        EXPECT_EQ(info.busCount, busCounts[n]);
+        EXPECT_EQ(uint32_t{info.busCount}, busCounts[n]);
     }
     AdapterInfo info{};
     EXPECT_NE(library.GetAdapterInfo(4, 1, &info), 0u);
@@ -144,7 +144,7 @@ TEST_F(LinuxHostTest, HostWithoutThisIdTakesAnIdNoneOfItsDevicesHas)
     for (uint32_t port = 0; port < 5; ++port) {
         AdapterInfo info{};
         ASSERT_EQ(library.GetAdapterInfo(port, 1, &info), 0u) << port;
-        EXPECT_EQ(info.initiatorId, expected[port]) << port;
+        EXPECT_EQ(uint32_t{info.initiatorId}, expected[port]) << port;
     }
 }
 
@@ -193,6 +193,35 @@ TEST_F(LinuxHostTest, InquiryCacheHoldsEachBusWithTheSysfsInquiryData)
     // Too small a buffer gets nothing.
     EXPECT_EQ(host->Control(port, win::kIoctlScsiGetInquiryData, nullptr, 0, reply.data(), 16, &returned),
               status::kInsufficientBuffer);
+    EXPECT_EQ(host->ClosePath(port), 0u);
+}
+
+TEST_F(LinuxHostTest, InquiryDataAreCachedAsFarAsSysfsGaveThem)
+{
+    // 20 bytes that announce 96, and 300 bytes where a device can give at most
+    // 5 + 255: the cache holds what was read, never more than 260 bytes.
+    std::vector<uint8_t> cut = DiskInquiry("CUT", "SHORT", "0001", 96);
+    cut.resize(20);
+    std::vector<uint8_t> overlong(300, 0x41);
+    sysfs_.AddHost(1, "aic78xx", "7");
+    sysfs_.AddDevice({"1:0:0:0", cut, true, "", "", ""});
+    sysfs_.AddDevice({"1:0:1:0", overlong, true, "", "", ""});
+    auto host = MakeHost();
+    HostHandle port = 0;
+    ASSERT_EQ(host->OpenPath("\\\\.\\SCSI1:", 0, 3, kOpenExisting, &port, nullptr), 0u);
+    std::vector<uint8_t> reply(4096);
+    uint32_t returned = 0;
+    ASSERT_EQ(host->Control(port, win::kIoctlScsiGetInquiryData, nullptr, 0, reply.data(),
+                            static_cast<uint32_t>(reply.size()), &returned),
+              0u);
+    const auto bus = LoadRecord<win::ScsiBusData>(&reply[4]);
+    ASSERT_EQ(bus.numberOfLogicalUnits, 2u);
+    const auto first = LoadRecord<win::ScsiInquiryDataHeader>(&reply[bus.inquiryDataOffset]);
+    EXPECT_EQ(first.inquiryDataLength, 20u);
+    EXPECT_EQ(std::vector<uint8_t>(&reply[bus.inquiryDataOffset + 12], &reply[bus.inquiryDataOffset + 32]), cut);
+    const auto second = LoadRecord<win::ScsiInquiryDataHeader>(&reply[first.nextInquiryDataOffset]);
+    EXPECT_EQ(second.inquiryDataLength, 260u);
+    EXPECT_EQ(returned, first.nextInquiryDataOffset + 12u + 260u);
     EXPECT_EQ(host->ClosePath(port), 0u);
 }
 
@@ -452,9 +481,9 @@ TEST_F(LinuxHostTest, InventoryThroughTheLibrary)
     EXPECT_EQ(std::string(record.inquiryId, strnlen(record.inquiryId, sizeof record.inquiryId)),
               "Linux   scsi_debug      ");
     EXPECT_STREQ(record.revision, "0191");
-    EXPECT_EQ(record.sizeMB, 7u) << "last block 16383 >> 11: the last block itself is not counted";
-    EXPECT_EQ(record.adapter, 1u);
-    EXPECT_EQ(record.volumeMask, 0u);
+    EXPECT_EQ(uint32_t{record.sizeMB}, 7u) << "last block 16383 >> 11: the last block itself is not counted";
+    EXPECT_EQ(uint32_t{record.adapter}, 1u);
+    EXPECT_EQ(uint32_t{record.volumeMask}, 0u);
     for (const SgSent& sent : sg_->Sent()) {
         EXPECT_TRUE(sent.cdb[0] == 0x12 || sent.cdb[0] == 0x25) << "only INQUIRY and READ CAPACITY";
     }
