@@ -24,6 +24,7 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"lib/host", {"include", "lib/windows", "lib/common"}},
     {"sim", {"include", "lib/windows", "lib/common", "lib/host", "lib/scsi"}},
     {"lib/scsi", {"include", "lib/common"}},
+    {"lib/trace", {"include", "lib/windows", "lib/common", "lib/host", "lib/scsi"}},
     {"lib/ports", {"include", "lib/windows", "lib/common", "lib/host"}},
     {"lib/adapters", {"include", "lib/windows", "lib/common", "lib/host", "lib/scsi", "lib/ports"}},
     {"family", {"include", "lib/windows", "lib/common", "lib/host", "lib/scsi", "lib/ports", "lib/adapters"}},
@@ -38,8 +39,8 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
      {"include", "lib/windows", "lib/common", "lib/host", "lib/scsi", "lib/ports", "lib/adapters", "lib/registry",
       "lib/capability", "lib/volumes", "lib/inventory"}},
     {"lib/api",
-     {"include", "lib/windows", "lib/common", "lib/host", "lib/scsi", "lib/ports", "lib/adapters", "family",
-      "lib/registry", "lib/capability", "lib/volumes", "lib/inventory", "lib/commands"}},
+     {"include", "lib/windows", "lib/common", "lib/host", "lib/scsi", "lib/trace", "lib/ports", "lib/adapters",
+      "family", "lib/registry", "lib/capability", "lib/volumes", "lib/inventory", "lib/commands"}},
     {"tool", {"include"}},
 };
 
