@@ -1,5 +1,5 @@
-// The sysfs text the Linux host reads: the input as an attribute's content and
-// as a directory name, through every parser.
+// The sysfs and proc text the Linux host reads: the input as an attribute's
+// content, as a directory name and as a proc table, through every parser.
 #include <string_view>
 
 #include "fuzz/support/FuzzTarget.h"
@@ -16,5 +16,9 @@ VELDRANE_FUZZ_TARGET(sysfs_text)
     static_cast<void>(ParseHostName(text));
     static_cast<void>(ParseDeviceName(text));
     static_cast<void>(IsPlainNodeName(text));
+    static_cast<void>(ParseDeviceNumber(text));
+    static_cast<void>(DecodeOctalEscapes(text));
+    static_cast<void>(ParseMountInfo(text));
+    static_cast<void>(ParseSwaps(text));
     return 0;
 }

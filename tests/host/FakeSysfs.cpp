@@ -67,6 +67,24 @@ void FakeSysfs::AddModuleVersion(const std::string& module, const std::string& v
     Write("sys/module/" + module + "/version", version + "\n");
 }
 
+void FakeSysfs::AddBlockDisk(const BlockDisk& disk)
+{
+    auto addFolder = [this](const std::string& folder, const std::string& dev, const std::vector<std::string>& holders,
+                            const std::string& up) {
+        fs::create_directories(fs::path(root_) / folder / "holders");
+        if (!dev.empty()) Write(folder + "/dev", dev + "\n");
+        for (const std::string& holder : holders) {
+            fs::create_symlink(up + holder, fs::path(root_) / folder / "holders" / holder);
+        }
+    };
+    const std::string folder = "sys/block/" + disk.name;
+    addFolder(folder, disk.dev, disk.holders, "../../");
+    for (const Partition& partition : disk.partitions) {
+        addFolder(folder + "/" + partition.name, partition.dev, partition.holders, "../../../");
+        Write(folder + "/" + partition.name + "/partition", partition.number + "\n");
+    }
+}
+
 std::vector<uint8_t> DiskInquiry(const std::string& vendor, const std::string& product, const std::string& revision,
                                  std::size_t length)
 {

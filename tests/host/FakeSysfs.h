@@ -1,5 +1,6 @@
-// A sysfs tree and device folder laid out in a temporary folder, and a SCSI
-// generic driver whose answers a test scripts: the Linux host over them.
+// A sysfs tree, device folder and proc folder laid out in a temporary folder,
+// and a SCSI generic driver whose answers a test scripts: the Linux host over
+// them.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,7 @@ public:
     const std::string& Root() const { return root_; }
     std::string SysfsRoot() const { return root_ + "/sys"; }
     std::string DeviceRoot() const { return root_ + "/dev"; }
+    std::string ProcRoot() const { return root_ + "/proc"; }
 
     // A SCSI host: "class/scsi_host/host<N>" with proc_name and this_id (no
     // file for an empty text).
@@ -43,6 +45,22 @@ public:
     };
     void AddDevice(const Device& device);
     void AddModuleVersion(const std::string& module, const std::string& version);
+    // A block device "block/<name>" with its dev attribute (no file when
+    // empty) and its holders folder (links to "block/<holder>"), and its
+    // partitions: subfolders with dev, partition and holders the same way.
+    struct Partition {
+        std::string name;   // "sdb1"
+        std::string dev;    // "8:17"
+        std::string number; // "1"
+        std::vector<std::string> holders;
+    };
+    struct BlockDisk {
+        std::string name; // "sdb"
+        std::string dev;  // "8:16"
+        std::vector<std::string> holders;
+        std::vector<Partition> partitions;
+    };
+    void AddBlockDisk(const BlockDisk& disk);
     // Any file below the root, with its folders.
     void Write(const std::string& relative, const std::string& content);
 

@@ -91,6 +91,14 @@ LinuxHost::LinuxHost(LinuxHostRoots roots, std::shared_ptr<linux_host::SgTranspo
 
 LinuxHost::~LinuxHost() = default;
 
+std::vector<linux_host::DiskUse> LinuxHost::UsesOf(uint8_t port, uint8_t channel, uint8_t target, uint8_t lun) const
+{
+    if (port >= snapshot_.ports.size()) return {};
+    const ScsiUnit* unit = UnitOnPort(port, channel, target, lun);
+    return unit != nullptr ? linux_host::DiskUsesAt(roots_.sysfs, roots_.proc, unit->address)
+                           : std::vector<linux_host::DiskUse>{};
+}
+
 std::string LinuxHost::DriverVersion(const std::string& driver) const
 {
     std::string content;

@@ -19,7 +19,8 @@
 //                        files of the current directory (the definitions file)
 //   no drive letters, no tapes or scanners, no vendor array library (126).
 //
-// Sysfs is read once, when the host is made. When this process may not open a
+// Sysfs is read once, when the host is made; what uses a disk (UsesOf) is
+// read afresh from sysfs and proc on each call. When this process may not open a
 // generic node for reading and writing, every port key answers 5 (access
 // denied), so the library reports it instead of an empty machine. The host's
 // calls may come from several threads.
@@ -36,6 +37,7 @@
 #include "host/answers/DevicePath.h"
 #include "host/answers/RegistryKeys.h"
 #include "host/answers/RegistryTree.h"
+#include "host/linux/DiskUse.h"
 #include "host/linux/SgTransport.h"
 #include "host/linux/SysfsScan.h"
 
@@ -44,7 +46,8 @@ namespace veldrane {
 struct LinuxHostRoots {
     std::string sysfs = "/sys";
     std::string devices = "/dev";
-    std::string kernelRelease; // empty: the running kernel's
+    std::string kernelRelease;  // empty: the running kernel's
+    std::string proc = "/proc"; // mountinfo and swaps, for UsesOf
 };
 
 class LinuxHost : public NullHost {
@@ -74,6 +77,9 @@ public:
     const linux_host::SysfsSnapshot& Snapshot() const { return snapshot_; }
     // Whether a generic node could not be opened for reading and writing.
     bool AccessDenied() const { return accessDenied_; }
+    // What uses the disk at this address of a port now (see DiskUse.h): none
+    // when nothing does, or when there is no disk there.
+    std::vector<linux_host::DiskUse> UsesOf(uint8_t port, uint8_t channel, uint8_t target, uint8_t lun = 0) const;
 
     struct OpenHandle;
 

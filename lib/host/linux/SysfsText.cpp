@@ -33,6 +33,67 @@ std::string_view FirstLine(std::string_view content)
     return end == std::string_view::npos ? content : content.substr(0, end);
 }
 
+// The lines of a table, the last one with or without its newline.
+std::vector<std::string_view> Lines(std::string_view content)
+{
+    std::vector<std::string_view> lines;
+    while (!content.empty()) {
+        const std::size_t end = content.find('\n');
+        lines.push_back(content.substr(0, end));
+        content = end == std::string_view::npos ? std::string_view{} : content.substr(end + 1);
+    }
+    return lines;
+}
+
+// The fields of a line split at each of the separators; with `runs` a run of
+// them separates two fields and none are empty, else every one separates.
+std::vector<std::string_view> Fields(std::string_view line, std::string_view separators, bool runs)
+{
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = line.find_first_of(separators, start);
+        const std::string_view field = line.substr(start, end == std::string_view::npos ? end : end - start);
+        if (!runs || !field.empty()) fields.push_back(field);
+        if (end == std::string_view::npos) return fields;
+        start = end + 1;
+    }
+}
+
+bool IsOctalDigit(char c) { return c >= '0' && c <= '7'; }
+
+std::optional<MountLine> ParseMountLine(std::string_view line)
+{
+    // id, parent id, device, root, mount point, options, then the optional
+    // fields up to the separator, then type, source and super options.
+    constexpr std::size_t kFixedFields = 6;
+    const std::vector<std::string_view> fields = Fields(line, " ", false);
+    for (std::string_view field : fields) {
+        if (field.empty()) return std::nullopt;
+    }
+    std::size_t separator = kFixedFields;
+    while (separator < fields.size() && fields[separator] != "-") ++separator;
+    if (separator + 2 >= fields.size()) return std::nullopt;
+    if (!Digits(fields[0], UINT32_MAX) || !Digits(fields[1], UINT32_MAX)) return std::nullopt;
+    std::optional<DeviceNumber> device = ParseDeviceNumber(fields[2]);
+    std::optional<std::string> mountPoint = DecodeOctalEscapes(fields[4]);
+    std::optional<std::string> source = DecodeOctalEscapes(fields[separator + 2]);
+    if (!device || !mountPoint || !source || mountPoint->front() != '/') return std::nullopt;
+    return MountLine{*device, std::move(*mountPoint), std::move(*source)};
+}
+
+std::optional<SwapLine> ParseSwapLine(std::string_view line)
+{
+    const std::vector<std::string_view> fields = Fields(line, " \t", true);
+    if (fields.size() != 5 || (fields[1] != "partition" && fields[1] != "file")) return std::nullopt;
+    if (!Digits(fields[2], UINT64_MAX) || !Digits(fields[3], UINT64_MAX) || !ParseSigned(fields[4])) {
+        return std::nullopt;
+    }
+    std::optional<std::string> path = DecodeOctalEscapes(fields[0]);
+    if (!path || path->front() != '/') return std::nullopt;
+    return SwapLine{std::move(*path)};
+}
+
 } // namespace
 
 std::string AttributeLine(std::string_view content, std::size_t limit)
@@ -90,6 +151,54 @@ bool IsPlainNodeName(std::string_view name)
         if (!plain) return false;
     }
     return true;
+}
+
+std::optional<DeviceNumber> ParseDeviceNumber(std::string_view text)
+{
+    const std::string_view trimmed = Trimmed(FirstLine(text));
+    const std::size_t colon = trimmed.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    std::optional<uint64_t> major = Digits(trimmed.substr(0, colon), UINT32_MAX);
+    std::optional<uint64_t> minor = Digits(trimmed.substr(colon + 1), UINT32_MAX);
+    if (!major || !minor) return std::nullopt;
+    return DeviceNumber{static_cast<uint32_t>(*major), static_cast<uint32_t>(*minor)};
+}
+
+std::optional<std::string> DecodeOctalEscapes(std::string_view text)
+{
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            decoded += text[i];
+            continue;
+        }
+        const std::string_view digits = text.substr(i + 1, 3);
+        if (digits.size() != 3 || !IsOctalDigit(digits[0]) || !IsOctalDigit(digits[1]) || !IsOctalDigit(digits[2]) ||
+            digits[0] > '3') {
+            return std::nullopt;
+        }
+        decoded += static_cast<char>((digits[0] - '0') * 64 + (digits[1] - '0') * 8 + (digits[2] - '0'));
+        i += 3;
+    }
+    return decoded;
+}
+
+std::vector<MountLine> ParseMountInfo(std::string_view content)
+{
+    std::vector<MountLine> mounts;
+    for (std::string_view line : Lines(content)) {
+        if (std::optional<MountLine> mount = ParseMountLine(line)) mounts.push_back(std::move(*mount));
+    }
+    return mounts;
+}
+
+std::vector<SwapLine> ParseSwaps(std::string_view content)
+{
+    std::vector<SwapLine> swaps;
+    for (std::string_view line : Lines(content)) {
+        if (std::optional<SwapLine> swap = ParseSwapLine(line)) swaps.push_back(std::move(*swap));
+    }
+    return swaps;
 }
 
 } // namespace veldrane::linux_host
