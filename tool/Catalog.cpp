@@ -66,10 +66,10 @@ void StoreEntry(CatalogEntry& entry, const CatalogFields& fields)
     CopyField(entry.imageFile, fields.imageFile);
 }
 
-StatusCode CountRecords(std::uint32_t& count)
+StatusCode CountRecords(const char* path, std::uint32_t& count)
 {
     TextScanner scanner;
-    const StatusCode status = scanner.OpenFile(kCatalogFileName);
+    const StatusCode status = scanner.OpenFile(path);
     if (status != 0) return status;
     CatalogFields fields;
     count = 0;
@@ -82,10 +82,10 @@ StatusCode CountRecords(std::uint32_t& count)
     return scanner.ReadError();
 }
 
-StatusCode ReadRecords(Catalog& catalog, std::uint32_t count)
+StatusCode ReadRecords(const char* path, Catalog& catalog, std::uint32_t count)
 {
     TextScanner scanner;
-    const StatusCode status = scanner.OpenFile(kCatalogFileName);
+    const StatusCode status = scanner.OpenFile(path);
     if (status != 0) return status;
     std::unique_ptr<CatalogEntry[]> entries;
     if (count > 0) {
@@ -137,11 +137,17 @@ StatusCode ReadCatalogRecord(TextScanner& scanner, CatalogFields& fields)
     return kRecordRead;
 }
 
-StatusCode LoadCatalog(Catalog& catalog, ConsoleWriter& console)
+StatusCode LoadCatalogFile(const char* path, Catalog& catalog)
 {
     std::uint32_t count = 0;
-    StatusCode status = CountRecords(count);
-    if (status == 0) status = ReadRecords(catalog, count);
+    StatusCode status = CountRecords(path, count);
+    if (status == 0) status = ReadRecords(path, catalog, count);
+    return status;
+}
+
+StatusCode LoadCatalog(Catalog& catalog, ConsoleWriter& console)
+{
+    const StatusCode status = LoadCatalogFile(kCatalogFileName, catalog);
     if (status != 0) console.WriteFormatted("error: %d  reading <%s>\n", static_cast<int>(status), kCatalogFileName);
     return status;
 }

@@ -49,6 +49,11 @@ struct Catalog {
     std::uint32_t count = 0;
 };
 
+// Reads the catalog file at path into catalog. Returns 0, the host's error
+// number of a failed open or read, 12 when the scanner's buffer cannot be had
+// or 8 when the list cannot; reports nothing.
+StatusCode LoadCatalogFile(const char* path, Catalog& catalog);
+
 // Reads kCatalogFileName into catalog. Returns 0, the host's error number of a
 // failed open, 12 when the scanner's buffer cannot be had or 8 when the list
 // cannot; a failure is also reported on console.

@@ -93,7 +93,12 @@ Eligibility CheckEligibility(const Inventory& inventory, const LibraryCalls& lib
 
 bool IsLogicalDriveMember(const Inventory& inventory, const LibraryCalls& library, std::uint32_t deviceIndex)
 {
-    const DeviceRecord& device = inventory.devices[deviceIndex];
+    LogicalDriveInfo info{};
+    return HoldingLogicalDrive(inventory.devices[deviceIndex], library, info);
+}
+
+bool HoldingLogicalDrive(const DeviceRecord& device, const LibraryCalls& library, LogicalDriveInfo& holder)
+{
     std::uint32_t count = 0;
     if (library.countLogicalDrives(&count) != 0) count = 0;
     for (std::uint32_t j = 0; j < count; ++j) {
@@ -101,7 +106,10 @@ bool IsLogicalDriveMember(const Inventory& inventory, const LibraryCalls& librar
         if (library.getLogDriveInfo(j, &info) != 0) continue;
         if (info.adapter != device.adapter) continue;
         for (std::uint32_t k = 0; k < ListedMembers(info); ++k) {
-            if (info.members[k].channel == device.channel && info.members[k].target == device.target) return true;
+            if (info.members[k].channel == device.channel && info.members[k].target == device.target) {
+                holder = info;
+                return true;
+            }
         }
     }
     return false;

@@ -33,4 +33,8 @@ Eligibility CheckEligibility(const Inventory& inventory, const LibraryCalls& lib
 // A logical drive whose record cannot be read lists none.
 bool IsLogicalDriveMember(const Inventory& inventory, const LibraryCalls& library, std::uint32_t deviceIndex);
 
+// The same for any device record, giving the first logical drive that lists
+// it in holder.
+bool HoldingLogicalDrive(const DeviceRecord& device, const LibraryCalls& library, LogicalDriveInfo& holder);
+
 } // namespace ombrelix

@@ -41,13 +41,13 @@ StatusCode FileSize(std::FILE* file, std::int64_t& size)
     return 0;
 }
 
-StatusCode ReadOpenFile(std::FILE* file, FirmwareImage& image)
+StatusCode ReadOpenFile(std::FILE* file, FirmwareImage& image, std::uint32_t limit)
 {
     std::int64_t size = 0;
     const StatusCode sized = FileSize(file, size);
     if (sized != 0) return sized;
     if (size < 0) return kHostReadFailed;
-    if (static_cast<std::uint64_t>(size) > UINT32_MAX) return kImageTooLarge;
+    if (static_cast<std::uint64_t>(size) > limit) return kImageTooLarge;
     const std::uint32_t length = static_cast<std::uint32_t>(size);
     // One byte at least, so an empty image is a valid buffer of length 0.
     std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[length > 0 ? length : 1]);
@@ -66,13 +66,13 @@ StatusCode ReadOpenFile(std::FILE* file, FirmwareImage& image)
 
 } // namespace
 
-StatusCode ReadWholeFile(const char* path, FirmwareImage& image)
+StatusCode ReadWholeFile(const char* path, FirmwareImage& image, std::uint32_t limit)
 {
     image = FirmwareImage{};
     errno = 0;
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) return FileErrorNumber();
-    const StatusCode status = ReadOpenFile(file, image);
+    const StatusCode status = ReadOpenFile(file, image, limit);
     std::fclose(file);
     return status;
 }

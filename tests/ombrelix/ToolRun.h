@@ -3,17 +3,14 @@
 // on standard input. The machine's request log is written to a file there.
 #pragma once
 
+#include "support/ProgramRun.h"
+
 #include <string>
 #include <vector>
 
 namespace ombrelix::test {
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string output;                // standard output, line ends as line feeds
-    std::string errors;                // standard error
-    std::vector<std::string> requests; // the machine's request log, one line a request
-};
+using ToolRun = veldrane::testing::ProgramRun;
 
 // Runs the program with the arguments and input in the current working
 // directory, with the host description at hostPath.
