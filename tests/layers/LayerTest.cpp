@@ -1,5 +1,5 @@
 // The layers of the source tree only point down: every quoted #include of
-// include/, lib/, sim/ and tool/ is read and checked against the table of
+// include/, lib/, sim/, tool/ and cli/ is read and checked against the table of
 // edges below. A new folder must be given its place in the table.
 #include <gtest/gtest.h>
 
@@ -42,6 +42,9 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
      {"include", "lib/windows", "lib/common", "lib/host", "lib/scsi", "lib/trace", "lib/ports", "lib/adapters",
       "family", "lib/registry", "lib/capability", "lib/volumes", "lib/inventory", "lib/commands"}},
     {"tool", {"include"}},
+    {"cli",
+     {"include", "lib/windows", "lib/common", "lib/host", "lib/scsi", "lib/trace", "lib/ports", "lib/adapters",
+      "family", "lib/registry", "lib/capability", "lib/volumes", "lib/inventory", "lib/commands", "lib/api", "tool"}},
 };
 
 std::vector<std::string> Split(const std::string& path)
@@ -70,12 +73,13 @@ std::string LayerOfFile(const std::string& path)
 }
 
 // The layer an include names: the public header by its bare name, the
-// simulated machine and the tool by their folders, anything else from lib/.
+// simulated machine, the tool and the command line by their folders, anything
+// else from lib/.
 std::string LayerOfInclude(const std::string& name)
 {
     const std::vector<std::string> parts = Split(name);
     if (parts.size() == 1) return name == "veldrane.h" ? "include" : "?";
-    if (parts[0] == "sim" || parts[0] == "tool") return parts[0];
+    if (parts[0] == "sim" || parts[0] == "tool" || parts[0] == "cli") return parts[0];
     if (parts.size() > 2 && parts[0] == "adapters") return "family";
     return "lib/" + parts[0];
 }
@@ -95,7 +99,7 @@ struct Edge {
 std::vector<Edge> ForbiddenEdges(const fs::path& root)
 {
     std::vector<Edge> found;
-    for (const char* top : {"include", "lib", "sim", "tool"}) {
+    for (const char* top : {"include", "lib", "sim", "tool", "cli"}) {
         if (!fs::exists(root / top)) continue;
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / top)) {
             const std::string extension = entry.path().extension().string();
@@ -146,6 +150,8 @@ TEST(Layers, UpwardSidewaysAndUnknownEdgesAreFound)
         {"lib/adapters/ami/Own.cpp", "#include \"adapters/ami/AmiAdapter.h\"\n#include \"adapters/Adapter.h\"\n"},
         {"lib/newfolder/New.cpp", "#include \"common/Bytes.h\"\n"},
         {"tool/Main.cpp", "#include \"veldrane.h\"\n#include \"api/Library.h\"\n"},
+        {"tool/Up.cpp", "#include \"cli/Cli.h\"\n"},
+        {"cli/Fine.cpp", "#include \"api/Library.h\"\n#include \"tool/Catalog.h\"\n"},
         {"sim/Fine.cpp", "#include \"host/Host.h\"\n#include <vector>\n"},
     };
     for (const auto& [path, text] : files) {
@@ -161,6 +167,7 @@ TEST(Layers, UpwardSidewaysAndUnknownEdgesAreFound)
                            "lib/adapters/ami/Side.cpp adapters/generic/GenericAdapter.h",
                            "lib/newfolder/New.cpp common/Bytes.h",
                            "tool/Main.cpp api/Library.h",
+                           "tool/Up.cpp cli/Cli.h",
                        }));
 }
 

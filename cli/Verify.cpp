@@ -1,0 +1,79 @@
+#include "cli/Verify.h"
+
+#include "cli/DeviceText.h"
+#include "cli/Session.h"
+#include "scsi/CommandBlocks.h"
+
+#include <optional>
+
+namespace veldrane::cli {
+
+namespace {
+
+// Standard INQUIRY data: the product revision level is bytes 32-35.
+constexpr uint8_t kInquiryLength = 36;
+constexpr std::size_t kRevisionAt = 32;
+
+// The revision the disk reports now, asked afresh (the library's device records
+// and the port's inquiry cache keep the one seen before).
+std::optional<std::string> ReportedRevision(const MemberAddress& address, uint32_t& status)
+{
+    const Cdb inquiry = InquiryCdb(kInquiryLength);
+    uint8_t data[kInquiryLength] = {};
+    status = TheLibrary()
+                 .IssueDeviceCmd(address.adapter, address.channel, address.target, inquiry.bytes.data(), inquiry.length,
+                                 data, kInquiryLength)
+                 .Code();
+    if (status != 0) return std::nullopt;
+    return Trimmed(std::string(reinterpret_cast<const char*>(data) + kRevisionAt, kRevisionLength));
+}
+
+} // namespace
+
+ExitStatus DownloadAndVerify(const MemberAddress& address, const ombrelix::FirmwareImage& image,
+                             const Revisions& revisions, Report& report)
+{
+    Json& document = report.Document();
+    const std::string disk = AddressText(address);
+    report.Text("Downloading the image to " + disk + " ...\n");
+    const uint32_t downloaded =
+        TheLibrary()
+            .FirmwareDownload(address.adapter, address.channel, address.target, image.bytes.get(), image.length, 0)
+            .Code();
+    document["download_status"] = StatusJson(downloaded);
+    if (downloaded != 0) {
+        document["outcome"] = "download_failed";
+        return report.Fail(kExitDownloadFailed, "download_failed",
+                           "the download to " + disk + " failed with status " + StatusText(downloaded) +
+                               "; the old firmware stays");
+    }
+    uint32_t asked = 0;
+    const std::optional<std::string> now = ReportedRevision(address, asked);
+    document["reported_revision"] = now ? Json(*now) : Json(nullptr);
+    if (!now) {
+        document["outcome"] = "unexpected_revision";
+        return report.Fail(kExitUnexpected, "revision_unreadable",
+                           "downloaded, but " + disk + " does not tell its revision: INQUIRY answered status " +
+                               StatusText(asked));
+    }
+    const bool expected =
+        revisions.carried ? SameRevision(*now, *revisions.carried) : !SameRevision(*now, revisions.running);
+    if (expected) {
+        document["outcome"] = "activated";
+        report.Text("activated: " + disk + " runs revision " + *now + "\n");
+        return report.Finish(kExitSuccess);
+    }
+    if (SameRevision(*now, revisions.running)) {
+        document["outcome"] = "not_active";
+        return report.Fail(kExitNotActive, "not_active",
+                           "downloaded, not yet active: " + disk + " still runs revision " + *now +
+                               "; it needs a reset or power cycle");
+    }
+    document["outcome"] = "unexpected_revision";
+    return report.Fail(kExitUnexpected, "unexpected_revision",
+                       "downloaded, but " + disk + " reports revision " + *now + ", neither the old " +
+                           revisions.running + " nor the expected " + revisions.carried.value_or("") +
+                           "; check the image");
+}
+
+} // namespace veldrane::cli
