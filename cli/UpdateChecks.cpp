@@ -6,6 +6,10 @@
 #include "tool/Names.h"
 #include "tool/Text.h"
 
+#if defined(__linux__)
+#include "host/linux/LinuxHost.h"
+#endif
+
 namespace veldrane::cli {
 
 namespace {
@@ -26,6 +30,30 @@ Refusal MemberRefusal(const Machine& machine, const DeviceRecord& device, const 
     return {"logical_drive_member", message};
 }
 
+// On the Linux machine this runs on: a disk that holds a mounted file system,
+// active swap, or a RAID or device-mapper device built on it. Simulated
+// machines and Windows leave this to the administrator.
+std::optional<Refusal> InUse(const DeviceRecord& device)
+{
+#if defined(__linux__)
+    const auto* host = dynamic_cast<const LinuxHost*>(&ChosenHost());
+    if (host == nullptr) return std::nullopt;
+    const std::vector<linux_host::DiskUse> uses = host->UsesOf(device.adapter, device.channel, device.target);
+    if (uses.empty()) return std::nullopt;
+    Refusal refusal{"in_use", "disk " + AddressText(AddressOf(device)) + " is in use: "};
+    for (std::size_t i = 0; i < uses.size(); ++i) {
+        refusal.uses.push_back(linux_host::DiskUseText(uses[i]));
+        refusal.message += (i == 0 ? "" : "; ") + refusal.uses.back();
+    }
+    refusal.message += ". Unmount it, stop its swap, or take it out of its RAID or device-mapper volume, and run "
+                       "the update again";
+    return refusal;
+#else
+    static_cast<void>(device);
+    return std::nullopt;
+#endif
+}
+
 } // namespace
 
 std::optional<Refusal> CheckDisk(const Machine& machine, std::uint32_t index)
@@ -38,7 +66,7 @@ std::optional<Refusal> CheckDisk(const Machine& machine, std::uint32_t index)
     }
     LogicalDriveInfo drive{};
     if (ombrelix::HoldingLogicalDrive(device, LibraryCallsTable(), drive)) return MemberRefusal(machine, device, drive);
-    return std::nullopt;
+    return InUse(device);
 }
 
 std::optional<Refusal> CheckRevisions(const Arguments& arguments, const Machine& machine, std::uint32_t index,

@@ -7,12 +7,14 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace veldrane::cli {
 
 struct Refusal {
     const char* reason; // the document's name of it
     std::string message;
+    std::vector<std::string> uses = {}; // in use: what uses the disk, one line each
 };
 
 // The disk at the address: none there, not a disk, listed as a member of a

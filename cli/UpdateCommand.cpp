@@ -93,7 +93,10 @@ ExitStatus RunUpdate(const Arguments& arguments, Report& report)
     if (!refusal) refusal = CheckRevisions(arguments, machine, *index, revisions);
     document["running_revision"] = revisions.running;
     document["new_revision"] = revisions.carried ? Json(*revisions.carried) : Json(nullptr);
-    if (refusal) return report.Fail(kExitRefused, refusal->reason, refusal->message);
+    if (refusal) {
+        if (!refusal->uses.empty()) document["uses"] = refusal->uses;
+        return report.Fail(kExitRefused, refusal->reason, refusal->message);
+    }
 
     const std::string summary = Summary(device, revisions, arguments, image.length);
     if (!Confirmed(arguments, summary, report)) return kExitRefused;

@@ -85,6 +85,7 @@ TEST(BadInput, FilesThatCannotBeUsed)
     // One byte more than a download at running offsets carries; sparse.
     directory.Write("large.bin", "");
     std::filesystem::resize_file("large.bin", (16u << 20) + 1);
+    std::filesystem::create_directory("folder");
     const struct {
         std::vector<std::string> arguments;
         int exitCode;
@@ -105,6 +106,7 @@ TEST(BadInput, FilesThatCannotBeUsed)
          "catalog_malformed",
          "catalog 'NORECORD.DAT' holds no record"},
         {{"list", "--catalog", "MISSING.DAT"}, 7, "catalog_unreadable", "cannot read catalog 'MISSING.DAT'"},
+        {{"smart", "0:0:2", "--trace", "folder"}, 7, "trace_unwritable", "folder: the trace cannot be written"},
     };
     for (const auto& row : rows) {
         std::vector<std::string> arguments = row.arguments;

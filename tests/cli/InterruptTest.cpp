@@ -2,7 +2,8 @@
 // whole image, so it keeps its old firmware, and the next list shows it. The
 // machine's request log is a named pipe that the test reads: once the first
 // WRITE BUFFERs have reached the disk the test stops reading and kills the
-// program, which by then waits to write its next request (Linux only).
+// program, which by then waits to write its next request (Linux only). Its
+// trace file is whole up to the kill.
 #include "CliRun.h"
 #include "support/WorkingDirectory.h"
 
@@ -39,7 +40,7 @@ pid_t StartUpdate(const std::string& pipe)
         if (std::freopen("update-output.txt", "w", stdout) == nullptr) _exit(126);
         if (std::freopen("update-errors.txt", "w", stderr) == nullptr) _exit(126);
         execl(program.c_str(), "veldrane", "update", "0:0:0", "--image", "large.bin", "--revision", "B002", "--yes",
-              static_cast<char*>(nullptr));
+              "--trace", "trace.log", static_cast<char*>(nullptr));
         _exit(127);
     }
     return child;
@@ -73,6 +74,10 @@ TEST(Interrupt, KilledMidDownloadTheDiskKeepsItsFirmware)
     std::fclose(log);
     EXPECT_EQ(segments, kSegmentsBeforeKill);
     EXPECT_TRUE(WIFSIGNALED(status)) << "the update ended before it was killed";
+    // The trace is whole up to the last command it told.
+    const std::string trace = directory.Read("trace.log");
+    ASSERT_NE(trace.find("WRITE BUFFER"), std::string::npos);
+    EXPECT_EQ(trace.back(), '\n');
 
     const ProgramRun list = RunCli({"list", "--json"}, kLargeImage);
     ASSERT_EQ(list.exitCode, 0) << list.errors;
