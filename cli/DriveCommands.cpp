@@ -60,24 +60,6 @@ Meaning MeaningOf(const Meaning (&table)[N], uint32_t value)
     return value < N ? table[value] : Meaning{"unknown", "gives an answer this command does not know"};
 }
 
-// The status bytes a drive ends a command with (SCSI Architecture Model),
-// which the library passes on as a drive command's status.
-const char* ScsiStatusName(uint32_t status)
-{
-    switch (status) {
-    case 0x02:
-        return "CHECK CONDITION";
-    case 0x08:
-        return "BUSY";
-    case 0x18:
-        return "RESERVATION CONFLICT";
-    case 0x28:
-        return "TASK SET FULL";
-    default:
-        return nullptr;
-    }
-}
-
 ExitStatus CommandFailed(Report& report, const MemberAddress& address, const char* what, uint32_t status)
 {
     report.Document()["status"] = StatusJson(status);

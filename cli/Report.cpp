@@ -1,6 +1,9 @@
 #include "cli/Report.h"
 
 #include "common/StatusNames.h"
+#include "scsi/SenseNames.h"
+
+#include <cstring>
 
 namespace veldrane::cli {
 
@@ -82,6 +85,14 @@ std::string StatusText(uint32_t status)
     std::string text = std::to_string(status);
     if (name != nullptr) text += std::string(" (") + name + ")";
     return text;
+}
+
+const char* ScsiStatusName(uint32_t status)
+{
+    constexpr uint32_t kStatusBytes = 0x100;
+    if (status == 0 || status >= kStatusBytes) return nullptr;
+    const char* name = scsi::StatusName(status);
+    return std::strcmp(name, "unknown") == 0 ? nullptr : name;
 }
 
 } // namespace veldrane::cli

@@ -60,5 +60,8 @@ std::string AddressText(const MemberAddress& address);
 cli::Json StatusJson(uint32_t status);
 // "1004001 (SCSI_ERR_NO_CAPABILITY)", or the number alone.
 std::string StatusText(uint32_t status);
+// A drive command's status read as the status byte the drive ended it with
+// ("CHECK CONDITION", "BUSY", ...); null for 0 and for other numbers.
+const char* ScsiStatusName(uint32_t status);
 
 } // namespace veldrane::cli
