@@ -137,9 +137,7 @@ void Adapter::GetName(char* destination, uint32_t length)
 Status Adapter::InquiryProbe(uint8_t channel, uint8_t target)
 {
     uint8_t* data = GetBuffer(1);
-    if (data) std::memset(data, 0, kProbeInquiryLength);
-    const Cdb inquiry = InquiryCdb(kProbeInquiryLength);
-    Status result = CommandIn(channel, target, inquiry.bytes.data(), inquiry.length);
+    Status result = SequenceIn(channel, target, InquiryCdb(kProbeInquiryLength));
     if (result == status::kOk) {
         // Usable data names at least a type, a version, a format or a vendor.
         bool usable = data && (data[0] || data[2] || data[3] || data[8]);
@@ -160,6 +158,37 @@ Status Adapter::CommandForReply(uint8_t channel, uint8_t target, const uint8_t* 
     const uint32_t length = DataPhaseLength(cdb, cdbLength);
     std::memset(data, 0, length < bufferCapacity_ ? length : bufferCapacity_);
     return CommandIn(channel, target, cdb, cdbLength);
+}
+
+Status Adapter::SequenceIn(uint8_t channel, uint8_t target, const Cdb& cdb)
+{
+    return SequenceCommand(channel, target, cdb, true);
+}
+
+Status Adapter::SequenceOut(uint8_t channel, uint8_t target, const Cdb& cdb)
+{
+    return SequenceCommand(channel, target, cdb, false);
+}
+
+Status Adapter::SequenceCommand(uint8_t channel, uint8_t target, const Cdb& cdb, bool dataIn)
+{
+    const auto send = [&] {
+        return dataIn ? CommandForReply(channel, target, cdb.bytes.data(), cdb.length)
+                      : CommandOut(channel, target, cdb.bytes.data(), cdb.length);
+    };
+    const Status result = send();
+    if (result != scsi::kStatusCheckCondition) return result;
+    const SenseData sense = LastSense();
+    const bool unitAttention = !sense.deferred && sense.key == scsi::sense::kUnitAttention;
+    return unitAttention ? send() : result;
+}
+
+SenseData Adapter::LastSense()
+{
+    uint8_t* sense = nullptr;
+    uint32_t length = 0;
+    if (GetControllerData(&sense, &length) == 0) return {};
+    return ReadSenseData(sense, length);
 }
 
 Status Adapter::ScanBuses(bool* anyNew)

@@ -9,6 +9,8 @@
 #include "adapters/BusTargetMap.h"
 #include "adapters/DeviceHandle.h"
 #include "common/Status.h"
+#include "scsi/CommandBlocks.h"
+#include "scsi/SenseData.h"
 
 #include <cstdint>
 #include <memory>
@@ -73,6 +75,20 @@ public:
     // device leaves unwritten reads as zero, never as an earlier reply. 8
     // without a data area.
     Status CommandForReply(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength);
+    // The commands of the library's own sequences (inventory, maintenance,
+    // diagnostics) go through these two; a caller's raw command goes straight
+    // to CommandForReply or CommandOut and sees exactly what the device said.
+    // Unit attention: a command answered CHECK CONDITION with a current UNIT
+    // ATTENTION (after a power-on or reset, changed mode parameters, changed
+    // microcode) was not carried out, so it is sent exactly once more with the
+    // same bytes (and, out, the same data area); the second answer stands,
+    // whatever it is. A deferred error is not this command's and is not
+    // re-sent. SequenceIn clears the data area like CommandForReply before
+    // each send.
+    Status SequenceIn(uint8_t channel, uint8_t target, const Cdb& cdb);
+    Status SequenceOut(uint8_t channel, uint8_t target, const Cdb& cdb);
+    // The sense data of the last command, as GetControllerData keeps it.
+    SenseData LastSense();
     // Scans every bus; anyNew is set when a bus found a target new since its
     // previous scan. Always 0.
     Status ScanBuses(bool* anyNew);
@@ -117,6 +133,9 @@ protected:
     uint8_t* buffer_ = nullptr;
     uint32_t bufferCapacity_ = kDefaultBufferCapacity;
     char name_[64] = {};
+
+private:
+    Status SequenceCommand(uint8_t channel, uint8_t target, const Cdb& cdb, bool dataIn);
 };
 
 } // namespace veldrane

@@ -1,16 +1,9 @@
 #include "commands/DriveData.h"
 
-#include "scsi/SenseData.h"
-
 #include <algorithm>
 #include <cstring>
 
 namespace veldrane {
-
-Status CommandForData(Adapter& adapter, uint8_t channel, uint8_t target, const Cdb& cdb)
-{
-    return adapter.CommandForReply(channel, target, cdb.bytes.data(), cdb.length);
-}
 
 const uint8_t* ReplyBytes(Adapter& adapter, uint32_t length, uint32_t* available)
 {
@@ -21,11 +14,8 @@ const uint8_t* ReplyBytes(Adapter& adapter, uint32_t length, uint32_t* available
 
 SenseCodes LastSenseCodes(Adapter& adapter)
 {
-    uint8_t* sense = nullptr;
-    uint32_t length = 0;
     SenseCodes codes;
-    if (adapter.GetControllerData(&sense, &length) == 0 || sense == nullptr) return codes;
-    const SenseData read = ReadSenseData(sense, length);
+    const SenseData read = adapter.LastSense();
     if (!read.asc || !read.ascq) return codes;
     codes.present = true;
     codes.asc = *read.asc;

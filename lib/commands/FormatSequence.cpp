@@ -28,7 +28,7 @@ constexpr uint32_t kMinModeData = kSecondFlagsByte + 1;
 Status FixModePage(Adapter& adapter, uint8_t channel, uint8_t target)
 {
     const Cdb sense = ModeSense6Cdb(true, ModePageControl::Current, 0x00, kModeAllocation);
-    if (CommandForData(adapter, channel, target, sense) != status::kOk) return status::kOk;
+    if (adapter.SequenceIn(channel, target, sense) != status::kOk) return status::kOk;
     uint32_t available = 0;
     uint8_t* data = adapter.GetBuffer(0);
     static_cast<void>(ReplyBytes(adapter, kModeAllocation, &available));
@@ -45,22 +45,16 @@ Status FixModePage(Adapter& adapter, uint8_t channel, uint8_t target)
     data[kSecondFlagsByte] &= static_cast<uint8_t>(~kSecondFlag);
     data[scsi::mode::kDataLength] = 0; // reserved in MODE SELECT
     const Cdb select = ModeSelect6Cdb(false, false, static_cast<uint8_t>(listLength));
-    return adapter.CommandOut(channel, target, select.bytes.data(), select.length);
+    return adapter.SequenceOut(channel, target, select);
 }
 
 Status FormatSequence(Adapter& adapter, uint8_t channel, uint8_t target)
 {
     Status result = adapter.ProbeTarget(channel, target);
     if (result == status::kOk) result = ReadyCheck(adapter, channel, target);
-    if (result == status::kOk) {
-        const Cdb read = Read6Cdb(kFormatCheckBlock, 1);
-        result = adapter.CommandIn(channel, target, read.bytes.data(), read.length);
-    }
+    if (result == status::kOk) result = adapter.SequenceIn(channel, target, Read6Cdb(kFormatCheckBlock, 1));
     if (result == status::kOk) result = FixModePage(adapter, channel, target);
-    if (result == status::kOk) {
-        const Cdb format = FormatUnitCdb();
-        result = adapter.CommandIn(channel, target, format.bytes.data(), format.length);
-    }
+    if (result == status::kOk) result = adapter.SequenceIn(channel, target, FormatUnitCdb());
     static_cast<void>(adapter.ReleaseTarget()); // the sequence's status stands
     return result;
 }

@@ -47,7 +47,7 @@ Status ReadLogPage32(Adapter& adapter, CapabilityTables& tables, uint8_t channel
     for (uint32_t p = 0; p < kLogPage32Parameters; ++p) {
         const Cdb sense =
             LogSenseCdb(LogPageControl::CurrentCumulative, kPage, static_cast<uint16_t>(p), kTransferLength);
-        result = CommandForData(adapter, channel, target, sense);
+        result = adapter.SequenceIn(channel, target, sense);
         if (result != status::kOk) return result;
         uint32_t available = 0;
         const uint8_t* data = ReplyBytes(adapter, kTransferLength, &available);
@@ -83,7 +83,7 @@ Status WriteLogPage32(Adapter& adapter, CapabilityTables& tables, uint8_t channe
         if (from < taken) {
             std::memcpy(data + kValueOffset, source + from, std::min(taken - from, kLogPage32ParameterBytes));
         }
-        result = adapter.CommandOut(channel, target, select.bytes.data(), select.length);
+        result = adapter.SequenceOut(channel, target, select);
         if (result != status::kOk) return result;
     }
     return status::kOk;

@@ -50,7 +50,7 @@ Status SelfTestAvailable(Adapter& adapter, CapabilityTables& tables, uint8_t cha
 Status StartSelfTest(Adapter& adapter, uint8_t channel, uint8_t target, uint32_t code)
 {
     const Cdb start = SendDiagnosticCdb(static_cast<uint8_t>(code), false);
-    const Status result = adapter.CommandIn(channel, target, start.bytes.data(), start.length);
+    const Status result = adapter.SequenceIn(channel, target, start);
     // Bit 0 is cleared, as callers of this export have always seen it; but a
     // failure whose only bit is bit 0 (host error 1) stays a failure.
     const uint32_t cleared = result.Code() & ~1u;
@@ -59,7 +59,7 @@ Status StartSelfTest(Adapter& adapter, uint8_t channel, uint8_t target, uint32_t
 
 Status SelfTestProgress(Adapter& adapter, uint8_t channel, uint8_t target, uint32_t* percent)
 {
-    const Status result = CommandForData(adapter, channel, target, RequestSenseCdb(kSenseAllocation));
+    const Status result = adapter.SequenceIn(channel, target, RequestSenseCdb(kSenseAllocation));
     uint32_t done = 0;
     if (result == status::kOk) {
         uint32_t available = 0;
@@ -74,7 +74,7 @@ Status SelfTestProgress(Adapter& adapter, uint8_t channel, uint8_t target, uint3
 Status SelfTestResult(Adapter& adapter, uint8_t channel, uint8_t target, uint32_t index, uint32_t* result)
 {
     const Cdb sense = LogSenseCdb(LogPageControl::CurrentCumulative, kResultsPage, 0, kResultsAllocation);
-    const Status sent = CommandForData(adapter, channel, target, sense);
+    const Status sent = adapter.SequenceIn(channel, target, sense);
     if (sent != status::kOk) return sent;
     uint32_t available = 0;
     const uint8_t* data = ReplyBytes(adapter, kResultsAllocation, &available);
@@ -102,7 +102,7 @@ Status SelfTestResult(Adapter& adapter, uint8_t channel, uint8_t target, uint32_
 Status ExtendedSelfTestTime(Adapter& adapter, uint8_t channel, uint8_t target, uint32_t* seconds)
 {
     const Cdb sense = ModeSense6Cdb(true, ModePageControl::Default, kControlPage, kModeAllocation);
-    const Status sent = CommandForData(adapter, channel, target, sense);
+    const Status sent = adapter.SequenceIn(channel, target, sense);
     if (sent != status::kOk) return sent;
     uint32_t available = 0;
     const uint8_t* data = ReplyBytes(adapter, kModeAllocation, &available);

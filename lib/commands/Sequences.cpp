@@ -30,7 +30,7 @@ Status ReadyCheck(Adapter& adapter, uint8_t channel, uint8_t target)
 
 Status ReadCapacity(Adapter& adapter, uint8_t channel, uint8_t target, uint32_t* lastBlock)
 {
-    Status result = CommandForData(adapter, channel, target, ReadCapacity10Cdb());
+    Status result = adapter.SequenceIn(channel, target, ReadCapacity10Cdb());
     if (result != status::kOk) return result;
     uint32_t available = 0;
     const uint8_t* data = ReplyBytes(adapter, kCapacityReplyLength, &available);
@@ -40,8 +40,8 @@ Status ReadCapacity(Adapter& adapter, uint8_t channel, uint8_t target, uint32_t*
 
 Status ReadLogPage(Adapter& adapter, uint8_t channel, uint8_t target, uint8_t page)
 {
-    return CommandForData(adapter, channel, target,
-                          LogSenseCdb(LogPageControl::CurrentCumulative, page, 0, kLogPageAllocation));
+    return adapter.SequenceIn(channel, target,
+                              LogSenseCdb(LogPageControl::CurrentCumulative, page, 0, kLogPageAllocation));
 }
 
 Status ExerciseTarget(Adapter& adapter, uint8_t channel, uint8_t target)
@@ -52,7 +52,7 @@ Status ExerciseTarget(Adapter& adapter, uint8_t channel, uint8_t target)
     for (uint32_t k = kExerciseFirstStep; done < blocks && k <= kExerciseLastStep; ++k) {
         const uint32_t n = std::min(step, blocks - done);
         const Cdb read = Read6Cdb(k * kExerciseStepBlocks + kExerciseBlockInStep, static_cast<uint8_t>(n));
-        Status result = adapter.CommandIn(channel, target, read.bytes.data(), read.length);
+        Status result = adapter.SequenceIn(channel, target, read);
         if (result != status::kOk) return result;
         done += n;
     }

@@ -11,7 +11,9 @@
 
 namespace veldrane {
 
-// TEST UNIT READY, sent once more after CHECK CONDITION; the last status.
+// TEST UNIT READY, sent once more after CHECK CONDITION, whatever its sense
+// (a unit attention among them, so it is sent directly and not through the
+// adapter's SequenceIn, which would add a send); the last status.
 Status ReadyCheck(Adapter& adapter, uint8_t channel, uint8_t target);
 
 // READ CAPACITY(10): the address of the last logical block (not the count).

@@ -116,13 +116,11 @@ Status DeviceList::ReadRecord(DeviceRecord& record)
 
 uint32_t DeviceList::ReadCapacityMB(Adapter& adapter, uint8_t channel, uint8_t target)
 {
-    const Cdb readCapacity = ReadCapacity10Cdb();
-    uint8_t* data = adapter.GetBuffer(1);
-    if (data == nullptr) return 0;
-    // A reply shorter than 8 bytes must not leave the INQUIRY bytes behind.
-    std::memset(data, 0, 8);
-    if (adapter.CommandIn(channel, target, readCapacity.bytes.data(), readCapacity.length) != status::kOk) return 0;
-    return ReadBe(data, 4) >> 11;
+    // The data area is cleared first: a reply shorter than 8 bytes must not
+    // leave the INQUIRY bytes behind.
+    if (adapter.SequenceIn(channel, target, ReadCapacity10Cdb()) != status::kOk) return 0;
+    const uint8_t* data = adapter.GetBuffer(0);
+    return data ? ReadBe(data, 4) >> 11 : 0;
 }
 
 const DeviceRecord* DeviceList::GetDeviceAt(uint32_t position) { return list_.RefreshedAt(position); }

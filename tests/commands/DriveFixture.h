@@ -6,10 +6,13 @@
 
 #include "support/Hex.h"
 #include "support/LibraryFixture.h"
+#include "windows/Records.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,15 +68,23 @@ inline std::vector<uint8_t> RevisionImage(uint32_t length)
 
 using Commands = std::vector<std::string>;
 
+// Whether a pass-through request is addressed to the target.
+inline bool AddressedTo(const sim::Request& request, uint8_t target)
+{
+    constexpr std::size_t at = offsetof(win::ScsiPassThrough, targetId);
+    return request.input.size() > at && request.input[at] == target;
+}
+
 // The device commands since the last clear, in order: each pass-through by
 // its command bytes, each SMART call as kSmartVersionCall and so on. The
-// requests with which the library keeps its map of host devices are left out.
-inline Commands DeviceCommands(const sim::Machine& machine)
+// requests with which the library keeps its map of host devices are left out,
+// and so are the pass-throughs to other targets than `target` when it is given.
+inline Commands DeviceCommands(const sim::Machine& machine, std::optional<uint8_t> target = std::nullopt)
 {
     Commands commands;
     for (const sim::Request& request : RequestsOf(machine, sim::Operation::Control)) {
         if (request.code == kPassThrough) {
-            commands.push_back(Hex(request.command));
+            if (!target || AddressedTo(request, *target)) commands.push_back(Hex(request.command));
         } else if (request.code == kSmartGetVersion) {
             commands.push_back(kSmartVersionCall);
         } else if (request.code == kSmartSend) {
