@@ -9,6 +9,7 @@
 #include "adapters/HostDeviceMap.h"
 #include "adapters/idac/VendorArrayLibrary.h"
 #include "capability/CapabilityTables.h"
+#include "commands/DownloadPlan.h"
 #include "common/Allocator.h"
 #include "common/Status.h"
 #include "host/Host.h"
@@ -67,7 +68,7 @@ public:
     uint32_t GetDrivesMask(uint32_t adapter, uint32_t channel, uint32_t target);
     Status FormatDrive(uint32_t adapter, uint32_t channel, uint32_t target);
     Status FirmwareDownload(uint32_t adapter, uint32_t channel, uint32_t target, const uint8_t* image,
-                            uint32_t imageLength, uint32_t vendorCode);
+                            uint32_t imageLength, uint32_t vendorCode, DownloadObserver* observer = nullptr);
     Status DriveReadiness(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t* level);
     Status ExerciseTargets(uint32_t adapter, uint32_t bus, uint32_t target, uint32_t timeFactor);
     Status GetSmartState(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t* state);

@@ -15,13 +15,14 @@ Status Library::FormatDrive(uint32_t adapter, uint32_t channel, uint32_t target)
 }
 
 Status Library::FirmwareDownload(uint32_t adapter, uint32_t channel, uint32_t target, const uint8_t* image,
-                                 uint32_t imageLength, uint32_t vendorCode)
+                                 uint32_t imageLength, uint32_t vendorCode, DownloadObserver* observer)
 {
     // Refused before the adapter is opened: nothing reaches the drive.
     if (image == nullptr && imageLength != 0) return status::kBadArgument;
     return InDeviceFrame(adapter, [&](Adapter& found) {
         return FirmwareDownloadSequence(found, capabilities_, static_cast<uint8_t>(channel),
-                                        static_cast<uint8_t>(target), DownloadRequest{image, imageLength, vendorCode});
+                                        static_cast<uint8_t>(target),
+                                        DownloadRequest{image, imageLength, vendorCode, observer});
     });
 }
 

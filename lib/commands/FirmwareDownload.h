@@ -5,15 +5,13 @@
 
 #include "adapters/Adapter.h"
 #include "capability/CapabilityTables.h"
+#include "commands/DownloadPlan.h"
 #include "common/Status.h"
 
 #include <cstdint>
 
 namespace veldrane {
 
-// The chunk of an adapter that takes downloads in pieces, by class.
-constexpr uint32_t kDownloadChunk = 32768;
-constexpr uint32_t kMylexDownloadChunk = 2048;
 // The wait before the first poll and the polls after it.
 constexpr uint32_t kActivationWaitMs = 10000;
 constexpr uint32_t kReadyPolls = 120;
@@ -25,7 +23,8 @@ constexpr uint32_t kResetDuringCommand = 244;
 struct DownloadRequest {
     const uint8_t* image = nullptr;
     uint32_t length = 0;
-    uint32_t vendorCode = 0; // 0: identify the drive by its INQUIRY data
+    uint32_t vendorCode = 0;              // 0: identify the drive by its INQUIRY data
+    DownloadObserver* observer = nullptr; // told of every WRITE BUFFER, when given
 };
 
 // What DownloadImage reached: whether the command that failed (if any) was the
@@ -34,11 +33,10 @@ struct DownloadProgress {
     bool lastChunkSent = false;
 };
 
-// Sends the image by WRITE BUFFER. Refused with 1004001 before any WRITE
-// BUFFER: an IDE adapter, a drive without the download flag or not identified,
-// a chunk larger than the data area, more chunks than the buffer id counts or
-// an offset beyond its field. 0x100016 for a missing image with a length; 8
-// without a data area; else the first failing command's status.
+// Sends the image by WRITE BUFFER as PlanDownload plans it. Refused with
+// 1004001 before any WRITE BUFFER: an IDE adapter, a drive not identified, or
+// a plan refused. 0x100016 for a missing image with a length; 8 without a data
+// area; else the first failing command's status.
 Status DownloadImage(Adapter& adapter, CapabilityTables& tables, uint8_t channel, uint8_t target,
                      const DownloadRequest& request, DownloadProgress* progress = nullptr);
 
