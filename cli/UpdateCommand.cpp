@@ -1,10 +1,12 @@
 #include "cli/UpdateCommand.h"
 
 #include "cli/DeviceText.h"
+#include "cli/DownloadSteps.h"
 #include "cli/Machine.h"
 #include "cli/Session.h"
 #include "cli/UpdateChecks.h"
 #include "cli/Verify.h"
+#include "common/Status.h"
 #include "tool/ImageFile.h"
 #include "tool/Text.h"
 #include "tool/UpdateLoop.h"
@@ -66,6 +68,33 @@ bool Confirmed(const Arguments& arguments, const std::string& summary, Report& r
     return false;
 }
 
+// The plan of this image for this disk, from the library's planning function.
+ExitStatus PlanFor(const MemberAddress& address, const ombrelix::FirmwareImage& image, const Arguments& arguments,
+                   DownloadPlan& plan, Report& report)
+{
+    const std::string disk = AddressText(address);
+    DiskDownload download;
+    const Status asked = DiskDownloadOf(address, &download);
+    if (asked.Code() == status::kNoCapability) {
+        return report.Fail(kExitRefused, "no_download",
+                           disk + ": the capability tables do not identify the drive, so it takes no download here");
+    }
+    if (!asked.Ok()) {
+        return report.Fail(kExitLibraryError, "capability",
+                           disk + ": the drive's capabilities cannot be read: status " + StatusText(asked.Code()));
+    }
+    if (download.Plan(image.length, &plan).Ok()) return kExitSuccess;
+    const uint32_t largest = download.LargestImage();
+    if (largest == 0) {
+        return report.Fail(kExitRefused, "no_download",
+                           disk + " takes no firmware download: an IDE adapter, or a drive without the download "
+                                  "capability");
+    }
+    return report.Fail(kExitRefused, "image_too_large",
+                       "image '" + arguments.image + "' holds " + std::to_string(image.length) + " bytes; " + disk +
+                           " takes at most " + std::to_string(largest) + " bytes in one download");
+}
+
 } // namespace
 
 ExitStatus RunUpdate(const Arguments& arguments, Report& report)
@@ -98,10 +127,19 @@ ExitStatus RunUpdate(const Arguments& arguments, Report& report)
         return report.Fail(kExitRefused, refusal->reason, refusal->message);
     }
 
+    DownloadPlan plan;
+    const ExitStatus planned = PlanFor(arguments.address, image, arguments, plan, report);
+    if (planned != kExitSuccess) return planned;
     const std::string summary = Summary(device, revisions, arguments, image.length);
+    if (arguments.dryRun) {
+        document["plan"] = PlanJson(plan);
+        document["outcome"] = "planned";
+        report.Text(summary + "Dry run: nothing is sent to the disk.\n" + PlanText(plan));
+        return report.Finish(kExitSuccess);
+    }
     if (!Confirmed(arguments, summary, report)) return kExitRefused;
     if (arguments.yes) report.Text(summary);
-    return DownloadAndVerify(arguments.address, image, revisions, report);
+    return DownloadAndVerify(arguments.address, image, revisions, plan.segments.size(), report);
 }
 
 } // namespace veldrane::cli

@@ -4,6 +4,7 @@
 #include "cli/Session.h"
 #include "scsi/CommandBlocks.h"
 
+#include <cstdio>
 #include <optional>
 
 namespace veldrane::cli {
@@ -31,21 +32,39 @@ std::optional<std::string> ReportedRevision(const MemberAddress& address, uint32
 } // namespace
 
 ExitStatus DownloadAndVerify(const MemberAddress& address, const ombrelix::FirmwareImage& image,
-                             const Revisions& revisions, Report& report)
+                             const Revisions& revisions, std::size_t segments, Report& report)
 {
     Json& document = report.Document();
     const std::string disk = AddressText(address);
     report.Text("Downloading the image to " + disk + " ...\n");
-    const uint32_t downloaded =
-        TheLibrary()
-            .FirmwareDownload(address.adapter, address.channel, address.target, image.bytes.get(), image.length, 0)
-            .Code();
+    const Streams& io = report.Io();
+    SegmentWatch watch(io.outTerminal && !report.IsJson() ? io.out : nullptr, image.length);
+    const uint32_t downloaded = TheLibrary()
+                                    .FirmwareDownload(address.adapter, address.channel, address.target,
+                                                      image.bytes.get(), image.length, 0, &watch)
+                                    .Code();
+    watch.Finish();
     document["download_status"] = StatusJson(downloaded);
-    if (downloaded != 0) {
+    document["segments_sent"] = watch.Sent();
+    document["segment_count"] = segments;
+    if (watch.Failed()) {
+        document["outcome"] = "download_failed";
+        document["failed_segment"] = FailureJson(*watch.Failed());
+        return report.Fail(kExitDownloadFailed, "download_failed",
+                           "the download to " + disk + " failed at " + FailureText(*watch.Failed()) +
+                               "; the disk did not receive the whole image and the old firmware stays");
+    }
+    if (downloaded != 0 && watch.Sent() < segments) {
         document["outcome"] = "download_failed";
         return report.Fail(kExitDownloadFailed, "download_failed",
                            "the download to " + disk + " failed with status " + StatusText(downloaded) +
-                               "; the old firmware stays");
+                               " before its first segment; the old firmware stays");
+    }
+    if (downloaded != 0) {
+        // Every segment was taken, but the disk did not report ready within the
+        // library's wait: what it reports now tells.
+        std::fprintf(io.err, "veldrane: %s took the whole image but was not ready after the wait (status %s)\n",
+                     disk.c_str(), StatusText(downloaded).c_str());
     }
     uint32_t asked = 0;
     const std::optional<std::string> now = ReportedRevision(address, asked);

@@ -3,17 +3,19 @@
 // runs now.
 #pragma once
 
+#include "cli/DownloadSteps.h"
 #include "cli/Report.h"
 #include "cli/UpdateChecks.h"
 #include "tool/ImageFile.h"
 
 namespace veldrane::cli {
 
-// Sends the image and reports one of: activated (the new revision runs; or,
-// without a known new revision, another one than before), downloaded but not
-// yet active (the old revision still runs), an unexpected revision, or the
-// failed download.
+// Sends the image as planned, with a progress line on a terminal, and reports
+// one of: activated (the new revision runs; or, without a known new revision,
+// another one than before), downloaded but not yet active (the old revision
+// still runs), an unexpected revision, or the failed download with its
+// segment and sense.
 ExitStatus DownloadAndVerify(const MemberAddress& address, const ombrelix::FirmwareImage& image,
-                             const Revisions& revisions, Report& report);
+                             const Revisions& revisions, std::size_t segments, Report& report);
 
 } // namespace veldrane::cli

@@ -1,6 +1,6 @@
 // veldrane update on a terminal (a pseudo-terminal here, Linux only): without
 // --yes it shows the disk, the revisions and the image and asks; only "y"
-// sends the image.
+// sends the image, and then a progress line counts its segments.
 #include "CliRun.h"
 #include "support/WorkingDirectory.h"
 
@@ -104,6 +104,12 @@ TEST(Terminal, AsksAndOnlyYesSends)
         EXPECT_EQ(run.exitCode, row.exitCode) << run.screen;
         EXPECT_NE(run.screen.find(summary + kQuestion), std::string::npos) << run.screen;
         EXPECT_EQ(WriteBufferCount(run), row.writeBuffers) << row.answer;
+        if (row.writeBuffers > 0) {
+            // One progress line, rewritten after each segment.
+            EXPECT_NE(run.screen.find("\rsegment 1/2, 32768 of 40960 bytes\rsegment 2/2, 40960 of 40960 bytes\r\n"),
+                      std::string::npos)
+                << run.screen;
+        }
     }
 }
 

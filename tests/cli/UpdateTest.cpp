@@ -141,7 +141,9 @@ TEST(Update, OutcomesOfTheRevisionCheck)
          "reset or power cycle"},
         {"0:0:2", 6, "unexpected_revision", "B003",
          "reports revision B003, neither the old B001 nor the expected B002"},
-        {"0:0:3", 4, "download_failed", nullptr, "the old firmware stays"},
+        {"0:0:3", 4, "download_failed", nullptr,
+         "failed at segment 2 of 2: CHECK CONDITION, sense key 4h HARDWARE ERROR, ASC/ASCQ 44h/00h INTERNAL TARGET "
+         "FAILURE; the disk did not receive the whole image and the old firmware stays"},
     };
     for (const auto& row : rows) {
         WorkingDirectory directory;
@@ -154,6 +156,18 @@ TEST(Update, OutcomesOfTheRevisionCheck)
         EXPECT_EQ(document.value("reported_revision", Json(nullptr)), row.reported) << row.disk;
         EXPECT_NE(run.errors.find(row.message), std::string::npos) << row.message << " in " << run.errors;
     }
+    // The failing segment, as the drive answered it.
+    WorkingDirectory directory;
+    LayOutFirmware(directory);
+    const Json failed =
+        DocumentOf(RunCli({"update", "0:0:3", "--image", kImage, "--revision", "B002", "--yes", "--json"}, kDisks));
+    EXPECT_EQ(failed["failed_segment"],
+              (Json{{"index", 1},
+                    {"count", 2},
+                    {"status", {{"code", 2}, {"name", "ERROR_FILE_NOT_FOUND"}}},
+                    {"scsi_status", "CHECK CONDITION"},
+                    {"sense", {{"key", 4}, {"key_name", "HARDWARE ERROR"}, {"asc", 0x44}, {"ascq", 0}}}}));
+    EXPECT_EQ(failed["segments_sent"], 1);
 }
 
 } // namespace
