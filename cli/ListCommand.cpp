@@ -25,21 +25,25 @@ const char* UpgradeStateName(std::uint32_t state)
 
 constexpr std::uint32_t kNoRaidLevel = 100;
 
+// A field of a packed record, copied: JSON values are built from references,
+// and a packed field may sit where no reference may point.
+std::uint32_t Value(std::uint32_t field) { return field; }
+
 Json RaidLevelJson(std::uint32_t level) { return level < kNoRaidLevel ? Json(level) : Json(nullptr); }
 
 Json AdapterJson(const AdapterInfo& adapter, std::uint32_t number)
 {
     return {{"adapter", number},
             {"class", ombrelix::AdapterClassName(adapter.adapterClass)},
-            {"class_code", adapter.adapterClass},
+            {"class_code", Value(adapter.adapterClass)},
             {"driver", Trimmed(FieldText(adapter.driverName))},
             {"vendor", Trimmed(FieldText(adapter.vendorName))},
             {"name", Trimmed(FieldText(adapter.adapterName))},
-            {"bus_count", adapter.busCount},
-            {"initiator_id", adapter.initiatorId},
+            {"bus_count", Value(adapter.busCount)},
+            {"initiator_id", Value(adapter.initiatorId)},
             {"driver_version", Trimmed(FieldText(adapter.driverVersion))},
             {"firmware_version", Trimmed(FieldText(adapter.firmwareVersion))},
-            {"memory_mb", adapter.memorySizeMB}};
+            {"memory_mb", Value(adapter.memorySizeMB)}};
 }
 
 Json LogicalDriveJson(const LogicalDriveInfo& drive)
@@ -51,8 +55,8 @@ Json LogicalDriveJson(const LogicalDriveInfo& drive)
     return {{"address", AddressJson({drive.target, drive.channel, drive.adapter})},
             {"raid_level", RaidLevelJson(drive.raidLevel)},
             {"state", ombrelix::DriveStateName(static_cast<std::int32_t>(drive.state))},
-            {"state_code", drive.state},
-            {"size_blocks", drive.sizeBlocks},
+            {"state_code", Value(drive.state)},
+            {"size_blocks", Value(drive.sizeBlocks)},
             {"size_mb", drive.sizeBlocks >> 11},
             {"members", members}};
 }
@@ -78,11 +82,11 @@ Json DeviceJson(const Machine& machine, std::uint32_t index)
                  {"product", ProductOf(device)},
                  {"revision", RevisionOf(device)},
                  {"serial", SerialOf(device)},
-                 {"size_mb", device.sizeMB},
-                 {"volume_mask", device.volumeMask},
+                 {"size_mb", Value(device.sizeMB)},
+                 {"volume_mask", Value(device.volumeMask)},
                  {"raid_level", RaidLevelJson(device.raidLevel)},
                  {"member_state", ombrelix::DriveStateName(static_cast<std::int32_t>(device.memberState))},
-                 {"member_state_code", device.memberState},
+                 {"member_state_code", Value(device.memberState)},
                  {"member_of", member ? AddressJson({holder.target, holder.channel, holder.adapter}) : Json(nullptr)}};
     if (machine.catalogRead) json["update"] = UpdateJson(machine.inventory.upgrades[index]);
     return json;
