@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "host/ArrayLibrary.h"
+#include "host/answers/RegistryTree.h"
 #include "scsi/Layout.h"
 #include "sim/Bytes.h"
 #include "sim/controllers/Controller.h"
-#include "host/answers/RegistryTree.h"
 
 namespace veldrane::sim {
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/Bytes.h"
+#include "host/answers/VersionResource.h"
 #include "sim/Text.h"
 #include "sim/controllers/ControllerFamilies.h"
 #include "sim/controllers/idac/IdacController.h"
@@ -12,7 +13,6 @@
 #include "sim/description/JsonReader.h"
 #include "sim/description/VolumeReader.h"
 #include "sim/host/Files.h"
-#include "host/answers/VersionResource.h"
 #include "windows/RegistryTypes.h"
 
 namespace veldrane::sim {

@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
+#include "host/answers/DevicePath.h"
 #include "sim/Bytes.h"
 #include "sim/description/Description.h"
-#include "host/answers/DevicePath.h"
 #include "sim/devices/DeviceState.h"
 
 namespace veldrane::sim {
