@@ -29,20 +29,6 @@ struct Part {
 };
 
 // The entries of a folder, sorted; nothing when it cannot be read.
-std::optional<std::vector<std::string>> FolderNames(const std::string& path)
-{
-    DIR* folder = ::opendir(path.c_str());
-    if (folder == nullptr) return std::nullopt;
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(folder);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool IsRegularFile(const std::string& path)
 {
     struct stat info {};

@@ -19,16 +19,7 @@ constexpr uint64_t kLargestAddress = 0xFF;
 
 std::vector<std::string> DirectoryNames(const std::string& path)
 {
-    std::vector<std::string> names;
-    DIR* directory = ::opendir(path.c_str());
-    if (directory == nullptr) return names;
-    while (const dirent* entry = ::readdir(directory)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(directory);
-    std::sort(names.begin(), names.end());
-    return names;
+    return FolderNames(path).value_or(std::vector<std::string>{});
 }
 
 bool Exists(const std::string& path)
@@ -77,6 +68,20 @@ bool Addressable(const DeviceAddress& address)
 }
 
 } // namespace
+
+std::optional<std::vector<std::string>> FolderNames(const std::string& path)
+{
+    DIR* folder = ::opendir(path.c_str());
+    if (folder == nullptr) return std::nullopt;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(folder);
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 bool ReadSmallFile(const std::string& path, std::size_t limit, std::string* content)
 {

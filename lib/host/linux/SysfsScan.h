@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ struct SysfsSnapshot {
 // Reads the tree below sysfsRoot. Unreadable attributes leave their field at
 // its default; names that are not the kernel's forms are skipped.
 SysfsSnapshot ReadSysfs(const std::string& sysfsRoot);
+
+// The names in a folder, sorted, without "." and ".."; nothing when it cannot
+// be opened.
+std::optional<std::vector<std::string>> FolderNames(const std::string& path);
 
 // A bounded read of a whole small file: at most limit bytes; false when it
 // cannot be opened or read.
