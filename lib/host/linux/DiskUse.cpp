@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include "host/linux/SysfsScan.h"
