@@ -160,7 +160,10 @@ std::string ListText(const Json& document, bool withCatalog)
     text += Line("  %-9s %-4s %-8s %7s  %s\n", "ADDRESS", "RAID", "STATE", "SIZE MB", "MEMBERS");
     for (const Json& l : document["logical_drives"]) {
         std::string members;
-        for (const Json& m : l["members"]) members += (members.empty() ? "" : " ") + AddressCell(m);
+        for (const Json& m : l["members"]) {
+            if (!members.empty()) members += ' ';
+            members += AddressCell(m);
+        }
         text += Line("  %-9s %-4s %-8s %7u  %s\n", AddressCell(l["address"]).c_str(), TextOf(l["raid_level"]).c_str(),
                      l["state"].get<std::string>().c_str(), l["size_mb"].get<unsigned>(), members.c_str());
     }

@@ -115,11 +115,24 @@ SenseData SenseOf(const TracedCommand& command)
 std::string SenseText(const TracedCommand& command)
 {
     const SenseData sense = SenseOf(command);
-    if (!sense.key) return "sense " + Hex(command.sense);
-    std::string text = scsi::SenseKeyName(*sense.key);
+    // Appended piece by piece: GCC 12's optimiser misreads "text" + text as an
+    // overlapping copy.
+    std::string text;
+    if (!sense.key) {
+        text = "sense ";
+        text += Hex(command.sense);
+        return text;
+    }
+    text = scsi::SenseKeyName(*sense.key);
     if (sense.asc && sense.ascq) {
-        text += " " + HexByte(*sense.asc) + "/" + HexByte(*sense.ascq);
-        if (const char* name = scsi::AdditionalSenseName(*sense.asc, *sense.ascq)) text += std::string(" ") + name;
+        text += ' ';
+        text += HexByte(*sense.asc);
+        text += '/';
+        text += HexByte(*sense.ascq);
+        if (const char* name = scsi::AdditionalSenseName(*sense.asc, *sense.ascq)) {
+            text += ' ';
+            text += name;
+        }
     }
     return text;
 }
@@ -128,7 +141,13 @@ std::string SenseText(const TracedCommand& command)
 class JsonObject {
 public:
     void Number(const char* key, uint64_t value) { Raw(key, std::to_string(value)); }
-    void Text(const char* key, std::string_view value) { Raw(key, "\"" + JsonEscaped(value) + "\""); }
+    void Text(const char* key, std::string_view value)
+    {
+        std::string quoted = "\"";
+        quoted += JsonEscaped(value);
+        quoted += '"';
+        Raw(key, quoted);
+    }
     void Raw(const char* key, const std::string& value)
     {
         text_ += text_.size() > 1 ? ",\"" : "\"";

@@ -447,7 +447,9 @@ TEST(UnitAttention, EveryFamily)
             for (const sim::Request& request : RequestsOf(*machine, sim::Operation::Control)) {
                 const uint8_t code = Carried(request);
                 if (code == 0x3B) writes.push_back(request);
-                if (code == 0x00 || code == 0x3B) codes += codes.empty() ? Hex(&code, 1) : " " + Hex(&code, 1);
+                if (code != 0x00 && code != 0x3B) continue;
+                if (!codes.empty()) codes += ' ';
+                codes += Hex(&code, 1);
             }
             EXPECT_EQ(codes, times == 1 ? "00 00 3B 3B 3B 3B 3B 3B 00" : "00 00 3B 3B 3B");
             if (writes.size() >= 3) {

@@ -225,7 +225,9 @@ TEST(TraceLine, JsonStringsAreEscaped)
     };
     for (const auto& row : rows) {
         EXPECT_EQ(JsonEscaped(row.text), row.escaped);
-        const std::string document = "\"" + JsonEscaped(row.text) + "\"";
+        std::string document = "\"";
+        document += JsonEscaped(row.text);
+        document += '"';
         EXPECT_TRUE(nlohmann::json::accept(document)) << document;
     }
     // What a JSON reader gives back is the text, wherever the text was UTF-8.

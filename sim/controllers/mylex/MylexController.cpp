@@ -50,7 +50,6 @@ constexpr size_t kData = sizeof(ControllerRequest);
 constexpr uint32_t kDataRoom = win::mylex::kDataRoom;
 constexpr uint8_t kSetNumber = 0xA0;
 constexpr uint8_t kEnquiry = 0x3D;
-constexpr size_t kEnquiryLength = 64;
 } // namespace controller
 
 // Completion statuses beside a device's SCSI status byte.
