@@ -31,37 +31,22 @@ const char* ModeName(WriteBufferMode mode)
 
 } // namespace
 
-Status DiskDownload::Plan(uint32_t length, DownloadPlan* plan) const
-{
-    return PlanDownload(adapterClass, flags, bufferCapacity, length, plan);
-}
-
-uint32_t DiskDownload::LargestImage() const
+uint32_t LargestImage(const DownloadTerms& terms)
 {
     DownloadPlan plan;
-    if (!Plan(1, &plan).Ok()) return 0;
+    if (!terms.Plan(1, &plan).Ok()) return 0;
     uint32_t fits = 1;
     uint32_t refused = kMaxImageBytes + 1;
     while (refused - fits > 1) {
         const uint32_t middle = fits + (refused - fits) / 2;
-        (Plan(middle, &plan).Ok() ? fits : refused) = middle;
+        (terms.Plan(middle, &plan).Ok() ? fits : refused) = middle;
     }
     return fits;
 }
 
-Status DiskDownloadOf(const MemberAddress& address, DiskDownload* disk)
+Status DownloadTermsOf(const MemberAddress& address, DownloadTerms* terms)
 {
-    Library& library = TheLibrary();
-    const Status built = library.Adapters().BuildAdapters();
-    if (!built.Ok()) return built;
-    Adapter* adapter = library.Adapters().FindAdapter(0, address.adapter);
-    if (adapter == nullptr) return status::kBadDevice;
-    AdapterLock lock(library.Locks(), address.adapter);
-    CapabilityRecord record{};
-    const Status found = library.Capabilities().InquireCapabilities(*adapter, address.channel, address.target, &record);
-    if (!found.Ok()) return found;
-    *disk = DiskDownload{adapter->AdapterClassValue(), record.flags, adapter->BufferCapacity()};
-    return status::kOk;
+    return TheLibrary().FirmwareDownloadTerms(address.adapter, address.channel, address.target, 0, terms);
 }
 
 Json PlanJson(const DownloadPlan& plan)

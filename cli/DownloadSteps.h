@@ -12,20 +12,13 @@
 
 namespace veldrane::cli {
 
-// What the plan of a disk depends on besides the image's length.
-struct DiskDownload {
-    uint32_t adapterClass = 0;
-    uint32_t flags = 0; // the drive's capability flags
-    uint32_t bufferCapacity = 0;
+// The largest image the terms take (PlanDownload's own limits, found by
+// asking it), 0 when the disk takes none.
+uint32_t LargestImage(const DownloadTerms& terms);
 
-    Status Plan(uint32_t length, DownloadPlan* plan) const;
-    // The largest image the plan takes, 0 when the disk takes none.
-    uint32_t LargestImage() const;
-};
-
-// Asks the library for the adapter and the drive's capability flags, as the
-// download itself does (the drive identified by its INQUIRY data).
-Status DiskDownloadOf(const MemberAddress& address, DiskDownload* disk);
+// The library's terms of a download to this disk, as the download itself finds
+// them (the drive identified by its INQUIRY data).
+Status DownloadTermsOf(const MemberAddress& address, DownloadTerms* terms);
 
 Json PlanJson(const DownloadPlan& plan);
 std::string PlanText(const DownloadPlan& plan);

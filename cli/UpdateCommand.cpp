@@ -73,18 +73,19 @@ ExitStatus PlanFor(const MemberAddress& address, const ombrelix::FirmwareImage& 
                    DownloadPlan& plan, Report& report)
 {
     const std::string disk = AddressText(address);
-    DiskDownload download;
-    const Status asked = DiskDownloadOf(address, &download);
+    DownloadTerms terms;
+    const Status asked = DownloadTermsOf(address, &terms);
     if (asked.Code() == status::kNoCapability) {
         return report.Fail(kExitRefused, "no_download",
-                           disk + ": the capability tables do not identify the drive, so it takes no download here");
+                           disk + " takes no firmware download here: it is behind an IDE adapter, or the capability "
+                                  "tables do not identify the drive");
     }
     if (!asked.Ok()) {
         return report.Fail(kExitLibraryError, "capability",
                            disk + ": the drive's capabilities cannot be read: status " + StatusText(asked.Code()));
     }
-    if (download.Plan(image.length, &plan).Ok()) return kExitSuccess;
-    const uint32_t largest = download.LargestImage();
+    if (terms.Plan(image.length, &plan).Ok()) return kExitSuccess;
+    const uint32_t largest = LargestImage(terms);
     if (largest == 0) {
         return report.Fail(kExitRefused, "no_download",
                            disk + " takes no firmware download: an IDE adapter, or a drive without the download "

@@ -85,12 +85,12 @@ ExitStatus DownloadAndVerify(const MemberAddress& address, const ombrelix::Firmw
     if (SameRevision(*now, revisions.running)) {
         document["outcome"] = "not_active";
         return report.Fail(kExitNotActive, "not_active",
-                           "downloaded, not yet active: " + disk + " still runs revision " + *now +
-                               "; it needs a reset or power cycle");
+                           "downloaded, not yet active: needs a reset or power cycle (" + disk +
+                               " still runs revision " + *now + ")");
     }
     document["outcome"] = "unexpected_revision";
     return report.Fail(kExitUnexpected, "unexpected_revision",
-                       "downloaded, but " + disk + " reports revision " + *now + ", neither the old " +
+                       "unexpected revision: " + disk + " reports revision " + *now + ", neither the old " +
                            revisions.running + " nor the expected " + revisions.carried.value_or("") +
                            "; check the image");
 }

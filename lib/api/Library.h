@@ -69,6 +69,11 @@ public:
     Status FormatDrive(uint32_t adapter, uint32_t channel, uint32_t target);
     Status FirmwareDownload(uint32_t adapter, uint32_t channel, uint32_t target, const uint8_t* image,
                             uint32_t imageLength, uint32_t vendorCode, DownloadObserver* observer = nullptr);
+    // Not an export: the terms the download of FirmwareDownload plans by, for
+    // a plan shown before (or instead of) the download. Sends only the
+    // INQUIRY that identifies the drive when vendorCode is 0.
+    Status FirmwareDownloadTerms(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t vendorCode,
+                                 DownloadTerms* terms);
     Status DriveReadiness(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t* level);
     Status ExerciseTargets(uint32_t adapter, uint32_t bus, uint32_t target, uint32_t timeFactor);
     Status GetSmartState(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t* state);

@@ -26,4 +26,14 @@ Status Library::FirmwareDownload(uint32_t adapter, uint32_t channel, uint32_t ta
     });
 }
 
+Status Library::FirmwareDownloadTerms(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t vendorCode,
+                                      DownloadTerms* terms)
+{
+    if (terms == nullptr) return status::kBadArgument;
+    return InDeviceFrame(adapter, [&](Adapter& found) {
+        return DownloadTermsOf(found, capabilities_, static_cast<uint8_t>(channel), static_cast<uint8_t>(target),
+                               vendorCode, terms);
+    });
+}
+
 } // namespace veldrane

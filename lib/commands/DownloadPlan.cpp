@@ -47,4 +47,9 @@ Status PlanDownload(uint32_t adapterClass, uint32_t flags, uint32_t bufferCapaci
     return status::kOk;
 }
 
+Status DownloadTerms::Plan(uint32_t length, DownloadPlan* plan) const
+{
+    return PlanDownload(adapterClass, flags, bufferCapacity, length, plan);
+}
+
 } // namespace veldrane

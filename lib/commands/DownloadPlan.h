@@ -32,6 +32,16 @@ struct DownloadPlan {
     std::vector<DownloadSegment> segments;
 };
 
+// What the plan of a drive's download depends on besides the image's length.
+struct DownloadTerms {
+    uint32_t adapterClass = 0;
+    uint32_t flags = 0;          // the drive's capability flags
+    uint32_t bufferCapacity = 0; // the adapter's data area
+
+    // PlanDownload over these terms.
+    Status Plan(uint32_t length, DownloadPlan* plan) const;
+};
+
 // The plan of an image of `length` bytes for a drive with these capability
 // flags, behind an adapter of this class whose data area holds bufferCapacity
 // bytes. Refused with 1004001 (no capability): an IDE adapter, a drive without

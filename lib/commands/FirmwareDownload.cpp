@@ -9,34 +9,33 @@
 
 namespace veldrane {
 
-namespace {
-
-// The capability record of the drive, by the caller's vendor code or by asking
-// the drive.
-Status DownloadCapabilities(Adapter& adapter, CapabilityTables& tables, uint8_t channel, uint8_t target,
-                            uint32_t vendorCode, CapabilityRecord* record)
+Status DownloadTermsOf(Adapter& adapter, CapabilityTables& tables, uint8_t channel, uint8_t target, uint32_t vendorCode,
+                       DownloadTerms* terms)
 {
+    if ((adapter.AdapterClassValue() & kClassMask) == ADAPTER_CLASS_IDE) return status::kNoCapability;
+    CapabilityRecord record{};
     if (vendorCode != 0) {
         // An unknown code yields the pattern table's fall-back row and its flags.
-        static_cast<void>(tables.GetVendorDefaults(vendorCode, record));
-        return status::kOk;
+        static_cast<void>(tables.GetVendorDefaults(vendorCode, &record));
+    } else {
+        const Status found = tables.InquireCapabilities(adapter, channel, target, &record);
+        if (found != status::kOk) return found;
     }
-    return tables.InquireCapabilities(adapter, channel, target, record);
+    *terms = DownloadTerms{adapter.AdapterClassValue(), record.flags, adapter.BufferCapacity()};
+    return status::kOk;
 }
-} // namespace
 
 Status DownloadImage(Adapter& adapter, CapabilityTables& tables, uint8_t channel, uint8_t target,
                      const DownloadRequest& request, DownloadProgress* progress)
 {
     if (progress) progress->lastChunkSent = false;
     if (request.image == nullptr && request.length != 0) return status::kBadArgument;
-    if ((adapter.AdapterClassValue() & kClassMask) == ADAPTER_CLASS_IDE) return status::kNoCapability;
 
-    CapabilityRecord record{};
-    Status result = DownloadCapabilities(adapter, tables, channel, target, request.vendorCode, &record);
+    DownloadTerms terms;
+    Status result = DownloadTermsOf(adapter, tables, channel, target, request.vendorCode, &terms);
     if (result != status::kOk) return result;
     DownloadPlan plan;
-    result = PlanDownload(adapter.AdapterClassValue(), record.flags, adapter.BufferCapacity(), request.length, &plan);
+    result = terms.Plan(request.length, &plan);
     if (result != status::kOk) return result;
     uint8_t* data = adapter.GetBuffer(1);
     if (data == nullptr) return status::kNotEnoughMemory;

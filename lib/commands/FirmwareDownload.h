@@ -33,6 +33,13 @@ struct DownloadProgress {
     bool lastChunkSent = false;
 };
 
+// The terms of a download to the drive at channel:target: the adapter's class
+// and data area, and the drive's capability flags by the caller's vendor code
+// or, for 0, by the drive's INQUIRY data (the one command this sends). Refused
+// with 1004001 for an IDE adapter or a drive not identified.
+Status DownloadTermsOf(Adapter& adapter, CapabilityTables& tables, uint8_t channel, uint8_t target, uint32_t vendorCode,
+                       DownloadTerms* terms);
+
 // Sends the image by WRITE BUFFER as PlanDownload plans it. Refused with
 // 1004001 before any WRITE BUFFER: an IDE adapter, a drive not identified, or
 // a plan refused. 0x100016 for a missing image with a length; 8 without a data

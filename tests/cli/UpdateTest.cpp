@@ -95,6 +95,7 @@ TEST(Update, RefusalsReachNoDisk)
         {{"0:0:0", "--catalog", "B001.DAT"}, kDisks, "no_update", {"up to date at revision B001", "--force"}},
         {{"0:0:0", "--catalog", "CATALOG.DAT"}, kLab, "no_update", {"no update for 0:0:0 (SEAGATE ST39102LW"}},
         {{"0:0:4"}, kLab, "not_a_disk", {"CD-ROM"}},
+        {{"1:0:0", "--revision", "18.3"}, kLab, "no_download", {"1:0:0 takes no firmware download here", "IDE"}},
         {{"0:9:9"}, kLab, "no_device", {"no device at 0:9:9", "veldrane list"}},
     };
     for (const auto& row : rows) {
@@ -137,10 +138,9 @@ TEST(Update, OutcomesOfTheRevisionCheck)
     } rows[] = {
         {"0:0:0", 0, "activated", "B002", ""},
         {"0:0:1", 5, "not_active", "B001",
-         "downloaded, not yet active: 0:0:1 still runs revision B001; it needs a "
-         "reset or power cycle"},
+         "downloaded, not yet active: needs a reset or power cycle (0:0:1 still runs revision B001)"},
         {"0:0:2", 6, "unexpected_revision", "B003",
-         "reports revision B003, neither the old B001 nor the expected B002"},
+         "unexpected revision: 0:0:2 reports revision B003, neither the old B001 nor the expected B002"},
         {"0:0:3", 4, "download_failed", nullptr,
          "failed at segment 2 of 2: CHECK CONDITION, sense key 4h HARDWARE ERROR, ASC/ASCQ 44h/00h INTERNAL TARGET "
          "FAILURE; the disk did not receive the whole image and the old firmware stays"},

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <scsi/sg.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace veldrane::guest {
@@ -254,6 +256,35 @@ std::string ProgramDirectory()
     // Run through the loader copied beside it, this process's executable is
     // that loader, in the same directory as the program.
     return fs::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+ProgramRun RunBesideThis(const std::string& program, const std::string& arguments, const std::string& input,
+                         bool mergeErrors)
+{
+    const fs::path programs = ProgramDirectory();
+    const fs::path work = fs::temp_directory_path() / (program + "-" + std::to_string(std::rand()));
+    fs::create_directories(work);
+    for (const char* name : {"CATALOG.DAT", "ST318404-B002.bin"}) fs::copy_file(programs / name, work / name);
+    {
+        std::ofstream file(work / "input.txt", std::ios::binary);
+        file << input;
+    }
+    std::string command = "cd '" + work.string() + "' && '";
+    command += (programs / "ld-linux-x86-64.so.2").string() + "' --library-path '" + programs.string() + "' '";
+    command += (programs / program).string() + "' " + arguments + " <input.txt >output.txt ";
+    command += mergeErrors ? "2>&1" : "2>errors.txt";
+    std::fflush(nullptr);
+    const int result = std::system(command.c_str());
+    ProgramRun run;
+    run.exitCode = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+    const auto text = [&](const char* name) {
+        std::ifstream file(work / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    run.output = text("output.txt");
+    if (!mergeErrors) run.errors = text("errors.txt");
+    fs::remove_all(work);
+    return run;
 }
 
 } // namespace veldrane::guest

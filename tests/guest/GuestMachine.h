@@ -100,4 +100,16 @@ std::vector<std::string> Shown(const std::vector<TracedCommand>& commands);
 // libraries, the other programs and the example files).
 std::string ProgramDirectory();
 
+// A program of the guest stage run as a user runs it: through the loader
+// beside it, in a fresh working directory holding the bundled catalog and the
+// image it names (CATALOG.DAT, ST318404-B002.bin), with `input` as its
+// standard input. `arguments` go to the shell as written.
+struct ProgramRun {
+    int exitCode = -1;
+    std::string output; // standard output, and standard error too when merged
+    std::string errors; // standard error when not merged
+};
+ProgramRun RunBesideThis(const std::string& program, const std::string& arguments, const std::string& input,
+                         bool mergeErrors);
+
 } // namespace veldrane::guest

@@ -8,55 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
 
 namespace veldrane::guest {
 namespace {
 
 using veldrane::testing::ExpectInOrder;
 
-namespace fs = std::filesystem;
-
-struct ToolRun {
-    int exitCode = -1;
-    std::string output;
-};
-
-std::string FileText(const fs::path& path)
+ProgramRun RunTool(const std::string& arguments, const std::string& input)
 {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// Runs ombrelix from this program's directory through the loader beside it,
-// in a fresh working directory with the catalog and its image.
-ToolRun RunTool(const std::string& arguments, const std::string& input)
-{
-    const fs::path programs = ProgramDirectory();
-    const fs::path work = fs::temp_directory_path() / ("ombrelix-" + std::to_string(std::rand()));
-    fs::create_directories(work);
-    for (const char* name : {"CATALOG.DAT", "ST318404-B002.bin"}) fs::copy_file(programs / name, work / name);
-    {
-        std::ofstream file(work / "input.txt", std::ios::binary);
-        file << input;
-    }
-    std::string command = "cd '" + work.string() + "' && '";
-    command += (programs / "ld-linux-x86-64.so.2").string() + "' --library-path '" + programs.string() + "' '";
-    command += (programs / "ombrelix").string() + "' " + arguments + " <input.txt >output.txt 2>&1";
-    std::fflush(nullptr);
-    const int result = std::system(command.c_str());
-    ToolRun run;
-    run.exitCode = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-    run.output = FileText(work / "output.txt");
-    fs::remove_all(work);
-    return run;
+    return RunBesideThis("ombrelix", arguments, input, true);
 }
 
 // The three screens of this machine: three scsi_debug hosts, two disks on
@@ -114,7 +76,7 @@ TEST(Ombrelix, APlainScsiDiskWithAnUpdateIsRefusedByAdapterOrAsInUse)
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(std::string("arguments: ") + c.arguments);
         KernelTrace trace;
-        const ToolRun run = RunTool(c.arguments, "1\nq\n");
+        const ProgramRun run = RunTool(c.arguments, "1\nq\n");
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(run.output.rfind("Running from '", 0), 0u) << run.output.substr(0, 80);
         const std::string screens = Screens();

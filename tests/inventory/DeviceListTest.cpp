@@ -158,6 +158,26 @@ TEST(DeviceList, ShortInquiryGivesNoSerialFromBeyondIt)
     EXPECT_EQ(Text(record.serialNumber, 20), "");
 }
 
+TEST(DeviceList, InquiryEndingInsideTheSerialCutsIt)
+{
+    // A SEAGATE disk's serial is INQUIRY bytes 36-43. Here the data ends at
+    // byte 40 (additional length 35): once as all the device sends, once with
+    // four bytes more than its own length claims. Either way the serial ends
+    // where the data does.
+    const std::string head = "00 00 02 02 23 00 00 00  53 45 41 47 41 54 45 20  "
+                             "53 54 33 39 31 30 32 4C 57 20 20 20 20 20 20 20  30 33 34 30  33 46 43 30";
+    for (const std::string& hex : {head, head + " 41 34 35 36"}) {
+        SCOPED_TRACE(hex);
+        auto library = LibraryOver(MachineFor(
+            R"({"ports": [{"driver": "aic78xx", "initiatorId": 7, "buses": [{"devices": [{"target": 0, "inquiryHex": ")" +
+            hex + R"(", "capacityBlocks": 1000}]}]}]})"));
+        DeviceRecord record;
+        ASSERT_EQ(library->GetDriveDetails(0, 0, 0, &record), 0u);
+        EXPECT_EQ(Text(record.inquiryId, 40), "SEAGATE ST39102LW       ");
+        EXPECT_EQ(Text(record.serialNumber, 20), "3FC0");
+    }
+}
+
 TEST(DeviceList, NoPortsNoList)
 {
     auto library = LibraryOver(MachineFor(R"({"ports": []})"));
