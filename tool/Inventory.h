@@ -37,7 +37,7 @@ struct Inventory {
     std::unique_ptr<DeviceRecord[]> devices;
     std::unique_ptr<UpgradeRecord[]> upgrades; // entry i belongs to device i
     Catalog catalog;
-    bool fiberOnly = true; // only disks behind fibre-channel arrays may be updated
+    bool fiberOnly = true; // only disks behind fiber-channel arrays may be updated
 };
 
 // Asks the library for its adapters and devices. Returns 0, the status of the

@@ -13,7 +13,7 @@ namespace ombrelix {
 
 constexpr const char* kToolVersion = "1.0";
 
-// Whether only disks behind fibre-channel arrays may be updated: yes, unless
+// Whether only disks behind fiber-channel arrays may be updated: yes, unless
 // the first argument starts with -A or -a.
 bool FiberOnlyFor(int argc, const char* const* argv);
 

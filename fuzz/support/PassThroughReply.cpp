@@ -6,7 +6,7 @@ namespace veldrane::fuzz {
 
 void SendInquiryAndReadSense(Adapter& adapter)
 {
-    // A family that opens nothing before its commands (the fibre array) may
+    // A family that opens nothing before its commands (the fiber array) may
     // refuse Open on a host without ports and still send them.
     static_cast<void>(adapter.Open());
     const uint8_t inquiry[6] = {0x12, 0, 0, 0, 36, 0};

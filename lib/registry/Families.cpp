@@ -3,8 +3,8 @@
 #include "adapters/PlainArrayConfig.h"
 #include "adapters/ami/AmiAdapter.h"
 #include "adapters/ami/AmiConfig.h"
-#include "adapters/fiber/FibreArrayAdapter.h"
-#include "adapters/fiber/FibreArrayConfig.h"
+#include "adapters/fiber/FiberArrayAdapter.h"
+#include "adapters/fiber/FiberArrayConfig.h"
 #include "adapters/generic/GenericAdapter.h"
 #include "adapters/idac/IdacAdapter.h"
 #include "adapters/idac/IdacConfig.h"
@@ -37,7 +37,7 @@ constexpr Family kFamilies[] = {
     {ADAPTER_CLASS_UNKNOWN, MakeAdapter<Adapter>, MakeConfig<PlainArrayConfig>, true, false},
     {ADAPTER_CLASS_AMI, MakeAdapter<AmiAdapter>, MakeConfig<AmiConfig>, false, true},
     {ADAPTER_CLASS_MYLEX, MakeAdapter<MylexAdapter>, MakeConfig<MylexArrayConfig>, false, true},
-    {ADAPTER_CLASS_FIBER, MakeAdapter<FibreArrayAdapter>, MakeConfig<FibreArrayConfig>, false, true},
+    {ADAPTER_CLASS_FIBER, MakeAdapter<FiberArrayAdapter>, MakeConfig<FiberArrayConfig>, false, true},
     {ADAPTER_CLASS_SCSI, MakeAdapter<GenericAdapter>, MakeConfig<PlainArrayConfig>, true, false},
     {ADAPTER_CLASS_IDE, MakeAdapter<GenericAdapter>, MakeConfig<PlainArrayConfig>, true, false},
     {ADAPTER_CLASS_IDAC, MakeAdapter<IdacAdapter>, MakeConfig<IdacConfig>, false, true},

@@ -1,4 +1,4 @@
-// The fibre-channel array's vendor command, byte for byte: every operation
+// The fiber-channel array's vendor command, byte for byte: every operation
 // code of the table through its translation row, and the codes it refuses.
 #include "adapters/fiber/VendorCommand.h"
 

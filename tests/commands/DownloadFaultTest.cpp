@@ -112,7 +112,7 @@ std::string Description(const Family& family, const std::string& drive, const Mo
     return json;
 }
 
-// The WRITE BUFFER commands that reached the port, a fibre array's vendor
+// The WRITE BUFFER commands that reached the port, a fiber array's vendor
 // command (21h, the carried operation in byte 2) included.
 size_t WritesSent(const sim::Machine& machine)
 {

@@ -403,7 +403,7 @@ std::string FamilyMachine(const Family& family, uint32_t imageBytes, const std::
            std::string(family.driver) + R"(", "initiatorId": 7, )" + port + "}]}";
 }
 
-// The operation code of the command a request carries to a drive: a fibre
+// The operation code of the command a request carries to a drive: a fiber
 // array's vendor command (21h) carries it in byte 2; FFh for a request that
 // carries none.
 uint8_t Carried(const sim::Request& request)

@@ -65,7 +65,7 @@ struct RefusalCase {
 TEST(Ombrelix, APlainScsiDiskWithAnUpdateIsRefusedByAdapterOrAsInUse)
 {
     const RefusalCase cases[] = {
-        // By default only fibre-channel array disks may be updated.
+        // By default only fiber-channel array disks may be updated.
         {"", "\nFirmware update on this adapter is not supported\n"},
         // With every adapter allowed: a plain adapter reports every disk
         // online, so the disk is in use.

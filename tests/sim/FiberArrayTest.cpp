@@ -1,4 +1,4 @@
-// The fibre-channel disk array behind a port of family fiber: its queries
+// The fiber-channel disk array behind a port of family fiber: its queries
 // (vendor command 20h), vendor commands read whole whatever CdbLength says, a
 // port path that does not open, and what the description reader refuses.
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Pass-through calls to the simulated fibre-channel disk array for its tests:
+// Pass-through calls to the simulated fiber-channel disk array for its tests:
 // the array of kMachine, one call sent as the library sends it, and what
 // came back.
 #pragma once

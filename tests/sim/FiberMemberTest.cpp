@@ -1,4 +1,4 @@
-// Commands for the member disks of the fibre-channel disk array, wrapped in
+// Commands for the member disks of the fiber-channel disk array, wrapped in
 // vendor command 21h and rebuilt for the member by each translation row, and a
 // firmware download to a member through the array. The vendor commands are
 // written out byte for byte as the array's command layout places them.

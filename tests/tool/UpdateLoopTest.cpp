@@ -79,7 +79,7 @@ bool Received(const ScriptedLibrary& library, const std::string& call)
     return std::find(library.received.begin(), library.received.end(), call) != library.received.end();
 }
 
-// Three disks: 1 at 0:1:5 behind the fibre-channel adapter with an update,
+// Three disks: 1 at 0:1:5 behind the fiber-channel adapter with an update,
 // 2 at 0:1:6 up to date, 3 at 1:0:3 behind a plain SCSI adapter with an update.
 struct LoopBench {
     LoopBench()

@@ -76,7 +76,7 @@ void Download(Library& library, Answers& answers, uint32_t adapter, uint32_t cha
             .Code());
 }
 
-// The lab machine: the plain SCSI port (0), the IDE port (1), the fibre array
+// The lab machine: the plain SCSI port (0), the IDE port (1), the fiber array
 // (2), the AMI (3) and Mylex (4) controllers.
 Answers RunLab(Library& library)
 {
@@ -159,7 +159,7 @@ void ExpectTraceMatchesLog(const std::vector<TracedCommand>& commands, const sim
         EXPECT_EQ(command.result, request.result);
         EXPECT_EQ(command.returned, request.returned);
         if (command.kind == TraceKind::PassThrough && command.cdb.size() == 10 && request.command.size() == 16) {
-            // The fibre array reads its vendor commands' whole 16-byte field;
+            // The fiber array reads its vendor commands' whole 16-byte field;
             // the request names 10 of them.
             EXPECT_EQ(Hex(command.cdb), Hex(sim::Bytes(request.command.begin(), request.command.begin() + 10)));
         } else {
@@ -241,7 +241,7 @@ TEST(TracingHost, CheckConditionIsTracedWithItsSenseOnEveryFamily)
         const char* path;
     } rows[] = {
         {"SCSI port", "lab.json", "/ports/0/buses/0/devices", 0, 0, 1, TraceKind::PassThrough, "\\\\.\\PhysicalDrive1"},
-        {"fibre array", "lab.json", "/ports/2/controller/members", 2, 1, 2, TraceKind::PassThrough, nullptr},
+        {"fiber array", "lab.json", "/ports/2/controller/members", 2, 1, 2, TraceKind::PassThrough, nullptr},
         {"AMI", "lab.json", "/ports/3/controller/members", 3, 1, 3, TraceKind::AmiMiniport, "\\\\.\\SCSI3:"},
         {"Mylex", "lab.json", "/ports/4/controller/members", 4, 1, 2, TraceKind::MylexMiniport, "\\\\.\\SCSI4:"},
         {"IDAC", "idac.json", "/ports/1/controller/members", 1, 1, 2, TraceKind::IdacRequest, "\\\\.\\ZQN0"},

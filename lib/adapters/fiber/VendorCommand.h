@@ -1,4 +1,4 @@
-// The fibre-channel array's vendor command: a caller's command descriptor
+// The fiber-channel array's vendor command: a caller's command descriptor
 // block for a member disk, wrapped into the 16-byte command 21h that names the
 // disk by channel and target and carries the transfer length. The array's own
 // vendor commands (20h, 21h) travel unchanged. Plain functions over bytes.

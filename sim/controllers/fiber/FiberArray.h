@@ -1,4 +1,4 @@
-// A fibre-channel disk array behind a port whose controller family is fiber.
+// A fiber-channel disk array behind a port whose controller family is fiber.
 // The host sees only the array's own units on the port's buses; the member
 // disks behind it, on channels 0-15 with targets 0-15, are reached through
 // two vendor commands the array takes on the port's path and on the paths of

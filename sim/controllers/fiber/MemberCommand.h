@@ -1,4 +1,4 @@
-// Vendor command 21h of the fibre-channel array: a command for one member
+// Vendor command 21h of the fiber-channel array: a command for one member
 // disk, wrapped in 16 bytes. Byte 0 21h, byte 1 the command's byte 1 with bits
 // 5-7 clear, byte 2 its operation code, byte 3 the member's address (target
 // in bits 0-3, channel in bits 4-7), bytes 4-11 further bytes of the command

@@ -1,4 +1,4 @@
-#include "adapters/fiber/FibreArrayConfig.h"
+#include "adapters/fiber/FiberArrayConfig.h"
 
 #include "adapters/Adapter.h"
 #include "adapters/HostDeviceMap.h"
@@ -73,9 +73,9 @@ uint32_t RaidLevelOf(uint8_t type)
 
 } // namespace
 
-FibreArrayConfig::FibreArrayConfig(const AdapterContext& context) : ArrayConfig(context, kConfigBufferSize) {}
+FiberArrayConfig::FiberArrayConfig(const AdapterContext& context) : ArrayConfig(context, kConfigBufferSize) {}
 
-Status FibreArrayConfig::SendArrayQuery(uint8_t query)
+Status FiberArrayConfig::SendArrayQuery(uint8_t query)
 {
     Adapter* adapter = AdapterLink();
     if (adapter == nullptr) return status::kBadDevice;
@@ -87,7 +87,7 @@ Status FibreArrayConfig::SendArrayQuery(uint8_t query)
     return adapter->CommandForReply(0, 0, cdb, kQueryCdbLength);
 }
 
-Status FibreArrayConfig::IdentifyArray()
+Status FiberArrayConfig::IdentifyArray()
 {
     Adapter* adapter = AdapterLink();
     const Status result = SendArrayQuery(kQueryIdentification);
@@ -113,7 +113,7 @@ Status FibreArrayConfig::IdentifyArray()
     return status::kOk;
 }
 
-Status FibreArrayConfig::Refresh()
+Status FiberArrayConfig::Refresh()
 {
     const uint32_t now = Context().host.WallSeconds();
     if (now > kArrayRefreshSeconds && now - lastRefresh_ < kArrayRefreshSeconds) return status::kOk;
@@ -127,7 +127,7 @@ Status FibreArrayConfig::Refresh()
     return status::kOk;
 }
 
-Status FibreArrayConfig::ReadLogicalDrives()
+Status FiberArrayConfig::ReadLogicalDrives()
 {
     Adapter* adapter = AdapterLink();
     Status result = SendArrayQuery(kQueryLogicalDrives);

@@ -1,7 +1,7 @@
-// The fibre-channel array adapter over simulated arrays: where its requests
+// The fiber-channel array adapter over simulated arrays: where its requests
 // go and what they carry, what it refuses without sending anything, and what
 // the library lists behind an array.
-#include "adapters/fiber/FibreArrayAdapter.h"
+#include "adapters/fiber/FiberArrayAdapter.h"
 
 #include "api/Library.h"
 #include "common/Bytes.h"
@@ -44,7 +44,7 @@ std::string Text(const char* field, size_t size)
     return text.substr(0, text.find('\0'));
 }
 
-TEST(FibreArrayAdapter, RequestsGoToTheArrayWithTheVendorCommand)
+TEST(FiberArrayAdapter, RequestsGoToTheArrayWithTheVendorCommand)
 {
     auto machine = FiberExample();
     auto library = LibraryOver(machine);
@@ -75,7 +75,7 @@ TEST(FibreArrayAdapter, RequestsGoToTheArrayWithTheVendorCommand)
     EXPECT_EQ(Text(reinterpret_cast<const char*>(adapter->GetBuffer(0)) + 16, 16), "ST318404LW      ");
 }
 
-TEST(FibreArrayAdapter, RefusalsSendNothing)
+TEST(FiberArrayAdapter, RefusalsSendNothing)
 {
     auto machine = FiberExample();
     auto library = LibraryOver(machine);
@@ -103,7 +103,7 @@ TEST(FibreArrayAdapter, RefusalsSendNothing)
     }
 }
 
-TEST(FibreArrayAdapter, PortWithoutHostDevices)
+TEST(FiberArrayAdapter, PortWithoutHostDevices)
 {
     // No host device: the port's own path, addressed by the caller's channel
     // and target. A port path that does not open answers 130.
@@ -140,7 +140,7 @@ TEST(FibreArrayAdapter, PortWithoutHostDevices)
     }
 }
 
-TEST(FibreArrayAdapter, HostErrorsPassUnchanged)
+TEST(FiberArrayAdapter, HostErrorsPassUnchanged)
 {
     // The host's 87 is the array's answer, not remapped as the plain SCSI
     // family does; a port beyond the port table does not open.
@@ -153,11 +153,11 @@ TEST(FibreArrayAdapter, HostErrorsPassUnchanged)
     ASSERT_NE(adapter, nullptr);
     const uint8_t ready[6] = {};
     EXPECT_EQ(adapter->CommandIn(0, 1, ready, 6), ERROR_INVALID_PARAMETER);
-    FibreArrayAdapter beyond(library->Context(), 5, 49152);
+    FiberArrayAdapter beyond(library->Context(), 5, 49152);
     EXPECT_EQ(beyond.Open(), ERROR_BAD_DEVICE);
 }
 
-TEST(FibreArrayAdapter, InventoryBehindTheArray)
+TEST(FiberArrayAdapter, InventoryBehindTheArray)
 {
     auto machine = FiberExample();
     auto library = LibraryOver(machine);
@@ -195,7 +195,7 @@ TEST(FibreArrayAdapter, InventoryBehindTheArray)
     EXPECT_EQ(level, 1u);
 }
 
-TEST(FibreArrayAdapter, FirmwareDownloadToTheSpare)
+TEST(FiberArrayAdapter, FirmwareDownloadToTheSpare)
 {
     auto machine = FiberExample();
     auto library = LibraryOver(machine);

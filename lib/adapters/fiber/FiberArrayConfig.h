@@ -1,4 +1,4 @@
-// The RAID configuration of a fibre-channel array: identified once by a
+// The RAID configuration of a fiber-channel array: identified once by a
 // vendor query (model, firmware version, memory size), then its logical drive
 // table read by another at most every 15 seconds. The queries go through the
 // array adapter, which passes vendor commands to the array unchanged; the
@@ -17,9 +17,9 @@ constexpr uint8_t kQueryLogicalDrives = 0x61;
 constexpr uint32_t kArrayReplyLength = 0x1400;
 constexpr uint32_t kArrayRefreshSeconds = 15;
 
-class FibreArrayConfig : public ArrayConfig {
+class FiberArrayConfig : public ArrayConfig {
 public:
-    explicit FibreArrayConfig(const AdapterContext& context);
+    explicit FiberArrayConfig(const AdapterContext& context);
 
     Status Refresh() override;
 

@@ -1,4 +1,4 @@
-#include "adapters/fiber/FibreArrayAdapter.h"
+#include "adapters/fiber/FiberArrayAdapter.h"
 
 #include "adapters/HostDeviceMap.h"
 #include "adapters/PassThrough.h"
@@ -16,14 +16,14 @@ constexpr uint8_t kRequestCdbLength = 10;
 constexpr uint8_t kHighestMember = 0x0F;
 } // namespace
 
-FibreArrayAdapter::FibreArrayAdapter(const AdapterContext& context, uint32_t port, uint32_t transferSize)
+FiberArrayAdapter::FiberArrayAdapter(const AdapterContext& context, uint32_t port, uint32_t transferSize)
     : PassThroughAdapter(context, port, transferSize)
 {
     maxTargets_ = kTargetsPerBus;
     if (initiatorId_ == kUnknownInitiatorId) initiatorId_ = kArrayInitiatorId;
 }
 
-Status FibreArrayAdapter::Open()
+Status FiberArrayAdapter::Open()
 {
     if (opened_) return status::kOk;
     if (portNumber_ >= context_.ports.Count()) {
@@ -35,7 +35,7 @@ Status FibreArrayAdapter::Open()
     return status::kOk;
 }
 
-Status FibreArrayAdapter::ProbeTarget(uint8_t, uint8_t)
+Status FiberArrayAdapter::ProbeTarget(uint8_t, uint8_t)
 {
     char path[kPathRoom];
     context_.deviceMap.DevicePathFor(static_cast<uint8_t>(portNumber_), kAnyAddressPart, kAnyAddressPart, path,
@@ -44,17 +44,17 @@ Status FibreArrayAdapter::ProbeTarget(uint8_t, uint8_t)
     return result == status::kFileNotFound ? status::kDirectAccessHandle : result;
 }
 
-Status FibreArrayAdapter::CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength)
+Status FiberArrayAdapter::CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength)
 {
     return Command(channel, target, cdb, cdbLength, true);
 }
 
-Status FibreArrayAdapter::CommandOut(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength)
+Status FiberArrayAdapter::CommandOut(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength)
 {
     return Command(channel, target, cdb, cdbLength, false);
 }
 
-Status FibreArrayAdapter::Command(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength, bool dataIn)
+Status FiberArrayAdapter::Command(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength, bool dataIn)
 {
     const bool wasOpen = handle_.IsOpen();
     const uint32_t length = DataPhaseLength(cdb, cdbLength);

@@ -1,4 +1,4 @@
-// The adapter of fibre-channel disk arrays. The host sees the array's own
+// The adapter of fiber-channel disk arrays. The host sees the array's own
 // units on the port; the member disks are reached only through the array:
 // every command goes to the array's own SCSI address through the host's
 // pass-through, wrapped in the 16-byte vendor command that names the member
@@ -12,9 +12,9 @@
 
 namespace veldrane {
 
-class FibreArrayAdapter : public PassThroughAdapter {
+class FiberArrayAdapter : public PassThroughAdapter {
 public:
-    FibreArrayAdapter(const AdapterContext& context, uint32_t port, uint32_t transferSize);
+    FiberArrayAdapter(const AdapterContext& context, uint32_t port, uint32_t transferSize);
 
     Status Open() override;
     // Opens a handle on the array: the first host device of the port, else

@@ -1,7 +1,7 @@
-// The fibre-channel array's configuration from literal query replies: the
+// The fiber-channel array's configuration from literal query replies: the
 // identification, the logical drive table with its mappings and sizes, the
 // absurd counts, and the 15-second throttle.
-#include "adapters/fiber/FibreArrayConfig.h"
+#include "adapters/fiber/FiberArrayConfig.h"
 
 #include "adapters/Adapter.h"
 #include "common/Bytes.h"
@@ -84,23 +84,23 @@ std::vector<uint8_t> Table(const std::vector<Drive>& drives, uint8_t claimed = 0
     return reply;
 }
 
-class FibreArrayConfigTest : public ::testing::Test {
+class FiberArrayConfigTest : public ::testing::Test {
 protected:
     std::shared_ptr<sim::Machine> machine =
         MachineFor(R"({"clock": {"wallSeconds": 1000}, "ports": [{"driver": "vestak", "buses": [{}]}]})");
     std::unique_ptr<Library> library = LibraryOver(machine);
     QueryAdapter adapter{library->Context(), 0, 49152};
-    FibreArrayConfig config{library->Context()};
+    FiberArrayConfig config{library->Context()};
 };
 
-TEST_F(FibreArrayConfigTest, QueryBlock)
+TEST_F(FiberArrayConfigTest, QueryBlock)
 {
     EXPECT_EQ(config.LinkAdapter(&adapter), 2u);
     ASSERT_FALSE(adapter.sent.empty());
     EXPECT_EQ(adapter.sent[0], (std::vector<uint8_t>{0x20, 0, 0x1C, 0, 0, 0, 0, 0x14, 0, 0}));
 }
 
-TEST_F(FibreArrayConfigTest, Identification)
+TEST_F(FiberArrayConfigTest, Identification)
 {
     struct Row {
         uint32_t model;
@@ -110,7 +110,7 @@ TEST_F(FibreArrayConfigTest, Identification)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.model);
         QueryAdapter one{library->Context(), 0, 49152};
-        FibreArrayConfig fresh{library->Context()};
+        FiberArrayConfig fresh{library->Context()};
         one.replies[0x1C] = Identification(row.model, 3, 7, 67108864);
         one.replies[0x61] = Table({});
         ASSERT_EQ(fresh.LinkAdapter(&one), 0u);
@@ -121,7 +121,7 @@ TEST_F(FibreArrayConfigTest, Identification)
     }
 }
 
-TEST_F(FibreArrayConfigTest, FailedIdentificationIsRetriedNextTime)
+TEST_F(FiberArrayConfigTest, FailedIdentificationIsRetriedNextTime)
 {
     adapter.refusal = 87;
     EXPECT_EQ(config.LinkAdapter(&adapter), 87u);
@@ -135,7 +135,7 @@ TEST_F(FibreArrayConfigTest, FailedIdentificationIsRetriedNextTime)
     EXPECT_STREQ(config.FirmwareVersion(), "1.00");
 }
 
-TEST_F(FibreArrayConfigTest, LogicalDrivesFromTheTable)
+TEST_F(FiberArrayConfigTest, LogicalDrivesFromTheTable)
 {
     adapter.replies[0x1C] = Identification(2, 3, 7, 0);
     adapter.replies[0x61] = Table({
@@ -179,7 +179,7 @@ TEST_F(FibreArrayConfigTest, LogicalDrivesFromTheTable)
     }
 }
 
-TEST_F(FibreArrayConfigTest, AbsurdRepliesStayWithinTheReply)
+TEST_F(FiberArrayConfigTest, AbsurdRepliesStayWithinTheReply)
 {
     // 255 drives claimed where 12 records fit; a record claiming 200 groups
     // of which 8 are read, each claiming more members than the 4 read; block
@@ -201,7 +201,7 @@ TEST_F(FibreArrayConfigTest, AbsurdRepliesStayWithinTheReply)
     EXPECT_EQ(config.Entry(11)->sizeBlocks, 10u);
 }
 
-TEST_F(FibreArrayConfigTest, ShortTableReplyReadsAsZeros)
+TEST_F(FiberArrayConfigTest, ShortTableReplyReadsAsZeros)
 {
     // The data area holds an earlier table of three drives; the next reply
     // gives only its count (3) and nothing behind it.
@@ -220,7 +220,7 @@ TEST_F(FibreArrayConfigTest, ShortTableReplyReadsAsZeros)
     }
 }
 
-TEST_F(FibreArrayConfigTest, RefreshAtMostEveryFifteenSeconds)
+TEST_F(FiberArrayConfigTest, RefreshAtMostEveryFifteenSeconds)
 {
     adapter.replies[0x1C] = Identification(1, 1, 0, 0);
     adapter.replies[0x61] = Table({});
