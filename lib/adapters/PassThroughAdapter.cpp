@@ -17,6 +17,17 @@ Status PassThroughAdapter::Close()
 
 Status PassThroughAdapter::ReleaseTarget() { return handle_.IsOpen() ? handle_.Close() : status::kOk; }
 
+PassThroughAdapter::ScopedTarget::ScopedTarget(PassThroughAdapter& adapter, uint8_t channel, uint8_t target)
+    : adapter_(adapter), release_(!adapter.handle_.IsOpen()),
+      reached_(release_ ? adapter.ProbeTarget(channel, target) : Status(status::kOk))
+{
+}
+
+PassThroughAdapter::ScopedTarget::~ScopedTarget()
+{
+    if (release_) static_cast<void>(adapter_.ReleaseTarget());
+}
+
 Status PassThroughAdapter::GetControllerData(uint8_t** data, uint32_t* length)
 {
     return SenseArea(data, length, kPassThroughSenseOffset, &PassThroughSenseLength);

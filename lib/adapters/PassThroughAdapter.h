@@ -25,6 +25,26 @@ public:
     Status GetControllerData(uint8_t** data, uint32_t* length) override;
 
 protected:
+    // The target of one call, reached for the length of a scope: probed (its
+    // handle opened) unless a maintenance sequence already holds it open, and
+    // released on leaving only when this guard opened it. The call's own
+    // status stands whatever the release answers.
+    class ScopedTarget {
+    public:
+        ScopedTarget(PassThroughAdapter& adapter, uint8_t channel, uint8_t target);
+        ~ScopedTarget();
+        ScopedTarget(const ScopedTarget&) = delete;
+        ScopedTarget& operator=(const ScopedTarget&) = delete;
+
+        // The probe's status; ok when the sequence already held the target.
+        Status Reached() const { return reached_; }
+
+    private:
+        PassThroughAdapter& adapter_;
+        bool release_;
+        Status reached_;
+    };
+
     // Sends the request on the open handle through the transfer buffer (the
     // data of a command out already in its data area): the host's error, or
     // else the device's status byte; 1117 for a command out the device

@@ -56,7 +56,6 @@ Status FiberArrayAdapter::CommandOut(uint8_t channel, uint8_t target, const uint
 
 Status FiberArrayAdapter::Command(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength, bool dataIn)
 {
-    const bool wasOpen = handle_.IsOpen();
     const uint32_t length = DataPhaseLength(cdb, cdbLength);
     // A command out sends what the caller already put into the data area.
     if (GetBuffer(dataIn ? 1 : 0) == nullptr) return status::kNotEnoughMemory;
@@ -67,7 +66,8 @@ Status FiberArrayAdapter::Command(uint8_t channel, uint8_t target, const uint8_t
     uint8_t vendor[kVendorCommandLength];
     if (!TranslateVendorCommand(cdb, cdbLength, channel, target, vendor)) return status::kInvalidParameter;
 
-    Status result = wasOpen ? status::kOk : ProbeTarget(channel, target);
+    const ScopedTarget reach(*this, channel, target);
+    Status result = reach.Reached();
     if (result == status::kOk) {
         // The array answers at the address of the port's first host device;
         // without one, at the caller's.
@@ -83,7 +83,6 @@ Status FiberArrayAdapter::Command(uint8_t channel, uint8_t target, const uint8_t
         request.transferLength = length;
         result = SendPassThrough(request);
     }
-    if (!wasOpen) static_cast<void>(ReleaseTarget()); // the command's status stands
     return result;
 }
 

@@ -56,14 +56,14 @@ Status GenericAdapter::CommandOut(uint8_t channel, uint8_t target, const uint8_t
 
 Status GenericAdapter::Command(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength, bool dataIn)
 {
-    const bool wasOpen = handle_.IsOpen();
     const uint32_t length = DataPhaseLength(cdb, cdbLength);
     // A command out sends what the caller already put into the data area.
     if (GetBuffer(dataIn ? 1 : 0) == nullptr) return status::kNotEnoughMemory;
     if (cdb == nullptr || cdbLength == 0 || cdbLength > kPassThroughMaxCdb) return status::kBadArgument;
     if (length > bufferCapacity_) return status::kDataTooLong;
 
-    Status result = wasOpen ? status::kOk : ProbeTarget(channel, target);
+    const ScopedTarget reach(*this, channel, target);
+    Status result = reach.Reached();
     if (result == status::kOk) {
         PassThroughRequest request;
         request.pathId = channel;
@@ -79,16 +79,15 @@ Status GenericAdapter::Command(uint8_t channel, uint8_t target, const uint8_t* c
         const bool known = context_.deviceMap.FindDevice(static_cast<uint8_t>(portNumber_), channel, target);
         result = known ? status::kPassThroughRefused : status::kDirectAccessHandle;
     }
-    if (!wasOpen) static_cast<void>(ReleaseTarget()); // the command's status stands
     return result;
 }
 
 Status GenericAdapter::QuerySmart(uint8_t channel, uint8_t target, uint32_t* state)
 {
-    const bool wasOpen = handle_.IsOpen();
     if (state) *state = kSmartNoAnswer;
     if (GetBuffer(1) == nullptr) return status::kNotEnoughMemory;
-    Status result = wasOpen ? status::kOk : ProbeTarget(channel, target);
+    const ScopedTarget reach(*this, channel, target);
+    Status result = reach.Reached();
     if (result == status::kOk) {
         uint8_t version[kSmartVersionLength] = {};
         uint32_t returned = 0;
@@ -103,7 +102,6 @@ Status GenericAdapter::QuerySmart(uint8_t channel, uint8_t target, uint32_t* sta
             if (result == status::kOk && state) *state = SmartStateOf(RawBuffer(), returned);
         }
     }
-    if (!wasOpen) static_cast<void>(ReleaseTarget()); // the command's status stands
     return result;
 }
 
@@ -113,15 +111,11 @@ Status GenericAdapter::SmartCommand(uint8_t channel, uint8_t target, uint8_t fea
     const uint32_t code = SmartControlCode(feature);
     if (code == 0) return 1;
     if (GetBuffer(1) == nullptr) return status::kNotEnoughMemory;
-    const bool wasOpen = handle_.IsOpen();
-    Status result = wasOpen ? status::kOk : ProbeTarget(channel, target);
-    if (result == status::kOk) {
-        uint8_t* raw = RawBuffer();
-        BuildSmartCommand(raw, feature);
-        result = handle_.Control(code, raw, kSmartCommandInLength, kSmartCommandOutLength, returned);
-    }
-    if (!wasOpen) static_cast<void>(ReleaseTarget()); // the command's status stands
-    return result;
+    const ScopedTarget reach(*this, channel, target);
+    if (reach.Reached() != status::kOk) return reach.Reached();
+    uint8_t* raw = RawBuffer();
+    BuildSmartCommand(raw, feature);
+    return handle_.Control(code, raw, kSmartCommandInLength, kSmartCommandOutLength, returned);
 }
 
 } // namespace veldrane
