@@ -19,11 +19,11 @@ bool Chunked(uint32_t flags) { return (flags & (CAP_WB_BUFFER_ID | CAP_WB_OFFSET
 Status PlanDownload(uint32_t adapterClass, uint32_t flags, uint32_t bufferCapacity, uint32_t length, DownloadPlan* plan)
 {
     *plan = DownloadPlan{};
-    if ((adapterClass & kClassMask) == ADAPTER_CLASS_IDE) return status::kNoCapability;
+    const uint32_t familyChunk = FamilyOf(adapterClass).downloadChunk;
+    if (familyChunk == 0) return status::kNoCapability;
     if ((flags & CAP_FW_DOWNLOAD) == 0) return status::kNoCapability;
 
-    const bool mylex = (adapterClass & kClassMask) == ADAPTER_CLASS_MYLEX;
-    const uint32_t chunk = !Chunked(flags) ? length : (mylex ? kMylexDownloadChunk : kDownloadChunk);
+    const uint32_t chunk = !Chunked(flags) ? length : familyChunk;
     if (bufferCapacity < chunk) return status::kNoCapability;
     if (length != 0 && Chunked(flags)) {
         // The chunk's number and offset must fit their fields; a wrapped one

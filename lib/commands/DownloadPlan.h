@@ -14,10 +14,6 @@
 
 namespace veldrane {
 
-// The chunk of an adapter that takes downloads in pieces, by class.
-constexpr uint32_t kDownloadChunk = 32768;
-constexpr uint32_t kMylexDownloadChunk = 2048;
-
 struct DownloadSegment {
     uint32_t imageOffset = 0;  // where in the image the segment starts
     uint32_t length = 0;       // bytes it carries
@@ -44,10 +40,11 @@ struct DownloadTerms {
 
 // The plan of an image of `length` bytes for a drive with these capability
 // flags, behind an adapter of this class whose data area holds bufferCapacity
-// bytes. Refused with 1004001 (no capability): an IDE adapter, a drive without
-// the download flag, a chunk larger than the data area, more chunks than the
-// buffer id counts or an offset beyond its field. An empty image has no
-// segments.
+// bytes; a chunked image goes in the chunks of the adapter's family row.
+// Refused with 1004001 (no capability): a family that takes no download (IDE),
+// a drive without the download flag, a chunk larger than the data area, more
+// chunks than the buffer id counts or an offset beyond its field. An empty
+// image has no segments.
 Status PlanDownload(uint32_t adapterClass, uint32_t flags, uint32_t bufferCapacity, uint32_t length,
                     DownloadPlan* plan);
 

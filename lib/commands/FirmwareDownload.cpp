@@ -12,7 +12,7 @@ namespace veldrane {
 Status DownloadTermsOf(Adapter& adapter, CapabilityTables& tables, uint8_t channel, uint8_t target, uint32_t vendorCode,
                        DownloadTerms* terms)
 {
-    if ((adapter.AdapterClassValue() & kClassMask) == ADAPTER_CLASS_IDE) return status::kNoCapability;
+    if (FamilyOf(adapter.AdapterClassValue()).downloadChunk == 0) return status::kNoCapability;
     CapabilityRecord record{};
     if (vendorCode != 0) {
         // An unknown code yields the pattern table's fall-back row and its flags.

@@ -23,7 +23,7 @@ ReadinessProbe ProbeReadiness(Adapter& adapter, uint8_t channel, uint8_t target)
     const uint8_t* inquiry = adapter.GetBuffer(0);
     const bool disk = inquiry &&
                       (inquiry[scsi::inquiry::kPeripheral] & scsi::inquiry::kTypeMask) == scsi::inquiry::kTypeDisk &&
-                      FamilyOfClass(adapter.AdapterClassValue()) != ADAPTER_CLASS_IDE;
+                      !FamilyOf(adapter.AdapterClassValue()).ideDisks;
     bool exercise = true;
 
     probe.level = kReadinessInquiry;

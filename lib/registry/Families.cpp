@@ -32,18 +32,21 @@ ArrayConfig* MakeConfig(const AdapterContext& context)
 
 // Class UNKNOWN gets the base adapter, which lists the port and refuses device
 // commands.
+// clang-format off
 constexpr Family kFamilies[] = {
-    // class                 adapter                         configuration                 all    drives
-    {ADAPTER_CLASS_UNKNOWN, MakeAdapter<Adapter>, MakeConfig<PlainArrayConfig>, true, false},
-    {ADAPTER_CLASS_AMI, MakeAdapter<AmiAdapter>, MakeConfig<AmiConfig>, false, true},
-    {ADAPTER_CLASS_MYLEX, MakeAdapter<MylexAdapter>, MakeConfig<MylexArrayConfig>, false, true},
-    {ADAPTER_CLASS_FIBER, MakeAdapter<FiberArrayAdapter>, MakeConfig<FiberArrayConfig>, false, true},
-    {ADAPTER_CLASS_SCSI, MakeAdapter<GenericAdapter>, MakeConfig<PlainArrayConfig>, true, false},
-    {ADAPTER_CLASS_IDE, MakeAdapter<GenericAdapter>, MakeConfig<PlainArrayConfig>, true, false},
-    {ADAPTER_CLASS_IDAC, MakeAdapter<IdacAdapter>, MakeConfig<IdacConfig>, false, true},
+    // class                adapter                         configuration                    all    drives ide    chunk
+    {ADAPTER_CLASS_UNKNOWN, MakeAdapter<Adapter>,           MakeConfig<PlainArrayConfig>,  true,  false, false, kDownloadChunk},
+    {ADAPTER_CLASS_AMI,     MakeAdapter<AmiAdapter>,        MakeConfig<AmiConfig>,         false, true,  false, kDownloadChunk},
+    {ADAPTER_CLASS_MYLEX,   MakeAdapter<MylexAdapter>,      MakeConfig<MylexArrayConfig>,  false, true,  false, kMylexDownloadChunk},
+    {ADAPTER_CLASS_FIBER,   MakeAdapter<FiberArrayAdapter>, MakeConfig<FiberArrayConfig>,  false, true,  false, kDownloadChunk},
+    {ADAPTER_CLASS_SCSI,    MakeAdapter<GenericAdapter>,    MakeConfig<PlainArrayConfig>,  true,  false, false, kDownloadChunk},
+    {ADAPTER_CLASS_IDE,     MakeAdapter<GenericAdapter>,    MakeConfig<PlainArrayConfig>,  true,  false, true,  0},
+    {ADAPTER_CLASS_IDAC,    MakeAdapter<IdacAdapter>,       MakeConfig<IdacConfig>,        false, true,  false, kDownloadChunk},
 };
 
-constexpr Family kUnlisted = {0, MakeAdapter<GenericAdapter>, MakeConfig<PlainArrayConfig>, false, true};
+constexpr Family kUnlisted =
+    {0,                     MakeAdapter<GenericAdapter>,    MakeConfig<PlainArrayConfig>,  false, true,  false, kDownloadChunk};
+// clang-format on
 
 } // namespace
 

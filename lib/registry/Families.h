@@ -1,8 +1,10 @@
 // The adapter families, one row each: which adapter object serves a port of the
 // family, which reader reads its controller's configuration, how its adapters
-// are numbered and whether it has logical drives. A family is a folder under
-// lib/adapters/ with its adapter, request functions and configuration reader;
-// adding one means adding its row here.
+// are numbered, whether it has logical drives, whether its disks are IDE disks
+// and how a firmware image reaches them. Shared code asks the row, never the
+// class. A family is a folder under lib/adapters/ with its adapter, request
+// functions and configuration reader; adding one means adding its row here
+// (and its port drivers to lib/ports/DriverTable.cpp).
 #pragma once
 
 #include "adapters/Adapter.h"
@@ -28,7 +30,17 @@ struct Family {
     // class (false).
     bool numberedAmongAll;
     bool hasLogicalDrives;
+    // Its disks are IDE disks: no SCSI target exercise in the readiness check.
+    bool ideDisks;
+    // The bytes one WRITE BUFFER carries when the drive takes its image in
+    // chunks; 0 when the family takes no firmware download.
+    uint32_t downloadChunk;
 };
+
+// The chunk of the families whose adapters take a chunked download whole.
+constexpr uint32_t kDownloadChunk = 32768;
+// A Mylex controller passes at most 2 KiB of data per request.
+constexpr uint32_t kMylexDownloadChunk = 2048;
 
 // The row of the class's family; a family without a row of its own gets the
 // row for unlisted classes (generic adapter, plain configuration, numbered
