@@ -1,17 +1,13 @@
 #include "common/StatusNames.h"
 
+#include "common/NameTable.h"
 #include "common/Status.h"
 
 namespace veldrane {
 
 namespace {
 
-struct NamedStatus {
-    uint32_t status;
-    const char* name;
-};
-
-const NamedStatus kNames[] = {
+const NamedNumber kNames[] = {
     {status::kInvalidFunction, "ERROR_INVALID_FUNCTION"},
     {status::kFileNotFound, "ERROR_FILE_NOT_FOUND"},
     {status::kPathNotFound, "ERROR_PATH_NOT_FOUND"},
@@ -56,12 +52,6 @@ const NamedStatus kNames[] = {
 
 } // namespace
 
-const char* StatusName(uint32_t status)
-{
-    for (const NamedStatus& named : kNames) {
-        if (named.status == status) return named.name;
-    }
-    return nullptr;
-}
+const char* StatusName(uint32_t status) { return NameIn(kNames, status); }
 
 } // namespace veldrane
