@@ -3,6 +3,7 @@
 #include "cli/DeviceText.h"
 #include "cli/Session.h"
 #include "scsi/CommandBlocks.h"
+#include "scsi/Layout.h"
 
 #include <cstdio>
 #include <optional>
@@ -11,9 +12,8 @@ namespace veldrane::cli {
 
 namespace {
 
-// Standard INQUIRY data: the product revision level is bytes 32-35.
-constexpr uint8_t kInquiryLength = 36;
-constexpr std::size_t kRevisionAt = 32;
+// Standard INQUIRY data up to the end of the product revision level.
+constexpr uint8_t kInquiryLength = scsi::inquiry::kRevision + scsi::inquiry::kRevisionWidth;
 
 // The revision the disk reports now, asked afresh (the library's device records
 // and the port's inquiry cache keep the one seen before).
@@ -26,7 +26,7 @@ std::optional<std::string> ReportedRevision(const MemberAddress& address, uint32
                                  data, kInquiryLength)
                  .Code();
     if (status != 0) return std::nullopt;
-    return Trimmed(std::string(reinterpret_cast<const char*>(data) + kRevisionAt, kRevisionLength));
+    return Trimmed(std::string(reinterpret_cast<const char*>(data) + scsi::inquiry::kRevision, kRevisionLength));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 
 namespace veldrane::fuzz {
@@ -28,6 +29,14 @@ inline bool Register(const char* name, TargetFunction function)
 {
     Targets()[name] = function;
     return true;
+}
+
+// Reads every byte of a view a parser handed back, so that a view reaching
+// past the input is a fault the sanitizers see.
+inline void ReadEvery(std::span<const uint8_t> bytes)
+{
+    volatile uint8_t sink = 0;
+    for (uint8_t byte : bytes) sink = static_cast<uint8_t>(sink ^ byte);
 }
 
 } // namespace veldrane::fuzz

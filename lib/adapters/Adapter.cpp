@@ -6,6 +6,7 @@
 #include "common/Text.h"
 #include "ports/PortTable.h"
 #include "scsi/CommandBlocks.h"
+#include "scsi/Layout.h"
 
 #include <cstring>
 #include <new>
@@ -16,8 +17,6 @@ namespace {
 constexpr uint32_t kMinTransferSize = 512;
 constexpr uint32_t kControllerDataOffset = 64;
 constexpr uint32_t kControllerDataLengthByte = 20;
-// The standard INQUIRY data that InquiryProbe asks for and leaves in the data area.
-constexpr uint8_t kProbeInquiryLength = 240;
 } // namespace
 
 Status DataOutResult(Status result, uint32_t asked, const uint8_t* reply, uint32_t returned, uint32_t countOffset,
@@ -139,8 +138,12 @@ Status Adapter::InquiryProbe(uint8_t channel, uint8_t target)
     uint8_t* data = GetBuffer(1);
     Status result = SequenceIn(channel, target, InquiryCdb(kProbeInquiryLength));
     if (result == status::kOk) {
-        // Usable data names at least a type, a version, a format or a vendor.
-        bool usable = data && (data[0] || data[2] || data[3] || data[8]);
+        // Usable data names at least a type, a version, a format or a vendor:
+        // whole bytes, flags of byte 3 included, whatever the additional
+        // length says.
+        namespace field = scsi::inquiry;
+        const bool usable = data && (data[field::kPeripheral] || data[field::kVersion] ||
+                                     data[field::kResponseFormat] || data[field::kVendor]);
         if (!usable) return status::kNoInquiryData;
     }
     if (result == status::kNotMapped || result == status::kNotReachable) {
@@ -149,6 +152,13 @@ Status Adapter::InquiryProbe(uint8_t channel, uint8_t target)
             ReadCachedInquiry(context_.host, context_.memory, portNumber_, channel, target, data, kProbeInquiryLength);
     }
     return result;
+}
+
+std::optional<StandardInquiry> Adapter::ProbedInquiry()
+{
+    const uint8_t* data = GetBuffer(0);
+    if (data == nullptr) return std::nullopt;
+    return ReadStandardInquiry(data, kProbeInquiryLength < bufferCapacity_ ? kProbeInquiryLength : bufferCapacity_);
 }
 
 Status Adapter::CommandForReply(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength)

@@ -11,9 +11,11 @@
 #include "common/Status.h"
 #include "scsi/CommandBlocks.h"
 #include "scsi/SenseData.h"
+#include "scsi/StandardInquiry.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace veldrane {
 
@@ -22,6 +24,8 @@ constexpr uint32_t kTargetsPerBus = 16;
 constexpr uint32_t kBufferHeaderSize = 160;
 constexpr uint32_t kDefaultBufferCapacity = 0x8000;
 constexpr uint32_t kUnknownInitiatorId = 255;
+// The standard INQUIRY data that InquiryProbe asks for and leaves in the data area.
+constexpr uint8_t kProbeInquiryLength = 240;
 
 // SMART states, as QuerySmart and the SMART state export answer them.
 constexpr uint32_t kSmartNoAnswer = 0;
@@ -70,6 +74,10 @@ public:
     // when the target has no host path of its own. After 0 the INQUIRY data is
     // in the data area.
     Status InquiryProbe(uint8_t channel, uint8_t target);
+    // The INQUIRY data InquiryProbe left in the data area: the bytes it asked
+    // for, at most the area's size (zeros where the device sent less). None
+    // without a data area.
+    std::optional<StandardInquiry> ProbedInquiry();
     // CommandIn for a reply read afterwards from the data area: the area is
     // cleared first for the bytes the command may return, so whatever the
     // device leaves unwritten reads as zero, never as an earlier reply. 8

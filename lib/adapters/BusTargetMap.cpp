@@ -3,6 +3,10 @@
 #include "adapters/Adapter.h"
 #include "common/Status.h"
 #include "host/Host.h"
+#include "scsi/Layout.h"
+#include "scsi/StandardInquiry.h"
+
+#include <optional>
 
 namespace veldrane {
 
@@ -24,8 +28,8 @@ Status BusTargetMap::Scan(uint16_t* newMask)
         const uint16_t bit = static_cast<uint16_t>(1u << target);
         if (!(presentMask & bit)) ++presentCount;
         presentMask |= bit;
-        const uint8_t* data = owner_->GetBuffer(0);
-        if (data && (data[0] & 0x1F) == 0) diskMask |= bit;
+        const std::optional<StandardInquiry> inquiry = owner_->ProbedInquiry();
+        if (inquiry && inquiry->deviceType == scsi::inquiry::kTypeDisk) diskMask |= bit;
     }
     lastScan_ = static_cast<int32_t>(now);
     scanned_ = true;

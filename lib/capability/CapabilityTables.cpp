@@ -7,9 +7,11 @@
 #include "common/Status.h"
 #include "common/Text.h"
 #include "host/Host.h"
+#include "scsi/StandardInquiry.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace veldrane {
@@ -18,8 +20,7 @@ namespace {
 
 constexpr char kDefinitionsFile[] = "ZQExtDef.txt";
 constexpr char kBrandPrefix[] = "ZQ";
-// INQUIRY byte 4 counts the bytes after it; the scan looks a little further.
-constexpr std::size_t kAdditionalLengthByte = 4;
+// The additional length counts the bytes after it; the scan looks a little further.
 constexpr uint32_t kScanLengthBeyondAdditional = 44;
 
 CapabilityTable Counted(std::vector<CapabilityRecord> rows)
@@ -145,14 +146,15 @@ Status CapabilityTables::InquireCapabilities(Adapter& adapter, uint8_t channel, 
 {
     const Status result = adapter.InquiryProbe(channel, target);
     if (result != status::kOk) return result;
-    const uint8_t* data = adapter.GetBuffer(0);
-    if (data == nullptr) return status::kNotEnoughMemory;
+    const std::optional<StandardInquiry> inquiry = adapter.ProbedInquiry();
+    if (!inquiry) return status::kNotEnoughMemory;
     // The probe clears the first 240 bytes before the command, so what the
     // device did not return reads as zeros.
-    const uint32_t scanLength =
-        std::min<uint32_t>(data[kAdditionalLengthByte] + kScanLengthBeyondAdditional, kInquiryDataLimit);
+    const uint32_t scanLength = std::min<uint32_t>(
+        uint32_t{inquiry->additionalLength.value_or(0)} + kScanLengthBeyondAdditional, kInquiryDataLimit);
     const uint32_t dataLength = std::min(kInquiryDataLimit, adapter.BufferCapacity());
-    return LookupCapabilities(data, scanLength, record, dataLength) ? status::kOk : status::kNoCapability;
+    return LookupCapabilities(inquiry->bytes.data(), scanLength, record, dataLength) ? status::kOk
+                                                                                     : status::kNoCapability;
 }
 
 } // namespace veldrane

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "capability/CapabilityRecord.h"
+#include "scsi/Layout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,12 +13,12 @@ namespace veldrane {
 
 // The most INQUIRY data the tables ever look at (the probe's allocation length).
 constexpr uint32_t kInquiryDataLimit = 240;
-constexpr std::size_t kRevisionKeyLength = 4;
+constexpr std::size_t kRevisionKeyLength = scsi::inquiry::kRevisionWidth;
 // Where the vendor identification and the product revision level lie.
-constexpr std::size_t kVendorIdOffset = 8;
-constexpr std::size_t kRevisionOffset = 32;
+constexpr std::size_t kVendorIdOffset = scsi::inquiry::kVendor;
+constexpr std::size_t kRevisionOffset = scsi::inquiry::kRevision;
 // The branded-drive scan starts behind the standard identification fields.
-constexpr std::size_t kVendorSpecificOffset = 36;
+constexpr std::size_t kVendorSpecificOffset = scsi::inquiry::kSerial;
 
 // The drive's revision key: bytes 32 to 35 unless they are all blanks or all
 // zeros (in any mix); then the four bytes ending at the last byte at or below 32

@@ -3,6 +3,9 @@
 #include "commands/DriveData.h"
 #include "commands/Sequences.h"
 #include "scsi/CommandBlocks.h"
+#include "scsi/ModeHeader.h"
+
+#include <optional>
 
 namespace veldrane {
 
@@ -32,10 +35,11 @@ Status FixModePage(Adapter& adapter, uint8_t channel, uint8_t target)
     uint32_t available = 0;
     uint8_t* data = adapter.GetBuffer(0);
     static_cast<void>(ReplyBytes(adapter, kModeAllocation, &available));
-    if (data == nullptr || available < kMinModeData) return status::kOk;
+    const std::optional<ModeHeader> header = ReadModeHeader6(data, available);
+    if (!header || available < kMinModeData) return status::kOk;
     // The list sent back is the mode data as returned: its length byte plus
     // itself, which must fit both the reply and the one-byte length field.
-    const uint32_t listLength = uint32_t{data[scsi::mode::kDataLength]} + 1;
+    const uint32_t listLength = uint32_t{header->dataLength} + 1;
     if (listLength < kMinModeData || listLength > kModeAllocation) return status::kOk;
     if (data[kPageLengthByte] < kMinPageLength) return status::kOk;
     if ((data[kFirstFlagsByte] & kFirstFlag) == 0 && (data[kSecondFlagsByte] & kSecondFlag) == 0) return status::kOk;

@@ -3,6 +3,10 @@
 #include "commands/DriveData.h"
 #include "commands/Sequences.h"
 #include "registry/Families.h"
+#include "scsi/Layout.h"
+#include "scsi/StandardInquiry.h"
+
+#include <optional>
 
 namespace veldrane {
 
@@ -20,9 +24,8 @@ ReadinessProbe ProbeReadiness(Adapter& adapter, uint8_t channel, uint8_t target)
     ReadinessProbe probe;
     probe.result = adapter.InquiryProbe(channel, target);
     if (probe.result != status::kOk) return probe;
-    const uint8_t* inquiry = adapter.GetBuffer(0);
-    const bool disk = inquiry &&
-                      (inquiry[scsi::inquiry::kPeripheral] & scsi::inquiry::kTypeMask) == scsi::inquiry::kTypeDisk &&
+    const std::optional<StandardInquiry> inquiry = adapter.ProbedInquiry();
+    const bool disk = inquiry && inquiry->deviceType == scsi::inquiry::kTypeDisk &&
                       !FamilyOf(adapter.AdapterClassValue()).ideDisks;
     bool exercise = true;
 

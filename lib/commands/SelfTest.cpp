@@ -6,7 +6,12 @@
 #include "common/Bytes.h"
 #include "scsi/CommandBlocks.h"
 #include "scsi/Layout.h"
+#include "scsi/LogPageHeader.h"
+#include "scsi/ModeHeader.h"
 #include "scsi/SenseData.h"
+
+#include <optional>
+#include <span>
 
 namespace veldrane {
 
@@ -23,13 +28,15 @@ constexpr uint32_t kProgressScale = 0x10000;
 constexpr uint32_t kResultsPageLength = kSelfTestLogEntries * scsi::selftest::kParameterSize;
 constexpr uint32_t kResultsAllocation = scsi::logpage::kPageHeader + kResultsPageLength;
 constexpr uint8_t kResultMask = 0x0F;
+constexpr std::size_t kPowerOnHoursWidth = 2;
 
 // MODE SENSE(6) of page 0Ah, block descriptors disabled, default values. The
 // completion time is page bytes 10-11.
 constexpr uint8_t kControlPage = 0x0A;
 constexpr uint8_t kModeAllocation = 0xFF;
 constexpr uint32_t kCompletionTime = 10;
-constexpr uint32_t kMinControlPageLength = kCompletionTime + 2 - scsi::mode::kPageHeader;
+constexpr uint32_t kCompletionTimeWidth = 2;
+constexpr uint32_t kMinControlPageLength = kCompletionTime + kCompletionTimeWidth - scsi::mode::kPageHeader;
 
 } // namespace
 
@@ -78,17 +85,18 @@ Status SelfTestResult(Adapter& adapter, uint8_t channel, uint8_t target, uint32_
     if (sent != status::kOk) return sent;
     uint32_t available = 0;
     const uint8_t* data = ReplyBytes(adapter, kResultsAllocation, &available);
-    if (data == nullptr || available < kResultsAllocation) return sent;
-    if ((data[scsi::logpage::kPageCode] & scsi::logpage::kPageCodeMask) != kResultsPage ||
-        data[scsi::logpage::kSubpageCode] != 0 || ReadBe(data + scsi::logpage::kPageLength, 2) != kResultsPageLength) {
+    const std::optional<LogPageHeader> header = ReadLogPageHeader(data, available);
+    if (!header || header->pageCode != kResultsPage || header->subpageCode != 0 ||
+        header->pageLength != kResultsPageLength || header->parameters.size() < kResultsPageLength) {
         return sent;
     }
     uint32_t answer = kSelfTestNoEntry;
     if (index < kSelfTestLogEntries) {
-        const uint8_t* entry = data + scsi::logpage::kPageHeader + index * scsi::selftest::kParameterSize;
+        const uint8_t* entry = header->parameters.data() + index * scsi::selftest::kParameterSize;
         const uint8_t codeAndResult = entry[scsi::selftest::kCodeAndResult];
         // An entry never used is zero: no self-test code, no result, no time.
-        const bool unused = codeAndResult == 0 && ReadBe(entry + scsi::selftest::kPowerOnHours, 2) == 0;
+        const bool unused =
+            codeAndResult == 0 && ReadBe(entry + scsi::selftest::kPowerOnHours, kPowerOnHoursWidth) == 0;
         if (!unused) {
             answer = codeAndResult & kResultMask;
         } else {
@@ -106,15 +114,17 @@ Status ExtendedSelfTestTime(Adapter& adapter, uint8_t channel, uint8_t target, u
     if (sent != status::kOk) return sent;
     uint32_t available = 0;
     const uint8_t* data = ReplyBytes(adapter, kModeAllocation, &available);
-    if (data == nullptr || available < scsi::mode::kHeaderLength) return sent;
-    // A drive may send a block descriptor although none was asked for.
-    const uint32_t page = scsi::mode::kHeaderLength + data[scsi::mode::kBlockDescriptorLength];
-    if (page + kCompletionTime + 2 > available) return sent;
-    if ((data[page + scsi::mode::kPageCode] & scsi::mode::kPageCodeMask) != kControlPage ||
-        data[page + scsi::mode::kPageLength] < kMinControlPageLength) {
+    const std::optional<ModeHeader> header = ReadModeHeader6(data, available);
+    if (!header) return sent;
+    // A drive may send a block descriptor although none was asked for: the
+    // page is where the header says.
+    const std::span<const uint8_t> page = header->pages;
+    if (page.size() < kCompletionTime + kCompletionTimeWidth) return sent;
+    if ((page[scsi::mode::kPageCode] & scsi::mode::kPageCodeMask) != kControlPage ||
+        page[scsi::mode::kPageLength] < kMinControlPageLength) {
         return sent;
     }
-    if (seconds) *seconds = ReadBe(data + page + kCompletionTime, 2);
+    if (seconds) *seconds = ReadBe(page.data() + kCompletionTime, kCompletionTimeWidth);
     return sent;
 }
 

@@ -1,10 +1,12 @@
 #include "commands/Sequences.h"
 
 #include "commands/DriveData.h"
-#include "common/Bytes.h"
+#include "scsi/CapacityData.h"
 #include "scsi/CommandBlocks.h"
+#include "scsi/Layout.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace veldrane {
 
@@ -16,7 +18,7 @@ constexpr uint32_t kExerciseLastStep = 0xFF; // the step is the address's middle
 constexpr uint32_t kExerciseStepBlocks = 0x100;
 constexpr uint32_t kExerciseBlockInStep = 4;
 constexpr uint32_t kExerciseBlocksPerRead = 4;
-constexpr uint32_t kCapacityReplyLength = 8;
+constexpr uint32_t kCapacityReplyLength = scsi::capacity::kDataLength;
 } // namespace
 
 Status ReadyCheck(Adapter& adapter, uint8_t channel, uint8_t target)
@@ -34,7 +36,8 @@ Status ReadCapacity(Adapter& adapter, uint8_t channel, uint8_t target, uint32_t*
     if (result != status::kOk) return result;
     uint32_t available = 0;
     const uint8_t* data = ReplyBytes(adapter, kCapacityReplyLength, &available);
-    if (lastBlock && data && available >= 4) *lastBlock = ReadBe(data, 4);
+    const std::optional<CapacityData> capacity = ReadCapacityData(data, available);
+    if (lastBlock && capacity) *lastBlock = capacity->lastBlock;
     return result;
 }
 

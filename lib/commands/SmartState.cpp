@@ -5,6 +5,10 @@
 #include "commands/SupportedPages.h"
 #include "common/Bytes.h"
 #include "scsi/Layout.h"
+#include "scsi/LogPageHeader.h"
+
+#include <optional>
+#include <span>
 
 namespace veldrane {
 
@@ -13,12 +17,13 @@ namespace {
 constexpr uint8_t kInformationalExceptionsPage = 0x2F;
 
 // The first parameter of page 2Fh, code 0000h, starts with the informational
-// exception's ASC and ASCQ. The page must reach them.
-constexpr uint32_t kFirstParameter = scsi::logpage::kPageHeader;
-constexpr uint32_t kExceptionAsc = kFirstParameter + scsi::logpage::kParameterHeader;
+// exception's ASC and ASCQ. The page must reach them. Offsets are into the
+// parameters.
+constexpr uint32_t kExceptionAsc = scsi::logpage::kParameterHeader;
 constexpr uint32_t kExceptionAscq = kExceptionAsc + 1;
-constexpr uint32_t kMinPageLength = kExceptionAscq + 1 - scsi::logpage::kPageHeader;
+constexpr uint32_t kMinParameterBytes = kExceptionAscq + 1;
 constexpr uint16_t kGeneralParameter = 0x0000;
+constexpr std::size_t kParameterCodeWidth = 2;
 
 constexpr uint8_t kFailurePrediction = scsi::asc::kFailurePredictionThresholdExceeded.asc;
 
@@ -33,11 +38,13 @@ Exception FromPage(Adapter& adapter)
 {
     uint32_t available = 0;
     const uint8_t* data = ReplyBytes(adapter, kLogPageAllocation, &available);
-    if (data == nullptr || available <= kExceptionAscq) return {};
-    if ((data[scsi::logpage::kPageCode] & scsi::logpage::kPageCodeMask) != kInformationalExceptionsPage) return {};
-    if (ReadBe(data + scsi::logpage::kPageLength, 2) < kMinPageLength) return {};
-    if (ReadBe(data + kFirstParameter + scsi::logpage::kParameterCode, 2) != kGeneralParameter) return {};
-    return Exception{true, data[kExceptionAsc], data[kExceptionAscq]};
+    const std::optional<LogPageHeader> header = ReadLogPageHeader(data, available);
+    if (!header || header->pageCode != kInformationalExceptionsPage) return {};
+    // Both the page length and the bytes returned must reach the ASCQ.
+    const std::span<const uint8_t> parameter = header->parameters;
+    if (parameter.size() < kMinParameterBytes) return {};
+    if (ReadBe(parameter.data() + scsi::logpage::kParameterCode, kParameterCodeWidth) != kGeneralParameter) return {};
+    return Exception{true, parameter[kExceptionAsc], parameter[kExceptionAscq]};
 }
 
 Exception FromSense(Adapter& adapter)

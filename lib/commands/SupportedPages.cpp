@@ -2,10 +2,10 @@
 
 #include "commands/DriveData.h"
 #include "commands/Sequences.h"
-#include "common/Bytes.h"
-#include "scsi/Layout.h"
+#include "scsi/LogPageHeader.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace veldrane {
 
@@ -20,16 +20,10 @@ Status LogPageListed(Adapter& adapter, uint8_t channel, uint8_t target, uint8_t 
     if (result != status::kOk) return result;
     uint32_t available = 0;
     const uint8_t* data = ReplyBytes(adapter, kLogPageAllocation, &available);
-    if (data == nullptr || available < scsi::logpage::kPageHeader) return result;
-    if ((data[scsi::logpage::kPageCode] & scsi::logpage::kPageCodeMask) != kSupportedPagesCode) return result;
-    const uint32_t length = ReadBe(data + scsi::logpage::kPageLength, 2);
-    const uint32_t end = std::min<uint32_t>(scsi::logpage::kPageHeader + length, available);
-    for (uint32_t i = scsi::logpage::kPageHeader; i < end; ++i) {
-        if (data[i] == page) {
-            *listed = true;
-            break;
-        }
-    }
+    const std::optional<LogPageHeader> header = ReadLogPageHeader(data, available);
+    if (!header || header->pageCode != kSupportedPagesCode) return result;
+    // The parameters of this page are the codes of the pages, a byte each.
+    *listed = std::find(header->parameters.begin(), header->parameters.end(), page) != header->parameters.end();
     return result;
 }
 

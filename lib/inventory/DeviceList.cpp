@@ -2,28 +2,35 @@
 
 #include "adapters/Adapter.h"
 #include "capability/CapabilityTables.h"
-#include "common/Bytes.h"
 #include "common/Status.h"
 #include "inventory/ConfigRegistry.h"
 #include "inventory/DeviceAddress.h"
 #include "ports/PortTable.h"
 #include "registry/AdapterLockTable.h"
 #include "registry/AdapterRegistry.h"
+#include "scsi/CapacityData.h"
 #include "scsi/CommandBlocks.h"
+#include "scsi/Layout.h"
+#include "scsi/StandardInquiry.h"
 #include "volumes/VolumeMap.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
+#include <optional>
+#include <span>
 
 namespace veldrane {
 
 namespace {
 
-constexpr uint32_t kSerialStart = 36;
-constexpr uint32_t kMaxInquiry = 240;
-constexpr uint8_t kTypeDisk = 0;
-constexpr uint8_t kTypeCdrom = 5;
+constexpr uint8_t kTypeDisk = scsi::inquiry::kTypeDisk;
+constexpr uint8_t kTypeCdrom = scsi::inquiry::kTypeCdrom;
+// The size counts 512-byte blocks up to the last block's address, whatever
+// block length the device reports: 2048 of them to a megabyte.
+constexpr uint32_t kBlocksPerMBShift = 11;
+
+// The vendor and product identification the record keeps.
+constexpr uint32_t kInquiryIdLength = scsi::inquiry::kVendorWidth + scsi::inquiry::kProductWidth;
 
 // Serial-number length by vendor code; codes beyond the table use row 0.
 constexpr uint32_t kSerialLength[] = {12, 12, 8, 10, 12, 12};
@@ -39,6 +46,20 @@ void CopyBlanked(char* field, const uint8_t* source, uint32_t count)
 {
     for (uint32_t i = 0; i < count; ++i) field[i] = source[i] ? static_cast<char>(source[i]) : ' ';
     field[count] = 0;
+}
+void CopyBlanked(char* field, std::span<const uint8_t> source, uint32_t count)
+{
+    CopyBlanked(field, source.data(), std::min(count, static_cast<uint32_t>(source.size())));
+}
+
+// A record of the device at `address` with every other field zero.
+DeviceRecord BlankRecord(const MemberAddress& address)
+{
+    DeviceRecord record{};
+    record.target = address.target;
+    record.channel = address.channel;
+    record.adapter = address.adapter;
+    return record;
 }
 
 } // namespace
@@ -83,23 +104,21 @@ Status DeviceList::ReadRecord(DeviceRecord& record)
     CapabilityRecord capability{};
     Status result = parts_.capabilities.InquireCapabilities(*adapter, record.channel, record.target, &capability);
     if (result != status::kOk && result != status::kNoCapability) return result;
-    const uint8_t* inquiry = adapter->GetBuffer(0);
-    if (inquiry == nullptr) return status::kNotEnoughMemory;
-    // The device tells how much standard data it has; bytes beyond it are
-    // not taken as a serial number.
-    const uint32_t available = std::min<uint32_t>(kMaxInquiry, inquiry[4] + 5u);
+    const std::optional<StandardInquiry> inquiry = adapter->ProbedInquiry();
+    if (!inquiry) return status::kNotEnoughMemory;
 
-    std::memset(reinterpret_cast<uint8_t*>(&record) + 3, 0, sizeof record - 3);
-    record.deviceType = inquiry[0] & 0x1F;
+    record = BlankRecord(address);
+    record.deviceType = inquiry->deviceType.value_or(0);
     record.vendorCode = capability.vendorCode;
     CopyBlanked(record.revision, reinterpret_cast<const uint8_t*>(capability.key), 4);
-    CopyBlanked(record.inquiryId, inquiry + 8, 24);
+    // The name as the device sent it; the data area holds zeros where it sent less.
+    CopyBlanked(record.inquiryId, inquiry->identification, kInquiryIdLength);
     record.raidLevel = SCSI_RAID_LEVEL_NONE;
 
     if (record.deviceType == kTypeDisk) {
-        const uint32_t serial = SerialLength(record.vendorCode);
-        const uint32_t present = available > kSerialStart ? std::min(serial, available - kSerialStart) : 0;
-        CopyBlanked(record.serialNumber, inquiry + kSerialStart, present);
+        // The device tells how much standard data it has; bytes beyond it are
+        // not taken as a serial number.
+        CopyBlanked(record.serialNumber, inquiry->serial, SerialLength(record.vendorCode));
         record.volumeMask = volumeMask;
         record.sizeMB = ReadCapacityMB(*adapter, record.channel, record.target);
         const uint32_t device = PackDeviceAddress(record.adapter, record.channel, record.target);
@@ -120,7 +139,9 @@ uint32_t DeviceList::ReadCapacityMB(Adapter& adapter, uint8_t channel, uint8_t t
     // leave the INQUIRY bytes behind.
     if (adapter.SequenceIn(channel, target, ReadCapacity10Cdb()) != status::kOk) return 0;
     const uint8_t* data = adapter.GetBuffer(0);
-    return data ? ReadBe(data, 4) >> 11 : 0;
+    const uint32_t returned = std::min<uint32_t>(scsi::capacity::kDataLength, adapter.BufferCapacity());
+    const std::optional<CapacityData> capacity = ReadCapacityData(data, returned);
+    return capacity ? capacity->lastBlock >> kBlocksPerMBShift : 0;
 }
 
 const DeviceRecord* DeviceList::GetDeviceAt(uint32_t position) { return list_.RefreshedAt(position); }

@@ -1,9 +1,9 @@
 // Where the fields of SCSI data lie, as the SCSI Primary and Block Commands
-// standards lay them out: standard INQUIRY data, fixed-format sense data, the
-// mode parameter header of MODE SENSE(6)/MODE SELECT(6), log pages and their
-// parameters, with the operation codes, status bytes and sense codes the
-// library and the simulated devices speak. Multi-byte fields are big-endian
-// (ReadBe/WriteBe).
+// standards lay them out: standard INQUIRY data, READ CAPACITY(10) data,
+// fixed-format sense data, the mode parameter header of MODE SENSE(6)/MODE
+// SELECT(6), log pages and their parameters, with the operation codes, status
+// bytes and sense codes the library and the simulated devices speak.
+// Multi-byte fields are big-endian (ReadBe/WriteBe).
 #pragma once
 
 #include <cstddef>
@@ -48,7 +48,10 @@ constexpr size_t kRevisionWidth = 4;
 constexpr size_t kSerial = 36; // vendor specific; where the devices keep their serial number
 constexpr size_t kSerialWidth = 20;
 constexpr uint8_t kTypeMask = 0x1F;
+constexpr uint8_t kQualifierShift = 5;
 constexpr uint8_t kRemovableBit = 0x80;
+constexpr uint8_t kResponseFormatMask = 0x0F;
+constexpr size_t kHeaderLength = kAdditionalLength + 1; // the bytes the additional length does not count
 // Peripheral device types.
 constexpr uint8_t kTypeDisk = 0;
 constexpr uint8_t kTypeTape = 1;
@@ -56,6 +59,13 @@ constexpr uint8_t kTypeCdrom = 5;
 constexpr uint8_t kTypeScanner = 6;
 constexpr uint8_t kTypeOptical = 7;
 } // namespace inquiry
+
+// READ CAPACITY(10) data.
+namespace capacity {
+constexpr size_t kLastBlock = 0;   // 4 bytes: the last logical block address
+constexpr size_t kBlockLength = 4; // 4 bytes: bytes per logical block
+constexpr size_t kDataLength = 8;
+} // namespace capacity
 
 // Fixed-format sense data.
 namespace sense {

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace veldrane {
@@ -172,6 +174,23 @@ TEST(InquiryProbe, StaleDataIsClearedBeforeEachProbe)
     adapter.Answer(0, 2, {0, {}});
     ASSERT_EQ(adapter.InquiryProbe(0, 1), 0u);
     EXPECT_EQ(adapter.InquiryProbe(0, 2), 0x100017u); // not the previous target's data
+}
+
+TEST(InquiryProbe, ProbedInquiryReadsWhatTheProbeAskedFor)
+{
+    AdapterSetup s;
+    ScriptedAdapter adapter(s.library->Context(), 0, 0xC000);
+    EXPECT_FALSE(adapter.ProbedInquiry().has_value()); // no data area yet
+    adapter.Answer(0, 3, {0, InquiryData(5, "TOSHIBA", "XM-6401TA")});
+    ASSERT_EQ(adapter.InquiryProbe(0, 3), 0u);
+    const std::optional<StandardInquiry> inquiry = adapter.ProbedInquiry();
+    ASSERT_TRUE(inquiry.has_value());
+    // The 240 bytes of the probe, zeros behind the 36 the device sent, of
+    // which its additional length (1Fh) makes standard data.
+    EXPECT_EQ(inquiry->bytes.size(), 240u);
+    EXPECT_EQ(inquiry->length, 36u);
+    EXPECT_EQ(inquiry->deviceType, 5);
+    EXPECT_EQ(std::string(inquiry->vendor.begin(), inquiry->vendor.end()), "TOSHIBA ");
 }
 
 TEST(InquiryProbe, UnmappedTargetsAreAnsweredFromThePortCache)
