@@ -32,4 +32,14 @@ void* BusAddresses::FromBus(uint32_t address) const
     }
 }
 
+void* BusAddresses::FromBus(uint32_t address, uint32_t size) const
+{
+    if constexpr (sizeof(void*) == sizeof(uint32_t)) {
+        if (uint64_t{address} + size > uint64_t{0xFFFFFFFFu} + 1) return nullptr;
+    } else {
+        if (address >= kFirst && (address - kFirst) % kWindow + uint64_t{size} > kWindow) return nullptr;
+    }
+    return FromBus(address);
+}
+
 } // namespace veldrane

@@ -19,6 +19,10 @@ public:
     uint32_t ToBus(void* pointer);
     // nullptr for an address that was never handed out.
     void* FromBus(uint32_t address) const;
+    // The same for an area of size bytes from the address, which must lie
+    // inside what the address was handed out for: its window, or on a 32-bit
+    // build the address space (an area that wraps past 4 GiB is none).
+    void* FromBus(uint32_t address, uint32_t size) const;
 
 private:
     std::map<void*, uint32_t> numbers_;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <latch>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -199,11 +199,14 @@ TEST(DefinitionsFile, TwoThreadsLookingUpAtOnceReadItOnceAndBothSeeIt)
 {
     TablesOver s(MachineWithDefinitions(std::string(4000, '\n') + "SA30 0x1\n"));
     const std::vector<uint8_t> drive = testing::InquiryOf({"IBM", "DDRS-34560", "SA30"});
-    std::latch start(2);
+    // Both threads start their lookup together. A counter, not std::latch:
+    // the mingw runtime's atomic wait can miss a wake-up and hang under Wine.
+    std::atomic<int> arrived{0};
     uint32_t flags[2] = {};
     auto lookup = [&](int i) {
         CapabilityRecord record{};
-        start.arrive_and_wait();
+        arrived.fetch_add(1);
+        while (arrived.load() < 2) std::this_thread::yield();
         s.tables.LookupCapabilities(drive.data(), 135, &record, 96);
         flags[i] = record.flags;
     };

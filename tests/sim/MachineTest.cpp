@@ -12,6 +12,7 @@
 
 #include "api/HostSelection.h"
 #include "common/Status.h"
+#include "host/BusAddresses.h"
 #include "host/NullHost.h"
 #if defined(__linux__)
 #include "host/linux/LinuxHost.h"
@@ -168,6 +169,26 @@ TEST(BusAddresses, RoundTripWithoutTruncation)
         EXPECT_EQ(machine->FromBusAddress(0x00001000), nullptr) << "never handed out";
     }
     EXPECT_EQ(machine->ToBusAddress(nullptr), 0u);
+}
+
+TEST(BusAddresses, AnAreaStaysInsideWhatWasHandedOut)
+{
+    // A 32 KiB data area: wherever the allocator put it, the whole of it
+    // resolves from its address, on a 32-bit build (the pointer itself, with
+    // any low bits) as in a 64-bit one (a window of its own).
+    BusAddresses addresses;
+    std::vector<uint8_t> area(32768);
+    const uint32_t address = addresses.ToBus(area.data());
+    ASSERT_NE(address, 0u);
+    EXPECT_EQ(addresses.FromBus(address, 32768), area.data());
+    EXPECT_EQ(addresses.FromBus(address + 100, 32768 - 100), area.data() + 100);
+    if (sizeof(void*) == 4) {
+        EXPECT_EQ(addresses.FromBus(0xFFFFF000u, 0x2000), nullptr) << "wraps past 4 GiB";
+    } else {
+        EXPECT_EQ(addresses.FromBus(address, BusAddresses::kWindow + 1), nullptr) << "beyond its window";
+        EXPECT_EQ(addresses.FromBus(address + 0x8000, 0x8001), nullptr) << "ends beyond its window";
+        EXPECT_EQ(addresses.FromBus(0x00001000, 16), nullptr) << "never handed out";
+    }
 }
 
 TEST(Log, KeepsEveryRequestUntilCleared)

@@ -16,13 +16,11 @@ namespace {
 
 using namespace win::idac;
 
-// The buffer at a bus address, when size bytes from it stay inside the
-// window the address was handed out in; else none.
+// The buffer at a bus address, when size bytes from it stay inside what the
+// address was handed out for; else none.
 uint8_t* BusBuffer(const MachineState& state, uint32_t address, uint32_t size)
 {
-    constexpr uint32_t mask = BusAddresses::kWindow - 1;
-    if (uint64_t{address & mask} + size > BusAddresses::kWindow) return nullptr;
-    return static_cast<uint8_t*>(state.busAddresses.FromBus(address));
+    return static_cast<uint8_t*>(state.busAddresses.FromBus(address, size));
 }
 
 DataDirection DirectionOf(const DriverRequest& request)
