@@ -25,8 +25,8 @@ ReadinessProbe ProbeReadiness(Adapter& adapter, uint8_t channel, uint8_t target)
     probe.result = adapter.InquiryProbe(channel, target);
     if (probe.result != status::kOk) return probe;
     const std::optional<StandardInquiry> inquiry = adapter.ProbedInquiry();
-    const bool disk = inquiry && inquiry->deviceType == scsi::inquiry::kTypeDisk &&
-                      !FamilyOf(adapter.AdapterClassValue()).ideDisks;
+    const bool disk =
+        inquiry && inquiry->deviceType == scsi::inquiry::kTypeDisk && !FamilyOf(adapter.AdapterClassValue()).ideDisks;
     bool exercise = true;
 
     probe.level = kReadinessInquiry;
