@@ -4,6 +4,7 @@
 #include "fuzz/support/FuzzLibrary.h"
 #include "fuzz/support/FuzzTarget.h"
 #include "ports/PortTable.h"
+#include "registry/Families.h"
 
 #include <vector>
 
@@ -15,7 +16,7 @@ VELDRANE_FUZZ_TARGET(port_table)
                                    replies[0].size);
     run.Host().AnswerSubkeys("HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0\\Scsi Bus 0",
                              {replies.begin() + 1, replies.end()});
-    veldrane::PortTable ports(run.Host(), veldrane::fuzz::TheLibrary().Memory());
+    veldrane::PortTable ports(run.Host(), veldrane::fuzz::TheLibrary().Memory(), veldrane::KnownDrivers());
     if (ports.Build() != 0) return 0;
     uint32_t adapterClass = 0;
     char driver[80];

@@ -1,9 +1,11 @@
 #include "api/Library.h"
 
+#include "registry/Families.h"
+
 namespace veldrane {
 
 Library::Library(std::shared_ptr<Host> host)
-    : host_(std::move(host)), ports_(*host_, memory_), locks_(ports_, memory_), deviceMap_(*host_),
+    : host_(std::move(host)), ports_(*host_, memory_, KnownDrivers()), locks_(ports_, memory_), deviceMap_(*host_),
       arrayLibrary_(*host_), context_{*host_, ports_, memory_, deviceMap_, openControllers_, arrayLibrary_},
       registry_(context_, locks_), configs_(context_, registry_, locks_), configMembers_(configs_),
       capabilities_(*host_), volumes_(*host_, memory_, configMembers_),

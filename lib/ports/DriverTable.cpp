@@ -1,28 +1,10 @@
 #include "ports/DriverTable.h"
 
-#include "veldrane.h"
-
 #include <cstring>
-#include <iterator>
 
 namespace veldrane {
 
 namespace {
-
-constexpr DriverRow kRows[] = {
-    {"mraidnt", "AMI", ADAPTER_CLASS_AMI},          {"mraid35x", "AMI", ADAPTER_CLASS_AMI},
-    {"mraid2k", "AMI", ADAPTER_CLASS_AMI},          {"dac960nt", "Mylex", ADAPTER_CLASS_MYLEX},
-    {"lumora7", "Mylex", ADAPTER_CLASS_FIBER},      {"vestak", "Mylex", ADAPTER_CLASS_FIBER},
-    {"vestix", "Mylex", ADAPTER_CLASS_FIBER},       {"aic78xx", "Adaptec", ADAPTER_CLASS_SCSI},
-    {"ADPU160M", "Adaptec", ADAPTER_CLASS_SCSI},    {"adf6u160", "Adaptec", ADAPTER_CLASS_SCSI},
-    {"symc8XX", "LSI/Symbios", ADAPTER_CLASS_SCSI}, {"Sym_hi", "LSI/Symbios", ADAPTER_CLASS_SCSI},
-    {"Sym_u3", "LSI/Symbios", ADAPTER_CLASS_SCSI},  {"sym_895a", "LSI/Symbios", ADAPTER_CLASS_SCSI},
-    {"symc810", "LSI/Symbios", ADAPTER_CLASS_SCSI}, {"atapi", nullptr, ADAPTER_CLASS_IDE},
-    {"atdisk", nullptr, ADAPTER_CLASS_IDE},         {"piixide", "Intel", ADAPTER_CLASS_IDE},
-    {"zqn", "Adaptec", ADAPTER_CLASS_IDAC},         {"zqnscsi", "Adaptec", ADAPTER_CLASS_IDAC},
-    {nullptr, nullptr, ADAPTER_CLASS_SCSI},
-};
-static_assert(std::size(kRows) < 32, "a port entry refers to a row in 5 bits");
 
 constexpr std::size_t kComparedLength = 16;
 
@@ -39,19 +21,18 @@ bool RowMatches(const char* pattern, const char* name, std::size_t length)
 
 } // namespace
 
-uint32_t DriverRowCount() { return static_cast<uint32_t>(std::size(kRows)); }
+const DriverRow& DriverRowAt(DriverTable table, uint32_t row) { return row < table.size() ? table[row] : table.back(); }
 
-const DriverRow& DriverRowAt(uint32_t row) { return row < std::size(kRows) ? kRows[row] : kRows[std::size(kRows) - 1]; }
-
-uint32_t LookupDriver(const char* name, bool* matched)
+uint32_t LookupDriver(DriverTable table, const char* name, bool* matched)
 {
     std::size_t length = 0;
     while (length < kComparedLength && name[length] != 0) ++length;
+    const uint32_t end = static_cast<uint32_t>(table.size() - 1);
     uint32_t row = 0;
-    for (; kRows[row].name != nullptr; ++row) {
-        if (RowMatches(kRows[row].name, name, length)) break;
+    for (; row < end && table[row].name != nullptr; ++row) {
+        if (RowMatches(table[row].name, name, length)) break;
     }
-    if (matched) *matched = kRows[row].name != nullptr;
+    if (matched) *matched = row < end && table[row].name != nullptr;
     return row;
 }
 

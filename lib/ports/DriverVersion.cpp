@@ -6,6 +6,7 @@
 #include "host/Host.h"
 #include "host/ScopedKey.h"
 #include "ports/PortTable.h"
+#include "windows/Access.h"
 
 #include <cstring>
 
@@ -13,7 +14,6 @@ namespace veldrane {
 
 namespace {
 
-constexpr uint32_t kPathRoom = 260;
 constexpr char kServicesKey[] = "SYSTEM\\CurrentControlSet\\Services";
 constexpr char kSystemRoot[] = "\\SystemRoot";
 
@@ -67,7 +67,7 @@ std::string VersionTextIn(const uint8_t* data, std::size_t size, const char* key
 
 std::optional<std::string> DriverVersionReader::RelativeToWindows(const char* path)
 {
-    char windows[kPathRoom];
+    char windows[kMaxPath];
     uint32_t length = host_.WindowsDirectory(windows, sizeof windows);
     if (length == 0 || length >= sizeof windows) return std::nullopt;
     std::string result(windows, length);
@@ -89,9 +89,9 @@ std::optional<std::string> DriverVersionReader::DriverFilePath(uint32_t port)
     if (services.Open(0, kServicesKey) != 0 || service.Open(services.Get(), name) != 0) return std::nullopt;
 
     std::string path;
-    char image[kPathRoom + 1];
+    char image[kMaxPath + 1];
     if (service.ReadText("ImagePath", image, sizeof image) == 0) {
-        char expanded[kPathRoom];
+        char expanded[kMaxPath];
         uint32_t needed = host_.ExpandEnvironment(image, expanded, sizeof expanded);
         if (needed == 0 || needed > sizeof expanded) return std::nullopt;
         path.assign(expanded, BoundedLength(expanded, sizeof expanded));

@@ -40,7 +40,10 @@ uint32_t LeadingNumber(const char* text)
 
 } // namespace
 
-PortTable::PortTable(Host& host, Allocator& memory) : host_(host), memory_(memory) {}
+PortTable::PortTable(Host& host, Allocator& memory, DriverTable drivers)
+    : host_(host), memory_(memory), drivers_(drivers)
+{
+}
 
 PortTable::~PortTable()
 {
@@ -96,8 +99,8 @@ bool PortTable::ReadPort(uint32_t port, Status* error)
 
     bool matched = false;
     PortRecord& entry = entries_[port];
-    entry.driverRow = LookupDriver(driver, &matched);
-    entry.adapterClass = DriverRowAt(entry.driverRow).adapterClass;
+    entry.driverRow = LookupDriver(drivers_, driver, &matched);
+    entry.adapterClass = DriverRowAt(drivers_, entry.driverRow).adapterClass;
     entry.busCount = buses;
     if (!matched) {
         std::size_t length = std::strlen(driver);
@@ -128,7 +131,7 @@ bool PortTable::GetPortNames(uint32_t port, uint32_t* adapterClass, char* driver
         return false;
     }
     const PortRecord& entry = entries_[port];
-    const DriverRow& row = DriverRowAt(entry.driverRow);
+    const DriverRow& row = DriverRowAt(drivers_, entry.driverRow);
     *adapterClass = entry.adapterClass;
     CopyTerminated(driverName80, 80, DriverName(port));
     CopyTerminated(vendorName20, 20, (entry.ownName == nullptr && row.vendor) ? row.vendor : kUnknownName);
@@ -138,7 +141,7 @@ bool PortTable::GetPortNames(uint32_t port, uint32_t* adapterClass, char* driver
 const char* PortTable::DriverName(uint32_t port) const
 {
     const PortRecord& entry = entries_[port];
-    return entry.ownName ? entry.ownName : DriverRowAt(entry.driverRow).name;
+    return entry.ownName ? entry.ownName : DriverRowAt(drivers_, entry.driverRow).name;
 }
 
 uint32_t PortTable::InitiatorId(uint32_t port)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/Status.h"
+#include "ports/DriverTable.h"
 
 #include <atomic>
 #include <cstdint>
@@ -19,13 +20,14 @@ constexpr uint32_t kNoInitiatorId = 0xFFFF;
 struct PortRecord {
     uint32_t adapterClass = 0;
     uint32_t busCount = 0;
-    uint32_t driverRow = 0;        // row of the driver table
+    uint32_t driverRow = 0;        // row of the driver table (DriverTable.h)
     const char* ownName = nullptr; // the table's copy of an unlisted driver's name
 };
 
 class PortTable {
 public:
-    PortTable(Host& host, Allocator& memory);
+    // The drivers are the families' rows (lib/registry/Families.h, KnownDrivers).
+    PortTable(Host& host, Allocator& memory, DriverTable drivers);
     ~PortTable();
     PortTable(const PortTable&) = delete;
     PortTable& operator=(const PortTable&) = delete;
@@ -53,6 +55,7 @@ private:
 
     Host& host_;
     Allocator& memory_;
+    DriverTable drivers_;
     std::mutex buildLock_;
     std::atomic<uint32_t> count_{0};
     PortRecord entries_[kMaxPorts];

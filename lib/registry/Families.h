@@ -1,17 +1,19 @@
-// The adapter families, one row each: which adapter object serves a port of the
-// family, which reader reads its controller's configuration, how its adapters
-// are numbered, whether it has logical drives, whether its disks are IDE disks
-// and how a firmware image reaches them. Shared code asks the row, never the
-// class. A family is a folder under lib/adapters/ with its adapter, request
-// functions and configuration reader; adding one means adding its row here
-// (and its port drivers to lib/ports/DriverTable.cpp).
+// The adapter families, one row each: the port drivers that make a port one of
+// the family, which adapter object serves the port, which reader reads its
+// controller's configuration, how its adapters are numbered, whether it has
+// logical drives, whether its disks are IDE disks and how a firmware image
+// reaches them. Shared code asks the row, never the class. A family is a
+// folder under lib/adapters/ with its adapter, request functions and
+// configuration reader; adding one means adding its row here.
 #pragma once
 
 #include "adapters/Adapter.h"
 #include "adapters/ArrayConfig.h"
+#include "ports/DriverTable.h"
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace veldrane {
 
@@ -24,6 +26,9 @@ using ConfigMaker = ArrayConfig* (*)(const AdapterContext&);
 
 struct Family {
     uint32_t adapterClass;
+    // The service names of its port drivers, matched in the order of the
+    // rows and then of the list.
+    std::span<const DriverName> drivers;
     AdapterMaker makeAdapter;
     ConfigMaker makeConfig;
     // Numbered among all adapters (true) or among the adapters of its own
@@ -46,5 +51,9 @@ constexpr uint32_t kMylexDownloadChunk = 2048;
 // row for unlisted classes (generic adapter, plain configuration, numbered
 // within its class, with logical drives).
 const Family& FamilyOf(uint32_t adapterClass);
+
+// Every family's drivers, row after row, then the end row: the table the port
+// table classifies its ports' drivers by and numbers them in.
+DriverTable KnownDrivers();
 
 } // namespace veldrane

@@ -1,5 +1,7 @@
 #include "ports/DriverTable.h"
 
+#include "registry/Families.h"
+
 #include "veldrane.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +24,10 @@ TEST_P(LookupDriverTest, ClassifiesTheServiceName)
 {
     const LookupCase& c = GetParam();
     bool matched = !c.matched;
-    uint32_t row = LookupDriver(c.name, &matched);
+    uint32_t row = LookupDriver(KnownDrivers(), c.name, &matched);
     EXPECT_EQ(matched, c.matched) << c.name;
     EXPECT_EQ(row, c.row) << c.name;
-    EXPECT_EQ(DriverRowAt(row).adapterClass, c.adapterClass) << c.name;
+    EXPECT_EQ(DriverRowAt(KnownDrivers(), row).adapterClass, c.adapterClass) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -47,11 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DriverTable, VendorsAndEndRow)
 {
-    EXPECT_STREQ(DriverRowAt(7).vendor, "Adaptec");
-    EXPECT_STREQ(DriverRowAt(10).vendor, "LSI/Symbios");
-    EXPECT_EQ(DriverRowAt(15).vendor, nullptr);
-    EXPECT_EQ(DriverRowAt(20).name, nullptr);
-    EXPECT_EQ(DriverRowCount(), 21u);
+    EXPECT_STREQ(DriverRowAt(KnownDrivers(), 7).vendor, "Adaptec");
+    EXPECT_STREQ(DriverRowAt(KnownDrivers(), 10).vendor, "LSI/Symbios");
+    EXPECT_EQ(DriverRowAt(KnownDrivers(), 15).vendor, nullptr);
+    EXPECT_EQ(DriverRowAt(KnownDrivers(), 20).name, nullptr);
+    EXPECT_EQ(KnownDrivers().size(), 21u);
+    EXPECT_EQ(DriverRowAt(KnownDrivers(), 99).name, nullptr) << "beyond the table: the end row";
 }
 
 } // namespace

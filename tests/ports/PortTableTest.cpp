@@ -1,5 +1,7 @@
 #include "ports/PortTable.h"
 
+#include "registry/Families.h"
+
 #include "sim/Machine.h"
 #include "support/LibraryFixture.h"
 #include "veldrane.h"
@@ -142,7 +144,7 @@ TEST(PortTable, NameCopyWithoutMemoryStandsAsQuestionMarks)
     Allocator memory;
     memory.RefuseAfter(0);
     Host& host = *machine;
-    PortTable ports(host, memory);
+    PortTable ports(host, memory, KnownDrivers());
     ASSERT_EQ(ports.Build(), 0u);
     EXPECT_STREQ(ports.DriverName(0), "???");
 }
