@@ -20,9 +20,9 @@ const CommandRow kCommands[] = {
 };
 
 // Which commands an option belongs to, as bits of their place in kCommands.
-constexpr unsigned kList = 1u << 0;
-constexpr unsigned kUpdate = 1u << 1;
-constexpr unsigned kSelfTest = 1u << 2;
+constexpr unsigned kForList = 1u << 0;
+constexpr unsigned kForUpdate = 1u << 1;
+constexpr unsigned kForSelfTest = 1u << 2;
 constexpr unsigned kEvery = 0x1Fu;
 
 enum class Option { Help, Json, Trace, Catalog, Image, Revision, DryRun, Yes, Force, Short, Extended, Abort, Results };
@@ -39,16 +39,16 @@ const OptionRow kOptions[] = {
     {"-h", Option::Help, false, kEvery},
     {"--json", Option::Json, false, kEvery},
     {"--trace", Option::Trace, true, kEvery},
-    {"--catalog", Option::Catalog, true, kList | kUpdate},
-    {"--image", Option::Image, true, kUpdate},
-    {"--revision", Option::Revision, true, kUpdate},
-    {"--dry-run", Option::DryRun, false, kUpdate},
-    {"--yes", Option::Yes, false, kUpdate},
-    {"--force", Option::Force, false, kUpdate},
-    {"--short", Option::Short, false, kSelfTest},
-    {"--extended", Option::Extended, false, kSelfTest},
-    {"--abort", Option::Abort, false, kSelfTest},
-    {"--results", Option::Results, false, kSelfTest},
+    {"--catalog", Option::Catalog, true, kForList | kForUpdate},
+    {"--image", Option::Image, true, kForUpdate},
+    {"--revision", Option::Revision, true, kForUpdate},
+    {"--dry-run", Option::DryRun, false, kForUpdate},
+    {"--yes", Option::Yes, false, kForUpdate},
+    {"--force", Option::Force, false, kForUpdate},
+    {"--short", Option::Short, false, kForSelfTest},
+    {"--extended", Option::Extended, false, kForSelfTest},
+    {"--abort", Option::Abort, false, kForSelfTest},
+    {"--results", Option::Results, false, kForSelfTest},
 };
 
 const CommandRow* FindCommand(std::string_view name)

@@ -10,8 +10,6 @@ namespace ombrelix {
 
 namespace {
 
-constexpr StatusCode kNoMemoryForList = 8;
-
 // Field numbers of the five fields taken from a record line.
 constexpr int kVendorField = 2;
 constexpr int kProductField = 3;

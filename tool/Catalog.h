@@ -38,6 +38,9 @@ struct CatalogFields {
 constexpr StatusCode kRecordRead = 0;
 constexpr StatusCode kRecordPassedOver = 99; // the line holds a "|"
 constexpr StatusCode kNoMoreRecords = 38;    // an empty line or the end of the file
+// A list (of catalog entries, adapters, devices) that cannot be allocated: the
+// host's "not enough memory".
+constexpr StatusCode kNoMemoryForList = 8;
 
 // Reads lines up to the next one that begins with a decimal digit and takes
 // its fields.

@@ -11,7 +11,6 @@ namespace ombrelix {
 
 namespace {
 
-constexpr StatusCode kNoMemoryForList = 8;
 constexpr std::uint32_t kAdapterInfoLevel = 2;
 
 // count zero-filled records, or null when they cannot be had.

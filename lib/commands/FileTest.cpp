@@ -9,7 +9,7 @@ namespace veldrane {
 namespace {
 constexpr const char* kTestFileName = "$ZQTest.dat";
 constexpr uint32_t kLetters = 26;
-constexpr uint32_t kPathRoom = 32;
+constexpr uint32_t kTestPathRoom = 32;
 } // namespace
 
 Status RunFileTest(Host& host, uint32_t volumeMask)
@@ -17,7 +17,7 @@ Status RunFileTest(Host& host, uint32_t volumeMask)
     uint32_t bit = 0;
     while (bit < kLetters && (volumeMask & (1u << bit)) == 0) ++bit;
     if (bit == kLetters) return status::kNoDriveLetter;
-    char path[kPathRoom];
+    char path[kTestPathRoom];
     std::snprintf(path, sizeof path, "%c:\\%s", static_cast<char>('A' + bit), kTestFileName);
 
     HostHandle file = 0;

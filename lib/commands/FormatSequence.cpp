@@ -15,7 +15,6 @@ constexpr uint32_t kFormatCheckBlock = 772;
 
 // MODE SENSE(6) of page 00h, block descriptors disabled: the 4-byte header,
 // then the page. Offsets are into the mode data.
-constexpr uint8_t kModeAllocation = 0xFF;
 constexpr uint32_t kPageStart = scsi::mode::kHeaderLength;
 constexpr uint32_t kPageCodeByte = kPageStart + scsi::mode::kPageCode;
 constexpr uint32_t kPageLengthByte = kPageStart + scsi::mode::kPageLength;
@@ -30,17 +29,17 @@ constexpr uint32_t kMinModeData = kSecondFlagsByte + 1;
 
 Status FixModePage(Adapter& adapter, uint8_t channel, uint8_t target)
 {
-    const Cdb sense = ModeSense6Cdb(true, ModePageControl::Current, 0x00, kModeAllocation);
+    const Cdb sense = ModeSense6Cdb(true, ModePageControl::Current, 0x00, kModeSense6Allocation);
     if (adapter.SequenceIn(channel, target, sense) != status::kOk) return status::kOk;
     uint32_t available = 0;
     uint8_t* data = adapter.GetBuffer(0);
-    static_cast<void>(ReplyBytes(adapter, kModeAllocation, &available));
+    static_cast<void>(ReplyBytes(adapter, kModeSense6Allocation, &available));
     const std::optional<ModeHeader> header = ReadModeHeader6(data, available);
     if (!header || available < kMinModeData) return status::kOk;
     // The list sent back is the mode data as returned: its length byte plus
     // itself, which must fit both the reply and the one-byte length field.
     const uint32_t listLength = uint32_t{header->dataLength} + 1;
-    if (listLength < kMinModeData || listLength > kModeAllocation) return status::kOk;
+    if (listLength < kMinModeData || listLength > kModeSense6Allocation) return status::kOk;
     if (data[kPageLengthByte] < kMinPageLength) return status::kOk;
     if ((data[kFirstFlagsByte] & kFirstFlag) == 0 && (data[kSecondFlagsByte] & kSecondFlag) == 0) return status::kOk;
 

@@ -33,7 +33,6 @@ constexpr std::size_t kPowerOnHoursWidth = 2;
 // MODE SENSE(6) of page 0Ah, block descriptors disabled, default values. The
 // completion time is page bytes 10-11.
 constexpr uint8_t kControlPage = 0x0A;
-constexpr uint8_t kModeAllocation = 0xFF;
 constexpr uint32_t kCompletionTime = 10;
 constexpr uint32_t kCompletionTimeWidth = 2;
 constexpr uint32_t kMinControlPageLength = kCompletionTime + kCompletionTimeWidth - scsi::mode::kPageHeader;
@@ -109,11 +108,11 @@ Status SelfTestResult(Adapter& adapter, uint8_t channel, uint8_t target, uint32_
 
 Status ExtendedSelfTestTime(Adapter& adapter, uint8_t channel, uint8_t target, uint32_t* seconds)
 {
-    const Cdb sense = ModeSense6Cdb(true, ModePageControl::Default, kControlPage, kModeAllocation);
+    const Cdb sense = ModeSense6Cdb(true, ModePageControl::Default, kControlPage, kModeSense6Allocation);
     const Status sent = adapter.SequenceIn(channel, target, sense);
     if (sent != status::kOk) return sent;
     uint32_t available = 0;
-    const uint8_t* data = ReplyBytes(adapter, kModeAllocation, &available);
+    const uint8_t* data = ReplyBytes(adapter, kModeSense6Allocation, &available);
     const std::optional<ModeHeader> header = ReadModeHeader6(data, available);
     if (!header) return sent;
     // A drive may send a block descriptor although none was asked for: the

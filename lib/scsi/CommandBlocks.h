@@ -43,6 +43,8 @@ Cdb Read6Cdb(uint32_t logicalBlock, uint8_t blocks);
 Cdb InquiryCdb(uint8_t allocationLength);
 // A vital product data page (EVPD set).
 Cdb InquiryVpdCdb(uint8_t page, uint8_t allocationLength);
+// The most a MODE SENSE(6) reply can hold: its allocation length is one byte.
+constexpr uint8_t kModeSense6Allocation = 0xFF;
 Cdb ModeSense6Cdb(bool disableBlockDescriptors, ModePageControl control, uint8_t page, uint8_t allocationLength);
 Cdb ModeSelect6Cdb(bool pageFormat, bool savePages, uint8_t parameterListLength);
 // No parameter list; `selfTestCode` is taken by its low three bits.

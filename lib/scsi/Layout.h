@@ -143,6 +143,8 @@ constexpr size_t kParameterLength = 3; // bytes that follow the parameter header
 constexpr size_t kParameterHeader = 4;
 constexpr uint8_t kPageCodeMask = 0x3F;
 constexpr uint8_t kSubpageFormat = 0x40;
+constexpr uint8_t kSupportedPages = 0x00; // the page codes a device has
+constexpr uint8_t kSelfTestResultsPage = 0x10;
 } // namespace logpage
 
 // One parameter of the self-test results log page (10h).

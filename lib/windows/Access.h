@@ -6,6 +6,9 @@
 
 namespace veldrane {
 
+// The longest path the Windows API takes, its terminating NUL included (MAX_PATH).
+constexpr uint32_t kMaxPath = 260;
+
 constexpr uint32_t kGenericRead = 0x80000000u;
 constexpr uint32_t kGenericWrite = 0x40000000u;
 constexpr uint32_t kShareRead = 1;

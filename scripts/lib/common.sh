@@ -15,8 +15,10 @@
 #                         32-bit Wine needs; running them through a user-mode
 #                         emulator registered with binfmt_misc does not count,
 #                         as Wine does not start under one
-# configure DIR [ARGS...] configures the build folder DIR with Ninja and, where
-#                         ccache is installed, the compiler cache
+# configure DIR [ARGS...] configures the build folder DIR with Ninja, as a unity
+#                         build (cmake/Unity.cmake; VELDRANE_UNITY=OFF compiles
+#                         file by file) and, where ccache is installed, through
+#                         the compiler cache
 # build DIR [TARGET...]   builds DIR (every target when none is named)
 
 build_root=${VELDRANE_BUILD_ROOT:-$root/build}
@@ -101,7 +103,9 @@ configure() {
     export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
     cache=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   fi
-  cmake -S "$root" -B "$dir" -G Ninja "${cache[@]}" "$@"
+  # Unity builds (cmake/Unity.cmake) unless VELDRANE_UNITY=OFF; a later
+  # -DVELDRANE_UNITY in the arguments wins.
+  cmake -S "$root" -B "$dir" -G Ninja "${cache[@]}" -DVELDRANE_UNITY="${VELDRANE_UNITY:-ON}" "$@"
 }
 
 build() {

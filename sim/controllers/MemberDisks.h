@@ -19,6 +19,10 @@ struct MemberDiskSpec {
     DeviceSpec device;
 };
 
+// The highest channel or target a controller's member disk can have: each is
+// 4 bits of a device address.
+constexpr uint32_t kMaxMemberAddress = 15;
+
 // An array of member disks: device objects with "channel" and "target", each
 // 0..maxAddress, an address at most once.
 std::vector<MemberDiskSpec> ReadMemberDisks(const JsonNode& node, uint32_t maxAddress);

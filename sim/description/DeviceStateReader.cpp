@@ -15,8 +15,6 @@ namespace veldrane::sim {
 namespace {
 
 constexpr uint8_t kLastPageCode = 0x3E; // 3Fh asks for every page
-constexpr uint8_t kSelfTestPage = 0x10;
-constexpr uint8_t kSupportedPages = 0x00;
 constexpr size_t kMaxSelfTestResults = scsi::selftest::kEntries;
 constexpr uint32_t kMaxImageBytes = 1u << 24;
 
@@ -26,7 +24,7 @@ constexpr std::pair<const char*, SegmentAddress> kSegmentAddresses[] = {
 };
 
 // SELF-TEST RESULTS values.
-constexpr std::pair<const char*, uint8_t> kSelfTestResults[] = {
+constexpr std::pair<const char*, uint8_t> kSelfTestResultNames[] = {
     {"passed", 0},
     {"abortedByCommand", 1},
     {"aborted", 2},
@@ -299,13 +297,13 @@ std::vector<std::pair<uint8_t, JsonNode>> PagesByCode(const JsonNode& node)
 void ReadLogPages(const JsonNode& node, DeviceSpec& device)
 {
     for (const auto& [code, value] : PagesByCode(node)) {
-        if (code == kSupportedPages) {
+        if (code == scsi::logpage::kSupportedPages) {
             const Bytes bytes = value.Hex();
             CheckLogHeader(value, bytes, code);
             device.supportedLogPages = Bytes(bytes.begin() + scsi::logpage::kPageHeader, bytes.end());
             continue;
         }
-        if (code == kSelfTestPage && device.selfTest) {
+        if (code == scsi::logpage::kSelfTestResultsPage && device.selfTest) {
             value.Fail("the self-test keeps page 10h; give earlier results in \"selfTest\" \"log\"");
         }
         device.logPages.push_back(ReadLogPage(value, code));
@@ -317,7 +315,7 @@ void ReadLogPages(const JsonNode& node, DeviceSpec& device)
 uint8_t ReadResult(const JsonNode& node)
 {
     if (node.IsInteger()) return static_cast<uint8_t>(node.Unsigned(0, 15));
-    return node.Named(kSelfTestResults, "a number 0..15");
+    return node.Named(kSelfTestResultNames, "a number 0..15");
 }
 
 // The failure fields that a result and an entry share.

@@ -10,20 +10,16 @@ namespace {
 
 // SEND DIAGNOSTIC: the self-test code in bits 5-7 of byte 1 and SELFTEST in
 // bit 2; the parameter list length in bytes 3-4.
-constexpr size_t kFlags = 1;
+constexpr size_t kDiagnosticFlags = 1;
 constexpr unsigned kCodeShift = 5;
 constexpr uint8_t kSelfTestBit = 0x04;
-constexpr size_t kLength = 3;
+constexpr size_t kDiagnosticLength = 3;
 
 constexpr uint8_t kBackgroundShort = 1;
 constexpr uint8_t kBackgroundExtended = 2;
 constexpr uint8_t kAbortBackground = 4;
 constexpr uint8_t kForegroundShort = 5;
 constexpr uint8_t kForegroundExtended = 6;
-
-constexpr uint64_t kMillisecondsPerSecond = 1000;
-
-CommandOutcome InvalidField() { return CheckCondition(scsi::sense::kIllegalRequest, scsi::asc::kInvalidFieldInCdb); }
 
 CommandOutcome Failed() { return CheckCondition(scsi::sense::kHardwareError, scsi::asc::kFailedSelfTest); }
 
@@ -50,9 +46,9 @@ void YieldSelfTest(Command& c)
 
 CommandOutcome SendDiagnostic(Command& c)
 {
-    const uint8_t code = static_cast<uint8_t>(c.cdb[kFlags] >> kCodeShift);
-    const bool defaultTest = (c.cdb[kFlags] & kSelfTestBit) != 0;
-    const uint32_t length = ReadBe(&c.cdb[kLength], 2);
+    const uint8_t code = static_cast<uint8_t>(c.cdb[kDiagnosticFlags] >> kCodeShift);
+    const bool defaultTest = (c.cdb[kDiagnosticFlags] & kSelfTestBit) != 0;
+    const uint32_t length = ReadBe(&c.cdb[kDiagnosticLength], 2);
     const std::optional<SelfTestSpec>& described = c.Device().selfTest;
     DeviceState& state = c.State();
     if (code == 0) {

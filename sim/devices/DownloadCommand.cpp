@@ -27,14 +27,10 @@ constexpr size_t kMode = 1;
 constexpr uint8_t kModeMask = 0x1F;
 constexpr size_t kBufferId = 2;
 constexpr size_t kBufferOffset = 3;
-constexpr size_t kLength = 6;
+constexpr size_t kListLength = 6;
 
 constexpr uint8_t kDownloadAndSave = 5;
 constexpr uint8_t kDownloadWithOffsets = 7;
-
-constexpr uint64_t kMillisecondsPerSecond = 1000;
-
-CommandOutcome InvalidField() { return CheckCondition(scsi::sense::kIllegalRequest, scsi::asc::kInvalidFieldInCdb); }
 
 // The listed image of this length and CRC-32, or nullptr.
 const AcceptedImage* ListedImage(const FirmwareSpec& firmware, const Bytes& image)
@@ -78,7 +74,7 @@ CommandOutcome WriteBuffer(Command& c)
     const uint8_t mode = c.cdb[kMode] & kModeMask;
     const uint8_t bufferId = c.cdb[kBufferId];
     const uint32_t offset = ReadBe(&c.cdb[kBufferOffset], 3);
-    const uint32_t length = ReadBe(&c.cdb[kLength], 3);
+    const uint32_t length = ReadBe(&c.cdb[kListLength], 3);
     if (mode != kDownloadAndSave && mode != kDownloadWithOffsets) return InvalidField();
     const uint8_t* data = ParameterList(c, length);
     if (data == nullptr) return CheckCondition(scsi::sense::kIllegalRequest, scsi::asc::kParameterListLengthError);

@@ -10,8 +10,6 @@ namespace veldrane::sim {
 
 namespace {
 
-namespace field = scsi::inquiry;
-
 constexpr uint8_t kResponseFormat = 2;
 constexpr uint8_t kDefaultInitiatorId = 7;
 
@@ -20,17 +18,18 @@ constexpr uint8_t kDefaultInitiatorId = 7;
 Bytes BuildInquiry(const InquiryIdentity& identity)
 {
     Bytes data(identity.length, 0);
-    data[field::kPeripheral] = static_cast<uint8_t>(identity.peripheralType & field::kTypeMask);
-    data[field::kRemovable] = identity.removable ? field::kRemovableBit : uint8_t{0};
-    data[field::kVersion] = identity.version;
-    data[field::kResponseFormat] = kResponseFormat;
-    data[field::kAdditionalLength] = static_cast<uint8_t>(identity.length - (field::kAdditionalLength + 1));
-    PutPadded(data, field::kVendor, field::kVendorWidth, identity.vendor);
-    PutPadded(data, field::kProduct, field::kProductWidth, identity.product);
-    PutPadded(data, field::kRevision, field::kRevisionWidth, identity.revision);
+    data[scsi::inquiry::kPeripheral] = static_cast<uint8_t>(identity.peripheralType & scsi::inquiry::kTypeMask);
+    data[scsi::inquiry::kRemovable] = identity.removable ? scsi::inquiry::kRemovableBit : uint8_t{0};
+    data[scsi::inquiry::kVersion] = identity.version;
+    data[scsi::inquiry::kResponseFormat] = kResponseFormat;
+    data[scsi::inquiry::kAdditionalLength] =
+        static_cast<uint8_t>(identity.length - (scsi::inquiry::kAdditionalLength + 1));
+    PutPadded(data, scsi::inquiry::kVendor, scsi::inquiry::kVendorWidth, identity.vendor);
+    PutPadded(data, scsi::inquiry::kProduct, scsi::inquiry::kProductWidth, identity.product);
+    PutPadded(data, scsi::inquiry::kRevision, scsi::inquiry::kRevisionWidth, identity.revision);
     if (!identity.serial.empty()) {
-        size_t width = std::min(field::kSerialWidth, data.size() - field::kSerial);
-        PutPadded(data, field::kSerial, width, identity.serial);
+        size_t width = std::min(scsi::inquiry::kSerialWidth, data.size() - scsi::inquiry::kSerial);
+        PutPadded(data, scsi::inquiry::kSerial, width, identity.serial);
     }
     return data;
 }

@@ -11,34 +11,24 @@ namespace veldrane::sim {
 
 namespace {
 
-namespace field = scsi::logpage;
-
 // LOG SENSE: PPC and SP in byte 1, page control and page code in byte 2, the
 // subpage in byte 3, the parameter pointer in bytes 5-6, the allocation length
 // in bytes 7-8. LOG SELECT: PCR and SP in byte 1, page control and page code in
 // byte 2, the parameter list length in bytes 7-8.
-constexpr size_t kFlags = 1;
+constexpr size_t kLogFlags = 1;
 constexpr uint8_t kParameterPointerControl = 0x02;
 constexpr uint8_t kParameterCodeReset = 0x02;
 constexpr size_t kPage = 2;
-constexpr unsigned kPageControlShift = 6;
+constexpr unsigned kLogPageControlShift = 6;
 constexpr size_t kSubpage = 3;
 constexpr size_t kParameterPointer = 5;
-constexpr size_t kLength = 7;
+constexpr size_t kLogLength = 7;
 
-enum PageControl : uint8_t { kThreshold = 0, kCumulative = 1, kDefaultThreshold = 2, kDefaultCumulative = 3 };
+enum LogPageControl : uint8_t { kThreshold = 0, kCumulative = 1, kDefaultThreshold = 2, kDefaultCumulative = 3 };
 
-constexpr uint8_t kSupportedPages = 0x00;
-constexpr uint8_t kSelfTestPage = 0x10;
 constexpr unsigned kSelfTestCodeShift = 5;
 
-CommandOutcome InvalidField() { return CheckCondition(scsi::sense::kIllegalRequest, scsi::asc::kInvalidFieldInCdb); }
-CommandOutcome InvalidParameter()
-{
-    return CheckCondition(scsi::sense::kIllegalRequest, scsi::asc::kInvalidFieldInParameterList);
-}
-
-LogPageState* FindPage(DeviceState& state, uint8_t code)
+LogPageState* FindLogPage(DeviceState& state, uint8_t code)
 {
     auto it = std::find_if(state.logPages.begin(), state.logPages.end(),
                            [code](const LogPageState& page) { return page.described->code == code; });
@@ -51,9 +41,9 @@ bool KeepsSelfTestPage(const Command& c) { return c.Device().selfTest.has_value(
 Bytes SupportedPages(const Command& c)
 {
     if (c.Device().supportedLogPages) return *c.Device().supportedLogPages;
-    Bytes codes = {kSupportedPages};
+    Bytes codes = {scsi::logpage::kSupportedPages};
     for (const LogPageState& page : c.State().logPages) codes.push_back(page.described->code);
-    if (KeepsSelfTestPage(c)) codes.push_back(kSelfTestPage);
+    if (KeepsSelfTestPage(c)) codes.push_back(scsi::logpage::kSelfTestResultsPage);
     std::sort(codes.begin() + 1, codes.end());
     return codes;
 }
@@ -63,7 +53,7 @@ Bytes SupportedPages(const Command& c)
 LogParameterSpec SelfTestParameter(uint16_t code, const SelfTestResultSpec& entry)
 {
     namespace at = scsi::selftest;
-    constexpr size_t kValue = field::kParameterHeader; // where the parameter's value starts
+    constexpr size_t kValue = scsi::logpage::kParameterHeader; // where the parameter's value starts
     LogParameterSpec parameter;
     parameter.code = code;
     parameter.control = at::kControl;
@@ -112,22 +102,22 @@ std::vector<LogParameterSpec> SelfTestParameters(const Command& c)
 // warnings.
 Bytes BuildPage(uint8_t codeByte, const std::vector<LogParameterSpec>& parameters, uint16_t pointer)
 {
-    size_t size = field::kPageHeader;
+    size_t size = scsi::logpage::kPageHeader;
     for (const LogParameterSpec& parameter : parameters) {
-        if (parameter.code >= pointer) size += field::kParameterHeader + parameter.value.size();
+        if (parameter.code >= pointer) size += scsi::logpage::kParameterHeader + parameter.value.size();
     }
     Bytes page(size, 0);
-    page[field::kPageCode] = codeByte;
-    WriteBe(&page[field::kPageLength], 2, static_cast<uint32_t>(size - field::kPageHeader));
-    size_t at = field::kPageHeader;
+    page[scsi::logpage::kPageCode] = codeByte;
+    WriteBe(&page[scsi::logpage::kPageLength], 2, static_cast<uint32_t>(size - scsi::logpage::kPageHeader));
+    size_t at = scsi::logpage::kPageHeader;
     for (const LogParameterSpec& parameter : parameters) {
         if (parameter.code < pointer) continue;
-        WriteBe(&page[at + field::kParameterCode], 2, parameter.code);
-        page[at + field::kParameterControl] = parameter.control;
-        page[at + field::kParameterLength] = static_cast<uint8_t>(parameter.value.size());
-        const auto value = page.begin() + static_cast<std::ptrdiff_t>(at + field::kParameterHeader);
+        WriteBe(&page[at + scsi::logpage::kParameterCode], 2, parameter.code);
+        page[at + scsi::logpage::kParameterControl] = parameter.control;
+        page[at + scsi::logpage::kParameterLength] = static_cast<uint8_t>(parameter.value.size());
+        const auto value = page.begin() + static_cast<std::ptrdiff_t>(at + scsi::logpage::kParameterHeader);
         std::copy(parameter.value.begin(), parameter.value.end(), value);
-        at += field::kParameterHeader + parameter.value.size();
+        at += scsi::logpage::kParameterHeader + parameter.value.size();
     }
     return page;
 }
@@ -136,11 +126,11 @@ Bytes BuildPage(uint8_t codeByte, const std::vector<LogParameterSpec>& parameter
 // when it names 00h.
 CommandOutcome ResetPages(Command& c, uint8_t code)
 {
-    if (code == kSupportedPages) {
+    if (code == scsi::logpage::kSupportedPages) {
         for (LogPageState& page : c.State().logPages) page.current = page.described->parameters;
         return {};
     }
-    LogPageState* page = FindPage(c.State(), code);
+    LogPageState* page = FindLogPage(c.State(), code);
     if (page == nullptr) return InvalidField();
     page->current = page->described->parameters;
     return {};
@@ -150,29 +140,29 @@ CommandOutcome ResetPages(Command& c, uint8_t code)
 
 CommandOutcome LogSense(Command& c)
 {
-    const uint8_t control = static_cast<uint8_t>(c.cdb[kPage] >> kPageControlShift);
-    const uint8_t code = c.cdb[kPage] & field::kPageCodeMask;
+    const uint8_t control = static_cast<uint8_t>(c.cdb[kPage] >> kLogPageControlShift);
+    const uint8_t code = c.cdb[kPage] & scsi::logpage::kPageCodeMask;
     const auto pointer = static_cast<uint16_t>(ReadBe(&c.cdb[kParameterPointer], 2));
-    const size_t allocation = ReadBe(&c.cdb[kLength], 2);
+    const size_t allocation = ReadBe(&c.cdb[kLogLength], 2);
     // Only cumulative values are kept; there are no thresholds.
-    if ((c.cdb[kFlags] & kParameterPointerControl) != 0 || c.cdb[kSubpage] != 0 ||
+    if ((c.cdb[kLogFlags] & kParameterPointerControl) != 0 || c.cdb[kSubpage] != 0 ||
         (control != kCumulative && control != kDefaultCumulative)) {
         return InvalidField();
     }
-    if (code == kSupportedPages) {
+    if (code == scsi::logpage::kSupportedPages) {
         if (pointer != 0) return InvalidField();
         const Bytes codes = SupportedPages(c);
-        Bytes page(field::kPageHeader + codes.size(), 0);
-        WriteBe(&page[field::kPageLength], 2, static_cast<uint32_t>(codes.size()));
-        std::copy(codes.begin(), codes.end(), page.begin() + field::kPageHeader);
+        Bytes page(scsi::logpage::kPageHeader + codes.size(), 0);
+        WriteBe(&page[scsi::logpage::kPageLength], 2, static_cast<uint32_t>(codes.size()));
+        std::copy(codes.begin(), codes.end(), page.begin() + scsi::logpage::kPageHeader);
         return DataIn(page, allocation, c.room);
     }
     std::vector<LogParameterSpec> parameters;
     uint8_t codeByte = code;
-    if (code == kSelfTestPage && KeepsSelfTestPage(c)) {
+    if (code == scsi::logpage::kSelfTestResultsPage && KeepsSelfTestPage(c)) {
         parameters = SelfTestParameters(c);
     } else {
-        const LogPageState* page = FindPage(c.State(), code);
+        const LogPageState* page = FindLogPage(c.State(), code);
         if (page == nullptr) return InvalidField();
         parameters = control == kCumulative ? page->current : page->described->parameters;
         codeByte = static_cast<uint8_t>(code | page->described->flags);
@@ -183,10 +173,10 @@ CommandOutcome LogSense(Command& c)
 
 CommandOutcome LogSelect(Command& c)
 {
-    const uint8_t control = static_cast<uint8_t>(c.cdb[kPage] >> kPageControlShift);
-    const uint8_t code = c.cdb[kPage] & field::kPageCodeMask;
-    const size_t length = ReadBe(&c.cdb[kLength], 2);
-    const bool reset = (c.cdb[kFlags] & kParameterCodeReset) != 0;
+    const uint8_t control = static_cast<uint8_t>(c.cdb[kPage] >> kLogPageControlShift);
+    const uint8_t code = c.cdb[kPage] & scsi::logpage::kPageCodeMask;
+    const size_t length = ReadBe(&c.cdb[kLogLength], 2);
+    const bool reset = (c.cdb[kLogFlags] & kParameterCodeReset) != 0;
     if (reset && length != 0) return InvalidField();
     if (reset || (control == kDefaultCumulative && length == 0)) return ResetPages(c, code);
     if (length == 0) return {};
@@ -198,28 +188,28 @@ CommandOutcome LogSelect(Command& c)
     std::vector<std::pair<LogParameterSpec*, Bytes>> changes;
     size_t at = 0;
     while (at < length) {
-        if (length - at < field::kPageHeader) return InvalidParameter();
+        if (length - at < scsi::logpage::kPageHeader) return InvalidParameter();
         const uint8_t* header = list + at;
-        const size_t end = at + field::kPageHeader + ReadBe(header + field::kPageLength, 2);
-        if ((header[field::kPageCode] & field::kSubpageFormat) != 0 || header[field::kSubpageCode] != 0 ||
-            end > length) {
+        const size_t end = at + scsi::logpage::kPageHeader + ReadBe(header + scsi::logpage::kPageLength, 2);
+        if ((header[scsi::logpage::kPageCode] & scsi::logpage::kSubpageFormat) != 0 ||
+            header[scsi::logpage::kSubpageCode] != 0 || end > length) {
             return InvalidParameter();
         }
-        LogPageState* page = FindPage(c.State(), header[field::kPageCode] & field::kPageCodeMask);
+        LogPageState* page = FindLogPage(c.State(), header[scsi::logpage::kPageCode] & scsi::logpage::kPageCodeMask);
         if (page == nullptr) return InvalidParameter();
-        size_t next = at + field::kPageHeader;
+        size_t next = at + scsi::logpage::kPageHeader;
         while (next < end) {
-            if (end - next < field::kParameterHeader) return InvalidParameter();
+            if (end - next < scsi::logpage::kParameterHeader) return InvalidParameter();
             const uint8_t* parameter = list + next;
-            const auto parameterCode = static_cast<uint16_t>(ReadBe(parameter + field::kParameterCode, 2));
-            const size_t valueLength = parameter[field::kParameterLength];
-            if (valueLength > end - next - field::kParameterHeader) return InvalidParameter();
+            const auto parameterCode = static_cast<uint16_t>(ReadBe(parameter + scsi::logpage::kParameterCode, 2));
+            const size_t valueLength = parameter[scsi::logpage::kParameterLength];
+            if (valueLength > end - next - scsi::logpage::kParameterHeader) return InvalidParameter();
             auto kept = std::find_if(page->current.begin(), page->current.end(),
                                      [&](const LogParameterSpec& p) { return p.code == parameterCode; });
             if (kept == page->current.end() || kept->value.size() != valueLength) return InvalidParameter();
-            const uint8_t* value = parameter + field::kParameterHeader;
+            const uint8_t* value = parameter + scsi::logpage::kParameterHeader;
             changes.emplace_back(&*kept, Bytes(value, value + valueLength));
-            next += field::kParameterHeader + valueLength;
+            next += scsi::logpage::kParameterHeader + valueLength;
         }
         at = end;
     }

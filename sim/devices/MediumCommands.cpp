@@ -28,9 +28,6 @@ constexpr uint32_t kRead6ZeroCount = 256;
 constexpr size_t kRead10Address = 2;
 constexpr size_t kRead10Count = 7;
 
-constexpr uint32_t kBlockLength = 512;
-constexpr uint64_t kMillisecondsPerSecond = 1000;
-
 CommandOutcome ReadBlocks(const Command& c, uint32_t address, uint32_t count)
 {
     if (uint64_t{address} + count > *c.Device().capacityBlocks) {

@@ -23,7 +23,14 @@ struct Command {
     DeviceState& State() const { return unit.state; }
 };
 
+// Every simulated disk has blocks of this many bytes.
+constexpr uint32_t kBlockLength = 512;
+constexpr uint64_t kMillisecondsPerSecond = 1000;
+
 CommandOutcome CheckCondition(uint8_t key, scsi::AdditionalSense code);
+// ILLEGAL REQUEST with INVALID FIELD IN CDB, and with INVALID FIELD IN PARAMETER LIST.
+CommandOutcome InvalidField();
+CommandOutcome InvalidParameter();
 // With the sense key specific bytes holding a progress indication.
 CommandOutcome CheckCondition(uint8_t key, scsi::AdditionalSense code, uint16_t progress);
 Bytes ProgressSense(uint8_t key, scsi::AdditionalSense code, uint16_t progress);

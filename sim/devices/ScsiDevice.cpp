@@ -23,7 +23,6 @@ constexpr size_t kRequestSenseAllocation = 4;
 constexpr size_t kCapacityLastBlock = 0;
 constexpr size_t kCapacityBlockLength = 4;
 constexpr size_t kCapacityDataLength = 8;
-constexpr uint32_t kBlockLength = 512;
 
 constexpr size_t kCdbRoom = 16;
 
@@ -202,6 +201,13 @@ Bytes ProgressSense(uint8_t key, scsi::AdditionalSense code, uint16_t progress)
     sense[scsi::sense::kKeySpecific] = scsi::sense::kKeySpecificValid;
     WriteBe(&sense[scsi::sense::kProgress], 2, progress);
     return sense;
+}
+
+CommandOutcome InvalidField() { return CheckCondition(scsi::sense::kIllegalRequest, scsi::asc::kInvalidFieldInCdb); }
+
+CommandOutcome InvalidParameter()
+{
+    return CheckCondition(scsi::sense::kIllegalRequest, scsi::asc::kInvalidFieldInParameterList);
 }
 
 CommandOutcome CheckCondition(uint8_t key, scsi::AdditionalSense code)

@@ -198,12 +198,12 @@ TEST(AmiConfig, Identification)
     }
 }
 
-struct Expected {
+struct AmiExpected {
     uint32_t raidLevel, state, sizeBlocks;
     std::vector<MemberAddress> members; // target, channel, adapter
 };
 
-void ExpectEntries(const AmiConfig& config, const std::vector<Expected>& rows)
+void ExpectEntries(const AmiConfig& config, const std::vector<AmiExpected>& rows)
 {
     ASSERT_EQ(config.LogicalDriveCount(), rows.size());
     for (uint32_t i = 0; i < rows.size(); ++i) {
@@ -343,7 +343,7 @@ TEST(AmiConfig, ShortRepliesNeverShowAnEarlierOne)
     struct Row {
         uint32_t replyBytes;
         uint32_t status;
-        std::vector<Expected> entries;
+        std::vector<AmiExpected> entries;
     } rows[] = {
         {4 + 584 + 100, 0, {{0, 3, 40, {{7, 0, 0}}}}},
         // A reply without its count says nothing: the drives stay as they were.

@@ -3,6 +3,7 @@
 #include "adapters/Adapter.h"
 #include "adapters/PlainArrayConfig.h"
 #include "common/Status.h"
+#include "support/Addresses.h"
 #include "support/LibraryFixture.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,12 @@
 namespace veldrane {
 namespace {
 
+using testing::Addr;
 using testing::LibraryOver;
 using testing::MachineFor;
 
 constexpr uint32_t kNotInConfig = 0x100705;
 constexpr uint32_t kNoMemory = 0x100011;
-
-MemberAddress Addr(uint8_t adapter, uint8_t channel, uint8_t target) { return MemberAddress{target, channel, adapter}; }
 
 // A configuration whose Refresh answers a chosen status and counts its calls;
 // the test fills the entries itself.

@@ -55,13 +55,13 @@ struct Member {
     uint8_t channel, target;
     uint32_t blocks;
 };
-struct Drive {
+struct FiberDrive {
     uint8_t state, raidType;
     std::vector<std::vector<Member>> groups;
     uint8_t groupCount = 0xFF; // when not 0xFF, the count the record claims
 };
 
-std::vector<uint8_t> Table(const std::vector<Drive>& drives, uint8_t claimed = 0xFF)
+std::vector<uint8_t> Table(const std::vector<FiberDrive>& drives, uint8_t claimed = 0xFF)
 {
     std::vector<uint8_t> reply(0x1400, 0);
     reply[8] = claimed != 0xFF ? claimed : static_cast<uint8_t>(drives.size());
@@ -184,9 +184,9 @@ TEST_F(FiberArrayConfigTest, AbsurdRepliesStayWithinTheReply)
     // 255 drives claimed where 12 records fit; a record claiming 200 groups
     // of which 8 are read, each claiming more members than the 4 read; block
     // counts whose sum passes 32 bits.
-    Drive absurd{0x03, 0, {}, 200};
+    FiberDrive absurd{0x03, 0, {}, 200};
     for (int g = 0; g < 8; ++g) absurd.groups.push_back({{0, 1, 0xF0000000u}, {0, 2, 0xF0000000u}});
-    std::vector<Drive> drives(12, Drive{0x03, 0, {{{0, 1, 10}}}});
+    std::vector<FiberDrive> drives(12, FiberDrive{0x03, 0, {{{0, 1, 10}}}});
     drives[0] = absurd;
     std::vector<uint8_t> table = Table(drives, 255);
     table[12 + 4] = 9; // group 0 of record 0 claims 9 members

@@ -36,7 +36,7 @@ constexpr uint32_t kNotMapped = 0x100703;
 // host path, a CD-ROM as volume D. Bus 1: a disk whose pass-through the host
 // refuses as an invalid parameter (PhysicalDrive3) and one without a host
 // path.
-constexpr char kMachine[] = R"({"clock": {"wallSeconds": 5000},
+constexpr char kPlainMachine[] = R"({"clock": {"wallSeconds": 5000},
   "ports": [{"driver": "aic78xx", "initiatorId": 7, "buses": [
     {"devices": [
       {"target": 0, "type": "disk", "vendor": "SEAGATE", "capacityBlocks": 2097152},
@@ -48,11 +48,11 @@ constexpr char kMachine[] = R"({"clock": {"wallSeconds": 5000},
       {"target": 4, "type": "disk", "faults": [{"hostError": 87}]},
       {"target": 6, "type": "disk", "hostPath": false}]}]}]})";
 
-struct Bench {
-    std::shared_ptr<sim::Machine> machine = MachineFor(kMachine);
+struct PlainBench {
+    std::shared_ptr<sim::Machine> machine = MachineFor(kPlainMachine);
     std::unique_ptr<Library> library = LibraryOver(machine);
     GenericAdapter adapter{library->Context(), 0, 0xC000};
-    Bench() { machine->ClearLog(); }
+    PlainBench() { machine->ClearLog(); }
 };
 
 TEST(GenericAdapter, RequestBlockOnTheWire)
@@ -92,7 +92,7 @@ TEST(GenericAdapter, RequestBlockOnTheWire)
          DataDirection::None, 160, 160, 0},
     };
     for (const Row& row : rows) {
-        Bench s;
+        PlainBench s;
         uint8_t* data = s.adapter.GetBuffer(1);
         ASSERT_NE(data, nullptr);
         for (uint32_t i = 0; i < 512; ++i) data[i] = static_cast<uint8_t>(i * 7);
@@ -129,7 +129,7 @@ TEST(GenericAdapter, RequestBlockOnTheWire)
 
 TEST(GenericAdapter, DataOfACommandInLandsInTheDataArea)
 {
-    Bench s;
+    PlainBench s;
     const uint8_t readCapacity[10] = {0x25};
     ASSERT_EQ(s.adapter.CommandIn(0, 3, readCapacity, sizeof readCapacity), 0u);
     const uint8_t* data = s.adapter.GetBuffer(0);
@@ -149,7 +149,7 @@ TEST(GenericAdapter, RefusedPassThroughIsMappedByTheDeviceMap)
         {1, 7, 130, "\\\\.\\SCSI0:"},
     };
     for (const Row& row : rows) {
-        Bench s;
+        PlainBench s;
         const uint8_t testUnitReady[6] = {};
         EXPECT_EQ(s.adapter.CommandIn(row.channel, row.target, testUnitReady, 6), row.status) << int(row.target);
         ExpectRequestsOf(*s.machine, {Operation::Control},
@@ -159,7 +159,7 @@ TEST(GenericAdapter, RefusedPassThroughIsMappedByTheDeviceMap)
 
 TEST(GenericAdapter, RemovableAndNotReadyTargetsAreNotMapped)
 {
-    Bench s;
+    PlainBench s;
     const uint8_t inquiry[6] = {0x12, 0, 0, 0, 36, 0};
     for (uint8_t target : {uint8_t{1}, uint8_t{2}, uint8_t{5}}) {
         EXPECT_EQ(s.adapter.CommandIn(0, target, inquiry, 6), kNotMapped) << int(target);
@@ -188,7 +188,7 @@ TEST(GenericAdapter, RefusedBeforeTheHost)
         {"an empty CDB", true, Bytes{}, 0x100016},
     };
     for (const Row& row : rows) {
-        Bench s;
+        PlainBench s;
         ASSERT_NE(s.adapter.GetBuffer(1), nullptr);
         const uint32_t length = static_cast<uint32_t>(row.cdb.size());
         Status status = row.in ? s.adapter.CommandIn(0, 0, row.cdb.data(), length)
@@ -197,7 +197,7 @@ TEST(GenericAdapter, RefusedBeforeTheHost)
         EXPECT_TRUE(s.machine->Log().empty()) << row.what;
     }
     // The whole data area is fine.
-    Bench s;
+    PlainBench s;
     const uint8_t readBuffer[10] = {0x3C, 0x02, 0, 0, 0, 0, 0x00, 0x80, 0x00, 0};
     EXPECT_EQ(s.adapter.CommandIn(0, 0, readBuffer, 10), 2u);
     ExpectRequestsOf(*s.machine, {Operation::Control}, {{.operation = Operation::Control, .outSize = 32768u + 160}});
@@ -205,7 +205,7 @@ TEST(GenericAdapter, RefusedBeforeTheHost)
 
 TEST(GenericAdapter, WithoutTransferBufferStatus8)
 {
-    Bench s;
+    PlainBench s;
     const uint8_t testUnitReady[6] = {};
     EXPECT_EQ(s.adapter.CommandOut(0, 0, testUnitReady, 6), 8u) << "a command out never allocates";
     s.library->Memory().RefuseAfter(0);
@@ -218,7 +218,7 @@ TEST(GenericAdapter, WithoutTransferBufferStatus8)
 
 TEST(GenericAdapter, PathThatDoesNotExistIs130)
 {
-    Bench s;
+    PlainBench s;
     GenericAdapter beyond(s.library->Context(), 7, 0xC000);
     const uint8_t testUnitReady[6] = {};
     EXPECT_EQ(beyond.ProbeTarget(0, 0), 130u);
@@ -228,7 +228,7 @@ TEST(GenericAdapter, PathThatDoesNotExistIs130)
 
 TEST(GenericAdapter, MaintenanceSequenceSharesOneHandle)
 {
-    Bench s;
+    PlainBench s;
     const uint8_t testUnitReady[6] = {};
     const uint8_t readCapacity[10] = {0x25};
     ASSERT_EQ(s.adapter.ProbeTarget(0, 0), 0u);
@@ -247,7 +247,7 @@ TEST(GenericAdapter, MaintenanceSequenceSharesOneHandle)
 
 TEST(GenericAdapter, SenseDataOfTheLastCommand)
 {
-    Bench s;
+    PlainBench s;
     uint8_t* sense = nullptr;
     uint32_t length = 99;
     EXPECT_EQ(s.adapter.GetControllerData(&sense, &length), 0u) << "no buffer yet";
@@ -292,7 +292,7 @@ TEST(GenericAdapter, SenseLengthIsBoundedByTheReply)
 
 TEST(GenericAdapter, OpenScansTheBusesOnceAndCloseReleases)
 {
-    Bench s;
+    PlainBench s;
     ASSERT_EQ(s.adapter.BusCount(), 2u);
     ASSERT_EQ(s.adapter.Open(), 0u);
     // Present: the answering disks and, through the port's cache, the targets
@@ -322,7 +322,7 @@ TEST(GenericAdapter, OpenScansTheBusesOnceAndCloseReleases)
 
 TEST(GenericAdapter, FactoryRows)
 {
-    Bench s;
+    PlainBench s;
     struct Row {
         uint32_t adapterClass;
         bool generic;

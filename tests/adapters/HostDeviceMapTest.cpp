@@ -21,7 +21,7 @@ using testing::RequestsOf;
 // scanner, a CD-ROM as volume E; bus 1: a tape, a fixed disk at LUN 2
 // and a disk that no longer answers its geometry. Port 1: a fixed disk.
 // Volume C is fixed; only CD-ROM volumes enter the map.
-constexpr char kMachine[] = R"({"clock": {"tickMilliseconds": 1000},
+constexpr char kMapMachine[] = R"({"clock": {"tickMilliseconds": 1000},
   "ports": [
     {"driver": "aic78xx", "initiatorId": 7, "buses": [
       {"devices": [
@@ -37,8 +37,8 @@ constexpr char kMachine[] = R"({"clock": {"tickMilliseconds": 1000},
     {"driver": "aic78xx", "buses": [{"devices": [{"target": 2, "type": "disk"}]}]}],
   "volumes": [{"letter": "C", "type": "fixed", "extents": [{"disk": 0}]}]})";
 
-struct Bench {
-    explicit Bench(const char* json = kMachine) : machine(MachineFor(json)), library(LibraryOver(machine)) {}
+struct MapBench {
+    explicit MapBench(const char* json = kMapMachine) : machine(MachineFor(json)), library(LibraryOver(machine)) {}
     std::shared_ptr<sim::Machine> machine;
     std::unique_ptr<Library> library;
     HostDeviceMap& map() { return library->DeviceMap(); }
@@ -53,7 +53,7 @@ std::string PathFor(HostDeviceMap& map, uint8_t port, uint8_t path, uint8_t targ
 
 TEST(HostDeviceMap, BuildProbesEachKindInOrder)
 {
-    Bench s;
+    MapBench s;
     ASSERT_EQ(s.map().UpdateDeviceMap(), 0u);
     EXPECT_EQ(PathsOf(*s.machine, sim::Operation::Open),
               (std::vector<std::string>{"\\\\.\\PhysicalDrive0", "\\\\.\\PhysicalDrive1", "\\\\.\\PhysicalDrive2",
@@ -68,7 +68,7 @@ TEST(HostDeviceMap, BuildProbesEachKindInOrder)
 
     DeviceMapEntry entries[kDeviceMapEntries];
     ASSERT_EQ(s.map().Snapshot(entries), 9u);
-    struct Expected {
+    struct ExpectedEntry {
         uint8_t port, path, target, lun;
         int32_t number;
         uint32_t kind, media;
@@ -97,7 +97,7 @@ TEST(HostDeviceMap, BuildProbesEachKindInOrder)
 
 TEST(HostDeviceMap, RebuiltAfter40Seconds)
 {
-    Bench s;
+    MapBench s;
     auto probesOfDrive0 = [&] {
         size_t count = 0;
         for (const std::string& path : PathsOf(*s.machine, sim::Operation::Open)) {
@@ -120,7 +120,7 @@ TEST(HostDeviceMap, RebuiltAfter40Seconds)
 
 TEST(HostDeviceMap, Lookups)
 {
-    Bench s;
+    MapBench s;
     HostDeviceMap& map = s.map();
     uint32_t index = 99;
     EXPECT_TRUE(map.FindDevice(0, 1, 3, &index));
@@ -175,7 +175,7 @@ constexpr char kGap[] = R"({"ports": [{"buses": [{"devices": [
 
 TEST(HostDeviceMap, MissingNumberEndsTheScanAndLocateProbesOnDemand)
 {
-    Bench s(kGap);
+    MapBench s(kGap);
     DeviceMapEntry entries[kDeviceMapEntries];
     static_cast<void>(s.map().UpdateDeviceMap());
     ASSERT_EQ(s.map().Snapshot(entries), 2u);
@@ -220,7 +220,7 @@ std::string ManyDevices()
 
 TEST(HostDeviceMap, TwentyFourEntriesAtMost)
 {
-    Bench s(ManyDevices().c_str());
+    MapBench s(ManyDevices().c_str());
     DeviceMapEntry entries[kDeviceMapEntries];
     static_cast<void>(s.map().UpdateDeviceMap());
     ASSERT_EQ(s.map().Snapshot(entries), 24u);
@@ -237,7 +237,7 @@ TEST(HostDeviceMap, TwentyFourEntriesAtMost)
 
 TEST(HostDeviceMap, LookupsFromSeveralThreadsWhileItIsRebuilt)
 {
-    Bench s;
+    MapBench s;
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {

@@ -31,7 +31,7 @@ using testing::OpenAdapterQuietly;
 using testing::SentHead;
 using testing::Zeros;
 
-constexpr uint32_t kMiniport = 0x4D008;
+constexpr uint32_t kMylexMiniport = 0x4D008;
 const char* const kReadSixPastTheEnd = "08 00 03 E7 02 00"; // 2 blocks from 999 of a 1000-block disk
 
 // Fixed-format sense data: ILLEGAL REQUEST with an additional sense code.
@@ -138,7 +138,7 @@ TEST(MylexAdapter, RequestBlocksOfEachKindOfCommand)
         static_cast<void>(Send(*adapter, c.dataIn, c.channel, c.target, c.cdb));
         ExpectRequests(*machine, {{.operation = Operation::Control,
                                    .path = "\\\\.\\SCSI1:",
-                                   .code = kMiniport,
+                                   .code = kMylexMiniport,
                                    .cdb = c.cdb,
                                    .inSize = c.size,
                                    .outSize = c.size}});

@@ -27,7 +27,7 @@ using testing::MachineFor;
 
 // Adapter 0: plain SCSI, a disk at target 1 that takes firmware and runs
 // self-tests; adapter 1: IDE with one disk.
-constexpr char kMachine[] = R"({"ports": [
+constexpr char kArgumentsMachine[] = R"({"ports": [
   {"driver": "aic78xx", "initiatorId": 7, "buses": [{"devices": [
     {"target": 1, "type": "disk", "vendor": "SEAGATE", "product": "ST39102LW", "revision": "0340",
      "serial": "LJ123456", "capacityBlocks": 2097152, "firmware": {}, "selfTest": {},
@@ -249,7 +249,7 @@ std::vector<Row> AddressRows(uint32_t adapter, uint32_t channel, uint32_t target
 void Check(const Row& row)
 {
     SCOPED_TRACE(row.what);
-    auto machine = MachineFor(kMachine);
+    auto machine = MachineFor(kArgumentsMachine);
     auto library = LibraryOver(machine);
     machine->ClearLog();
     EXPECT_EQ(row.call(*library), row.expected);
@@ -299,7 +299,7 @@ TEST(ExportArguments, AddressesBeyondTheMachine)
 // A level, mode or class out of range leaves the caller's memory as it was.
 TEST(ExportArguments, RefusedLevelsAndModesWriteNothing)
 {
-    auto machine = MachineFor(kMachine);
+    auto machine = MachineFor(kArgumentsMachine);
     auto library = LibraryOver(machine);
     for (uint32_t level : {0u, 3u, kAll}) {
         AdapterInfo info;
@@ -346,11 +346,11 @@ TEST(ExportArguments, SkippedOutParametersSendTheSameCommands)
     };
     for (const Pair& pair : pairs) {
         SCOPED_TRACE(pair.what);
-        auto given = MachineFor(kMachine);
+        auto given = MachineFor(kArgumentsMachine);
         auto withOut = LibraryOver(given);
         uint32_t out = 0;
         const Status expected = pair.call(*withOut, &out);
-        auto skipped = MachineFor(kMachine);
+        auto skipped = MachineFor(kArgumentsMachine);
         auto withoutOut = LibraryOver(skipped);
         EXPECT_EQ(pair.call(*withoutOut, nullptr), expected);
         EXPECT_EQ(CommandsSent(*skipped), CommandsSent(*given));

@@ -23,7 +23,7 @@ namespace {
 using testing::LibraryOver;
 using testing::MachineFor;
 
-constexpr char kMachine[] = R"({
+constexpr char kStressMachine[] = R"({
   "ports": [
     {"driver": "aic78xx", "initiatorId": 7, "buses": [{"devices": [
         {"target": 0, "type": "disk", "vendor": "SEAGATE", "product": "ST39102LW", "revision": "0340",
@@ -40,7 +40,7 @@ bool Terminated(const char* field, size_t width) { return std::memchr(field, 0, 
 
 TEST(ExportStress, ThreadsFinishWithoutTornRecords)
 {
-    auto machine = MachineFor(kMachine);
+    auto machine = MachineFor(kStressMachine);
     auto library = LibraryOver(machine);
     std::atomic<bool> stop{false};
     std::atomic<int> torn{0};

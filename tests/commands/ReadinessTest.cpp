@@ -27,7 +27,7 @@ using testing::RequestsOf;
 // port, one of them without a medium (its volume H has none either), one that
 // never becomes ready; disks on a read-only volume F and a full volume G.
 // IDE port 1: a disk. Targets 6 and up are empty.
-constexpr char kMachine[] = R"({
+constexpr char kReadinessMachine[] = R"({
   "ports": [
     {"driver": "aic78xx", "initiatorId": 7, "buses": [{"devices": [
       {"target": 0, "type": "disk", "capacityBlocks": 100000, "number": 0},
@@ -83,7 +83,7 @@ TEST(Readiness, LadderPerDevice)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        auto machine = MachineFor(kMachine);
+        auto machine = MachineFor(kReadinessMachine);
         ASSERT_TRUE(machine);
         auto library = LibraryOver(machine);
         static_cast<void>(library->Adapters().BuildAdapters());
@@ -98,7 +98,7 @@ TEST(Readiness, LadderPerDevice)
 
 TEST(Readiness, FileTestLeavesNoFileOfItsOwnAndKeepsOthers)
 {
-    auto machine = MachineFor(kMachine);
+    auto machine = MachineFor(kReadinessMachine);
     auto library = LibraryOver(machine);
     uint32_t level = 0;
     ASSERT_EQ(library->DriveReadiness(0, 0, 0, &level), 0u);
@@ -123,7 +123,7 @@ TEST(Readiness, FileTestLeavesNoFileOfItsOwnAndKeepsOthers)
 
 TEST(Readiness, FileTestDeletesTheFileWhoseWriteFailed)
 {
-    auto machine = MachineFor(kMachine);
+    auto machine = MachineFor(kReadinessMachine);
     auto library = LibraryOver(machine);
     uint32_t level = 0;
     ASSERT_EQ(library->DriveReadiness(0, 0, 10, &level), 112u);
@@ -138,7 +138,7 @@ TEST(Readiness, FileTestDeletesTheFileWhoseWriteFailed)
 
 TEST(Readiness, NullLevelIsSkipped)
 {
-    auto machine = MachineFor(kMachine);
+    auto machine = MachineFor(kReadinessMachine);
     auto library = LibraryOver(machine);
     EXPECT_EQ(library->DriveReadiness(0, 0, 2, nullptr), 0u);
     EXPECT_EQ(library->DriveReadiness(9, 0, 2, nullptr), ERROR_BAD_DEVICE);

@@ -24,7 +24,7 @@ using testing::Reply;
 using testing::ReplyAdapter;
 
 constexpr char kExceptionsPage[] = "4D 00 6F 00 00 00 00 01 FF 00";
-constexpr uint32_t kUntouched = 9;
+constexpr uint32_t kUntouchedState = 9;
 
 TEST(SmartState, FromThePageTheSenseOrTheFamily)
 {
@@ -90,19 +90,19 @@ TEST(SmartState, FromThePageTheSenseOrTheFamily)
          "aic78xx",
          R"("type": "disk", "faults": [{"opcode": "0x4D", "busy": true}])",
          8,
-         kUntouched,
+         kUntouchedState,
          {list}},
         {"supported pages failing in the host",
          "aic78xx",
          R"("type": "disk", "faults": [{"opcode": "0x4D", "hostError": 31}])",
          31,
-         kUntouched,
+         kUntouchedState,
          {list}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         OnePort drives(std::string(R"({"target": 2, )") + row.disk + "}", row.driver);
-        uint32_t state = kUntouched;
+        uint32_t state = kUntouchedState;
         EXPECT_EQ(drives.library->GetSmartState(0, 0, 2, &state), row.status);
         EXPECT_EQ(state, row.state);
         EXPECT_EQ(DeviceCommands(*drives.machine), row.commands);
@@ -152,7 +152,7 @@ TEST(SmartState, PageAnswersAndTheirSense)
         adapter.replies[ReplyAdapter::Key(0x4D, 0x00)] = Reply{0, list, {}};
         adapter.replies[ReplyAdapter::Key(0x4D, 0x2F)] = row.page;
         adapter.smartState = 1;
-        uint32_t state = kUntouched;
+        uint32_t state = kUntouchedState;
         EXPECT_EQ(ReadSmartState(adapter, 0, 1, &state), 0u);
         EXPECT_EQ(state, row.state);
         EXPECT_EQ(adapter.sent, row.sent);
@@ -166,9 +166,9 @@ TEST(SmartState, AFailingFamilyQueryIsReturned)
     adapter.replies[ReplyAdapter::Key(0x4D, 0x00)] = Reply{0, BytesFromHex("00 00 00 01 00"), {}};
     adapter.smartState = 2;
     adapter.smartStatus = 5;
-    uint32_t state = kUntouched;
+    uint32_t state = kUntouchedState;
     EXPECT_EQ(ReadSmartState(adapter, 0, 1, &state), 5u);
-    EXPECT_EQ(state, kUntouched);
+    EXPECT_EQ(state, kUntouchedState);
 }
 
 } // namespace

@@ -34,12 +34,12 @@ using testing::RequestsOf;
 using testing::RevisionImage;
 
 // The commands of the sequences, as SPC and SBC lay them out.
-constexpr char kReady[] = "00 00 00 00 00 00";
-constexpr char kReadCapacity[] = "25 00 00 00 00 00 00 00 00 00";
-constexpr char kCheckRead[] = "08 00 03 04 01 00"; // READ(6), one block at 772
-constexpr char kModeSense[] = "1A 08 00 00 FF 00";
+constexpr char kReadyCdb[] = "00 00 00 00 00 00";
+constexpr char kReadCapacityCdb[] = "25 00 00 00 00 00 00 00 00 00";
+constexpr char kCheckReadCdb[] = "08 00 03 04 01 00"; // READ(6), one block at 772
+constexpr char kModeSenseCdb[] = "1A 08 00 00 FF 00";
 constexpr char kModeSelect[] = "15 00 00 00 14 00"; // the 20 bytes of page 00h's mode data
-constexpr char kFormat[] = "04 00 00 00 00 00";
+constexpr char kFormatCdb[] = "04 00 00 00 00 00";
 constexpr char kStartShortTest[] = "1D 20 00 00 00 00";
 constexpr char kSelfTestLog[] = "4D 00 50 00 00 00 00 01 94 00";
 constexpr char kExceptionsLog[] = "4D 00 6F 00 00 00 00 01 FF 00";
@@ -182,14 +182,14 @@ Outcome WritePage32(Library& library, sim::Machine&)
     return {library.WriteLogPage32h(0, 0, 1, page, sizeof page).Code(), 0};
 }
 
-constexpr uint8_t kDisk = 1;
+constexpr uint8_t kDiskTarget = 1;
 
 // The pass-through requests to the disk since the last clear, in order.
 std::vector<sim::Request> PassThroughs(const sim::Machine& machine)
 {
     std::vector<sim::Request> found;
     for (const sim::Request& request : RequestsOf(machine, sim::Operation::Control)) {
-        if (request.code == kPassThrough && AddressedTo(request, kDisk)) found.push_back(request);
+        if (request.code == kPassThrough && AddressedTo(request, kDiskTarget)) found.push_back(request);
     }
     return found;
 }
@@ -225,32 +225,35 @@ TEST(UnitAttention, EachSequenceSendsTheRefusedCommandOnceMore)
     const Commands rest(reads.begin() + 2, reads.end());
     const Refusal rows[] = {
         Refused("device list: the bus scan's INQUIRY", "0x12", 0, 0x29, 0x01, DriveSize,
-                {kInquiry, kInquiry, kInquiry, kReadCapacity}, 0, {0, 2047}, {130, 0}),
+                {kInquiry, kInquiry, kInquiry, kReadCapacityCdb}, 0, {0, 2047}, {130, 0}),
         Refused("device list: the record's INQUIRY", "0x12", 1, 0x29, 0x01, DriveSize,
-                {kInquiry, kInquiry, kInquiry, kReadCapacity}, 1, {0, 2047}, {130, 0}),
+                {kInquiry, kInquiry, kInquiry, kReadCapacityCdb}, 1, {0, 2047}, {130, 0}),
         Refused("device list: READ CAPACITY", "0x25", 0, 0x2A, 0x01, DriveSize,
-                {kInquiry, kInquiry, kReadCapacity, kReadCapacity}, 2, {0, 2047}, {0, 0}),
+                {kInquiry, kInquiry, kReadCapacityCdb, kReadCapacityCdb}, 2, {0, 2047}, {0, 0}),
         // The ready check sends TEST UNIT READY once more after any CHECK
         // CONDITION; the status of a second one carries its ASC and ASCQ.
         Refused("readiness: the ready check", "0x00", 0, 0x29, 0x01, Readiness,
-                Commands{kInquiry, kInquiry, kReady, kReady} + reads, 2, {0, 3}, {0x29010002, 1}),
+                Commands{kInquiry, kInquiry, kReadyCdb, kReadyCdb} + reads, 2, {0, 3}, {0x29010002, 1}),
         Refused("readiness: INQUIRY", "0x12", 1, 0x3F, 0x0E, Readiness,
-                Commands{kInquiry, kInquiry, kInquiry, kReady} + reads, 1, {0, 3}, {2, 0}),
+                Commands{kInquiry, kInquiry, kInquiry, kReadyCdb} + reads, 1, {0, 3}, {2, 0}),
         Refused("target exercise: a read", "0x08", 1, 0x29, 0x01, Exercise,
                 Commands{kInquiry, reads[0], reads[1], reads[1]} + rest, 2, {0, 0}, {2, 0}),
         Refused("format: the check read", "0x08", 0, 0x29, 0x01, Format,
-                {kInquiry, kReady, kCheckRead, kCheckRead, kModeSense, kModeSelect, kFormat}, 2, {0, 0}, {2, 0}),
+                {kInquiry, kReadyCdb, kCheckReadCdb, kCheckReadCdb, kModeSenseCdb, kModeSelect, kFormatCdb}, 2, {0, 0},
+                {2, 0}),
         // A MODE SENSE refused twice ends the fix-up, and the format goes on.
         Refused("format: the fix-up's MODE SENSE", "0x1A", 0, 0x2A, 0x01, Format,
-                {kInquiry, kReady, kCheckRead, kModeSense, kModeSense, kModeSelect, kFormat}, 3, {0, 0}, {0, 0},
-                {kFormat}),
+                {kInquiry, kReadyCdb, kCheckReadCdb, kModeSenseCdb, kModeSenseCdb, kModeSelect, kFormatCdb}, 3, {0, 0},
+                {0, 0}, {kFormatCdb}),
         Refused("format: the fix-up's MODE SELECT", "0x15", 0, 0x2A, 0x01, Format,
-                {kInquiry, kReady, kCheckRead, kModeSense, kModeSelect, kModeSelect, kFormat}, 4, {0, 0}, {2, 0}),
-        Refused("format: FORMAT UNIT", "0x04", 0, 0x29, 0x01, Format,
-                {kInquiry, kReady, kCheckRead, kModeSense, kModeSelect, kFormat, kFormat}, 5, {0, 0}, {2, 0}),
-        Refused("firmware download: the second chunk", "0x3B", 1, 0x3F, 0x0E, Download,
-                {kInquiry, kReady, kInquiry, kWrite[0], kWrite[1], kWrite[1], kWrite[2], kWrite[3], kReady}, 4, {0, 1},
+                {kInquiry, kReadyCdb, kCheckReadCdb, kModeSenseCdb, kModeSelect, kModeSelect, kFormatCdb}, 4, {0, 0},
                 {2, 0}),
+        Refused("format: FORMAT UNIT", "0x04", 0, 0x29, 0x01, Format,
+                {kInquiry, kReadyCdb, kCheckReadCdb, kModeSenseCdb, kModeSelect, kFormatCdb, kFormatCdb}, 5, {0, 0},
+                {2, 0}),
+        Refused("firmware download: the second chunk", "0x3B", 1, 0x3F, 0x0E, Download,
+                {kInquiry, kReadyCdb, kInquiry, kWrite[0], kWrite[1], kWrite[1], kWrite[2], kWrite[3], kReadyCdb}, 4,
+                {0, 1}, {2, 0}),
         Refused("self-test: SEND DIAGNOSTIC", "0x1D", 0, 0x29, 0x01, StartTest,
                 {kInquiry, kStartShortTest, kStartShortTest}, 1, {0, 0}, {2, 0}),
         // Entry 0 of a drive that never ran a test: 6; no result after a failure.
@@ -286,7 +289,7 @@ TEST(UnitAttention, EachSequenceSendsTheRefusedCommandOnceMore)
                 expected = expected + row.twiceThen;
             }
             EXPECT_EQ(outcome, times == 1 ? row.whenOnce : row.whenTwice);
-            EXPECT_EQ(DeviceCommands(*machine, kDisk), expected);
+            EXPECT_EQ(DeviceCommands(*machine, kDiskTarget), expected);
             // The command went out again with the same data, if it has any.
             const std::vector<sim::Request> sent = PassThroughs(*machine);
             if (sent.size() <= row.refused + 1) continue; // the list above tells
@@ -320,7 +323,7 @@ TEST(UnitAttention, OtherAnswersAndRawCommandsAreNotSentAgain)
         {"raw TEST UNIT READY with a unit attention pending",
          Fault("0x00", 0, 1, 6, 0x29, 0x01),
          issue,
-         {kInquiry, kReady},
+         {kInquiry, kReadyCdb},
          {2, 0}},
         {"raw WRITE BUFFER with a unit attention pending",
          Fault("0x3B", 0, 1, 6, 0x2A, 0x01),
@@ -330,7 +333,7 @@ TEST(UnitAttention, OtherAnswersAndRawCommandsAreNotSentAgain)
         {"format: check read with a medium error, 3/11/00",
          Fault("0x08", 0, 1, 3, 0x11, 0x00),
          Format,
-         {kInquiry, kReady, kCheckRead},
+         {kInquiry, kReadyCdb, kCheckReadCdb},
          {2, 0}},
         {"log page 32h: invalid field in CDB, 5/24/00",
          Fault("0x4D", 1, 1, 5, 0x24, 0x00),
@@ -340,7 +343,7 @@ TEST(UnitAttention, OtherAnswersAndRawCommandsAreNotSentAgain)
         {"firmware download: a busy chunk",
          R"({"opcode": "0x3B", "after": 1, "times": 1, "busy": true})",
          Download,
-         {kInquiry, kReady, kInquiry, kWrite[0], kWrite[1]},
+         {kInquiry, kReadyCdb, kInquiry, kWrite[0], kWrite[1]},
          {8, 0}},
     };
     for (const Row& row : rows) {
@@ -351,7 +354,7 @@ TEST(UnitAttention, OtherAnswersAndRawCommandsAreNotSentAgain)
         machine->ClearLog();
 
         EXPECT_EQ(row.run(*library, *machine), row.outcome);
-        EXPECT_EQ(DeviceCommands(*machine, kDisk), row.commands);
+        EXPECT_EQ(DeviceCommands(*machine, kDiskTarget), row.commands);
     }
 }
 
@@ -375,11 +378,12 @@ TEST(UnitAttention, EveryChunkAfterTheFirstRefusedOnce)
     EXPECT_EQ(Download(*library, *machine), (Outcome{0, 1}));
     const Commands writes = {"3B 07 00 00 00 00 00 80 00 00", "3B 07 00 00 80 00 00 80 00 00",
                              "3B 07 00 01 00 00 00 80 00 00", "3B 07 00 01 80 00 00 06 A0 00"};
-    EXPECT_EQ(DeviceCommands(*machine, kDisk), (Commands{kInquiry, kReady, kInquiry, writes[0], writes[1], writes[1],
-                                                         writes[2], writes[2], writes[3], writes[3], kReady, kReady}));
+    EXPECT_EQ(DeviceCommands(*machine, kDiskTarget),
+              (Commands{kInquiry, kReadyCdb, kInquiry, writes[0], writes[1], writes[1], writes[2], writes[2], writes[3],
+                        writes[3], kReadyCdb, kReadyCdb}));
 }
 
-struct Family {
+struct FamilyCase {
     const char* name;
     const char* driver;
     const char* controller; // nullptr for a plain SCSI port
@@ -388,7 +392,7 @@ struct Family {
 
 // The disk that takes firmware in chunks, at target 2 of a plain port or at
 // channel 1, target 2 behind the controller, with its faults.
-std::string FamilyMachine(const Family& family, uint32_t imageBytes, const std::string& faults)
+std::string FamilyMachine(const FamilyCase& family, uint32_t imageBytes, const std::string& faults)
 {
     const std::string at = family.controller != nullptr ? R"("channel": 1, "target": 2)" : R"("target": 2)";
     const std::string drive = "{" + at + R"(, "type": "disk", "vendor": "SEAGATE", "product": "ST39102LW",
@@ -419,11 +423,11 @@ uint8_t Carried(const sim::Request& request)
 // back after one send.
 TEST(UnitAttention, EveryFamily)
 {
-    const Family families[] = {
+    const FamilyCase families[] = {
         {"scsi", "aic78xx", nullptr, 32768},  {"fiber", "vestak", "fiber", 32768}, {"ami", "mraid35x", "ami", 32768},
         {"mylex", "dac960nt", "mylex", 2048}, {"idac", "zqn", "idac", 32768},
     };
-    for (const Family& family : families) {
+    for (const FamilyCase& family : families) {
         const uint32_t length = family.chunk * 4 + 1696;
         const uint8_t channel = family.controller != nullptr ? 1 : 0;
         for (const uint32_t times : {1u, 2u}) {

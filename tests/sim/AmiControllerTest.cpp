@@ -26,7 +26,7 @@ using ::veldrane::testing::BytesFromHex;
 using ::veldrane::testing::Hex;
 using ::veldrane::testing::MachineFor;
 
-constexpr uint32_t kMiniport = 0x4D008;
+constexpr uint32_t kAmiMiniport = 0x4D008;
 
 // Port 0: a controller with a disk at channel 1 target 2 (1000 blocks) and
 // the faults given; one logical drive the host sees as its disk 0.
@@ -63,7 +63,7 @@ ByteVector PassThrough(uint32_t control, uint8_t channel, uint8_t target, const 
     return request;
 }
 
-struct Answer {
+struct AmiAnswer {
     uint32_t result = 0;
     uint32_t returned = 0;
     ByteVector out; // the output buffer after the call, EEh where nothing was written
@@ -73,10 +73,10 @@ struct Answer {
 // the data behind the request) and an output of size bytes. The data address
 // (bytes 88-91) is the bus address of byte 96 of the buffer the data travels
 // in, unless the request already names one.
-Answer Call(Machine& machine, ByteVector in, uint32_t size)
+AmiAnswer Call(Machine& machine, ByteVector in, uint32_t size)
 {
     in.resize(size, 0);
-    Answer answer;
+    AmiAnswer answer;
     answer.out.assign(size, 0xEE);
     if (size >= 96 && in[28] == 0x03 && GetLe32(in, 88) == 0) {
         uint8_t* data = GetLe32(in, 16) == 0 ? answer.out.data() : in.data();
@@ -85,7 +85,7 @@ Answer Call(Machine& machine, ByteVector in, uint32_t size)
     Machine::Handle handle = 0;
     EXPECT_EQ(machine.OpenPath("\\\\.\\SCSI0:", kGenericRead | kGenericWrite, 3, kOpenExisting, &handle, nullptr), 0u);
     answer.result =
-        machine.Control(handle, kMiniport, in.data(), size, answer.out.data(), size, &answer.returned).Code();
+        machine.Control(handle, kAmiMiniport, in.data(), size, answer.out.data(), size, &answer.returned).Code();
     EXPECT_EQ(machine.ClosePath(handle), 0u);
     return answer;
 }
@@ -123,7 +123,7 @@ TEST(AmiController, PassThroughReachesTheDiskAtItsAddress)
         ByteVector request = PassThrough(0, c.channel, c.target, c.cdb, c.dataLength, size);
         if (BytesFromHex(c.cdb).size() > 10) request[52] = 11;
         machine->ClearLog();
-        const Answer answer = Call(*machine, request, size);
+        const AmiAnswer answer = Call(*machine, request, size);
         ASSERT_EQ(answer.result, 0u);
         EXPECT_EQ(answer.returned, size);
         EXPECT_EQ(answer.out[29], c.status);
@@ -183,7 +183,7 @@ TEST(AmiController, DataOutLengthComesBackAsTheBytesTheDiskTook)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const Answer answer = Call(*machine, PassThrough(1, 1, 2, row.cdb, 4, 100), 100);
+        const AmiAnswer answer = Call(*machine, PassThrough(1, 1, 2, row.cdb, 4, 100), 100);
         ASSERT_EQ(answer.result, 0u);
         EXPECT_EQ(answer.out[29], row.status);
         EXPECT_EQ(Hex(Slice(answer.out, 92, 4)), row.dataLength);
@@ -233,7 +233,7 @@ TEST(AmiController, RequestsItDoesNotTake)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const Answer answer = Call(*machine, row.request, row.size);
+        const AmiAnswer answer = Call(*machine, row.request, row.size);
         EXPECT_EQ(answer.result, row.result);
         EXPECT_EQ(answer.returned, 0u);
     }
@@ -285,7 +285,7 @@ TEST(AmiController, ConfigurationCommandsOfEachInterface)
         auto machine = MachineFor(Controller(fields));
         ASSERT_TRUE(machine);
         const uint32_t size = 36 + 25600;
-        const Answer answer = Call(*machine, ConfigCommand(row.command, row.subCommand, size), size);
+        const AmiAnswer answer = Call(*machine, ConfigCommand(row.command, row.subCommand, size), size);
         ASSERT_EQ(answer.result, 0u);
         EXPECT_EQ(answer.out[29], row.status);
         const ByteVector reply = BytesFromHex(row.reply);
@@ -326,7 +326,7 @@ TEST(AmiController, Faults)
         auto machine = MachineFor(Controller(std::string(R"(, "faults": [)") + row.fault + "]"));
         ASSERT_TRUE(machine);
         const auto size = static_cast<uint32_t>(row.request[0] == 28 && row.request[28] == 3 ? 132 : 25636);
-        const Answer answer = Call(*machine, row.request, size);
+        const AmiAnswer answer = Call(*machine, row.request, size);
         EXPECT_EQ(answer.result, row.result);
         EXPECT_EQ(answer.returned, row.returned);
         EXPECT_EQ(answer.out[29], row.status);

@@ -17,10 +17,10 @@ using testing::Reply;
 using ::veldrane::testing::MachineFor;
 
 constexpr uint32_t kSmartGetVersion = 0x74080;
-constexpr uint32_t kMiniport = 0x4D008;
+constexpr uint32_t kControllerMiniport = 0x4D008;
 
 // Port 0 of every family in turn, with one disk; port 1 without a controller.
-std::string MachineWith(const std::string& family)
+std::string ControllerMachine(const std::string& family)
 {
     return R"({"ports": [
       {"driver": "vendorsys", "controller": {"family": ")" +
@@ -32,7 +32,7 @@ std::string MachineWith(const std::string& family)
 TEST(Controller, EveryFamilyIsReadAndItsDisksKeepTheirPaths)
 {
     for (const char* family : {"scsi", "ide", "fiber", "ami", "mylex", "idac"}) {
-        auto machine = MachineFor(MachineWith(family));
+        auto machine = MachineFor(ControllerMachine(family));
         ASSERT_TRUE(machine) << family;
         for (const char* path : {"\\\\.\\PhysicalDrive0", "\\\\.\\PhysicalDrive1"}) {
             Reply reply = CallDevice(*machine, path, 0x41018, {}, 8);
@@ -54,7 +54,7 @@ TEST(Controller, AnIdeControllerMakesItsDevicesIdeWhateverItsDriver)
         {"ide", "\\\\.\\PhysicalDrive1", status::kInvalidFunction, 0},  // the port without a controller
     };
     for (const Row& row : rows) {
-        auto machine = MachineFor(MachineWith(row.family));
+        auto machine = MachineFor(ControllerMachine(row.family));
         ASSERT_TRUE(machine);
         Reply reply = CallDevice(*machine, row.path, kSmartGetVersion, {}, 24);
         EXPECT_EQ(reply.result, row.result) << row.family << " " << row.path;
@@ -66,15 +66,15 @@ TEST(Controller, AnIdeControllerMakesItsDevicesIdeWhateverItsDriver)
 
 TEST(Controller, MiniportRequestsAreRefusedUntilAFamilyAnswersThem)
 {
-    auto machine = MachineFor(MachineWith("idac"));
+    auto machine = MachineFor(ControllerMachine("idac"));
     ASSERT_TRUE(machine);
     const ByteVector request(28, 0);
     for (const char* port : {"\\\\.\\SCSI0:", "\\\\.\\SCSI1:"}) {
-        Reply reply = CallDevice(*machine, port, kMiniport, request, 64);
+        Reply reply = CallDevice(*machine, port, kControllerMiniport, request, 64);
         EXPECT_EQ(reply.result, status::kInvalidFunction) << port;
         EXPECT_EQ(reply.returned, 0u) << port;
     }
-    Reply readOnly = CallDevice(*machine, "\\\\.\\SCSI0:", kMiniport, request, 64, kGenericRead);
+    Reply readOnly = CallDevice(*machine, "\\\\.\\SCSI0:", kControllerMiniport, request, 64, kGenericRead);
     EXPECT_EQ(readOnly.result, status::kAccessDenied) << "the miniport code asks for read and write access";
 }
 

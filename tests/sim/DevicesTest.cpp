@@ -12,8 +12,8 @@
 namespace veldrane::sim {
 namespace {
 
-using testing::MachineFor;
-using testing::RequestsOf;
+using ::veldrane::testing::MachineFor;
+using ::veldrane::testing::RequestsOf;
 
 constexpr uint32_t kGetInquiryData = 0x4100C;
 constexpr uint32_t kScsiPassThrough = 0x4D004;

@@ -24,9 +24,9 @@ using testing::Sense;
 using testing::Step;
 using ::veldrane::testing::MachineFor;
 
-const ByteVector kTestUnitReady = {0x00, 0, 0, 0, 0, 0};
+const ByteVector kImagesTestUnitReady = {0x00, 0, 0, 0, 0, 0};
 
-ByteVector Text(const std::string& text) { return ByteVector(text.begin(), text.end()); }
+ByteVector ImageBytes(const std::string& text) { return ByteVector(text.begin(), text.end()); }
 
 TEST(Crc32, WellKnownCheckValues)
 {
@@ -58,7 +58,7 @@ ByteVector Changed(ByteVector image)
     return image;
 }
 
-std::string Disk(uint32_t target, const std::string& more)
+std::string ImagesDisk(uint32_t target, const std::string& more)
 {
     return R"({"target": )" + std::to_string(target) +
            R"(, "type": "disk", "vendor": "VENDOR", "product": "PRODUCT", "revision": "A001", "inquiryLength": 36,
@@ -66,21 +66,22 @@ std::string Disk(uint32_t target, const std::string& more)
            more + "}";
 }
 
-// Disk 0 takes whole images: the CRC-32 check string "123456789" (its CRC
-// given as hex text) and the 100000-byte image (as an integer). Disk 1 takes
+// ImagesDisk 0 takes whole images: the CRC-32 check string "123456789" (its CRC
+// given as hex text) and the 100000-byte image (as an integer). ImagesDisk 1 takes
 // the 100000-byte image in segments by offset, disk 2 in 2048-byte segments
 // by buffer id, disk 3 by offset with its third WRITE BUFFER failing once.
 const std::string kImages = R"({"bytes": 100000, "crc32": "0xB353B8FA", "revision": "C003"})";
-const std::string kMachine =
-    R"({"ports": [{"buses": [{"devices": [)" + Disk(0, R"("firmware": {"activationSeconds": 30, "images": [
+const std::string kImagesMachine =
+    R"({"ports": [{"buses": [{"devices": [)" + ImagesDisk(0, R"("firmware": {"activationSeconds": 30, "images": [
                     {"bytes": 9, "crc32": "0xCBF43926", "revision": "B002"},
                     {"bytes": 100000, "crc32": 3008608506, "revision": "C003"}]})") +
-    ", " + Disk(1, R"("firmware": {"activationSeconds": 30, "imageBytes": 100000, "images": [)" + kImages + "]}") +
     ", " +
-    Disk(2, R"("firmware": {"activationSeconds": 30, "imageBytes": 100000, "segments": "bufferId",
+    ImagesDisk(1, R"("firmware": {"activationSeconds": 30, "imageBytes": 100000, "images": [)" + kImages + "]}") +
+    ", " +
+    ImagesDisk(2, R"("firmware": {"activationSeconds": 30, "imageBytes": 100000, "segments": "bufferId",
                             "segmentBytes": 2048, "images": [)" +
-                kImages + "]}") +
-    ", " + Disk(3, R"("firmware": {"activationSeconds": 30, "imageBytes": 100000, "images": [)" + kImages + R"(]},
+                      kImages + "]}") +
+    ", " + ImagesDisk(3, R"("firmware": {"activationSeconds": 30, "imageBytes": 100000, "images": [)" + kImages + R"(]},
                "faults": [{"opcode": "0x3B", "after": 2, "times": 1, "sense": {"key": 4, "asc": 68}}])") +
     "]}]}]}";
 
@@ -103,20 +104,20 @@ TEST(FirmwareImages, EveryCompleteImageIsTakenOrRefusedByItsLengthAndCrcAndKept)
         Chunking how;
         const char* revision; // reported once ready; a refused image keeps A001
     } cases[] = {
-        {"the check string, whole", 0, Text("123456789"), {5, 9, false}, "B002"},
+        {"the check string, whole", 0, ImageBytes("123456789"), {5, 9, false}, "B002"},
         {"the large image, whole", 0, Image(), {5, 100000, false}, "C003"},
         {"one mode-5 command", 1, Image(), {5, 100000, false}, "C003"},
         {"mode 7, 32768 bytes at running offsets", 1, Image(), {7, 32768, false}, "C003"},
         {"mode 5, 32768 bytes at running offsets", 1, Image(), {5, 32768, false}, "C003"},
         {"mode 7, 2048 bytes at running buffer ids", 2, Image(), {7, 2048, true}, "C003"},
-        {"a listed length, another CRC-32", 0, Text("123456780"), {5, 9, false}, nullptr},
-        {"a length none has", 0, Text("1234567890"), {5, 10, false}, nullptr},
+        {"a listed length, another CRC-32", 0, ImageBytes("123456780"), {5, 9, false}, nullptr},
+        {"a length none has", 0, ImageBytes("1234567890"), {5, 10, false}, nullptr},
         {"one byte changed, at running offsets", 1, Changed(Image()), {7, 32768, false}, nullptr},
         {"one byte changed, at running buffer ids", 2, Changed(Image()), {7, 2048, true}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto machine = MachineFor(kMachine);
+        auto machine = MachineFor(kImagesMachine);
         ASSERT_TRUE(machine);
         const std::string path = DrivePath(c.target);
         const uint32_t last = ChunkCount(c.image, c.how) - 1;
@@ -125,16 +126,16 @@ TEST(FirmwareImages, EveryCompleteImageIsTakenOrRefusedByItsLengthAndCrcAndKept)
             RunSteps(*machine, path,
                      {
                          Chunk(c.image, c.how, last),
-                         {"activating", 0, kTestUnitReady, {}, 0, 2, Sense(2, 0x04, 0x01)},
+                         {"activating", 0, kImagesTestUnitReady, {}, 0, 2, Sense(2, 0x04, 0x01)},
                          Revision("the old revision while it activates", 0, "A001"),
-                         {"ready", 30000, kTestUnitReady, {}, 0, 0, {}},
+                         {"ready", 30000, kImagesTestUnitReady, {}, 0, 0, {}},
                          Revision("the listed image's revision", 0, c.revision),
                      });
         } else {
             RunSteps(*machine, path,
                      {
                          Chunk(c.image, c.how, last, 2, invalidFieldInList),
-                         {"no activation", 0, kTestUnitReady, {}, 0, 0, {}},
+                         {"no activation", 0, kImagesTestUnitReady, {}, 0, 0, {}},
                          Revision("the old firmware stays", 30000, "A001"),
                      });
         }
@@ -144,7 +145,7 @@ TEST(FirmwareImages, EveryCompleteImageIsTakenOrRefusedByItsLengthAndCrcAndKept)
 
 TEST(FirmwareImages, ADownloadBrokenOffKeepsTheOldFirmwareAndTheNextStartsOverAtOffsetZero)
 {
-    auto machine = MachineFor(kMachine);
+    auto machine = MachineFor(kImagesMachine);
     ASSERT_TRUE(machine);
     const std::string path = DrivePath(3);
     const ByteVector image = Image();
@@ -156,7 +157,7 @@ TEST(FirmwareImages, ADownloadBrokenOffKeepsTheOldFirmwareAndTheNextStartsOverAt
                  Chunk(image, how, 0),
                  Chunk(image, how, 1),
                  Chunk(image, how, 2, 2, Sense(4, 0x44)),
-                 {"the drive stays ready", 0, kTestUnitReady, {}, 0, 0, {}},
+                 {"the drive stays ready", 0, kImagesTestUnitReady, {}, 0, 0, {}},
                  Revision("with the old firmware", 30000, "A001"),
              });
     EXPECT_FALSE(machine->AssembledImage(0, 0, 3, 0, &none)) << "a part of an image is not kept";

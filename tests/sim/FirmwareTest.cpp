@@ -20,9 +20,9 @@ using testing::Step;
 using testing::WriteBuffer;
 using ::veldrane::testing::MachineFor;
 
-const ByteVector kTestUnitReady = {0x00, 0, 0, 0, 0, 0};
+const ByteVector kFirmwareTestUnitReady = {0x00, 0, 0, 0, 0, 0};
 
-std::string Disk(uint32_t target, const std::string& firmware)
+std::string FirmwareDisk(uint32_t target, const std::string& firmware)
 {
     return R"({"target": )" + std::to_string(target) +
            R"(, "type": "disk", "vendor": "VENDOR", "product": "PRODUCT", "revision": "A001", "inquiryLength": 36,
@@ -30,20 +30,20 @@ std::string Disk(uint32_t target, const std::string& firmware)
            firmware + "}";
 }
 
-// Disk 0 takes whole images and activates for 20 seconds; disk 1 takes a
+// FirmwareDisk 0 takes whole images and activates for 20 seconds; disk 1 takes a
 // 12-byte image in segments by offset, its revision at byte 4 of the image;
 // disk 2 takes an 8-byte image in 4-byte segments by buffer id; disk 3 has no
 // firmware to download.
-const std::string kMachine = R"({"ports": [{"buses": [{"devices": [)" +
-                             Disk(0, R"({"activationSeconds": 20, "nextRevision": "B002"})") + ", " +
-                             Disk(1, R"({"imageBytes": 12, "revisionOffset": 4})") + ", " +
-                             Disk(2, R"({"imageBytes": 8, "segments": "bufferId", "segmentBytes": 4,
+const std::string kFirmwareMachine = R"({"ports": [{"buses": [{"devices": [)" +
+                                     FirmwareDisk(0, R"({"activationSeconds": 20, "nextRevision": "B002"})") + ", " +
+                                     FirmwareDisk(1, R"({"imageBytes": 12, "revisionOffset": 4})") + ", " +
+                                     FirmwareDisk(2, R"({"imageBytes": 8, "segments": "bufferId", "segmentBytes": 4,
                                          "nextRevision": "E005"})") +
-                             R"(, {"target": 3, "type": "disk", "capacityBlocks": 1000}]}]}]})";
+                                     R"(, {"target": 3, "type": "disk", "capacityBlocks": 1000}]}]}]})";
 
 TEST(Firmware, AWholeImageIsTakenThenTheDriveIsNotReadyForItsActivationTime)
 {
-    auto machine = MachineFor(kMachine);
+    auto machine = MachineFor(kFirmwareMachine);
     ASSERT_TRUE(machine);
     const ByteVector image(16, 0x5A);
     const ByteVector becomingReady = Sense(2, 0x04, 0x01);
@@ -51,17 +51,17 @@ TEST(Firmware, AWholeImageIsTakenThenTheDriveIsNotReadyForItsActivationTime)
              {
                  {"mode 5, the whole image", 0, WriteBuffer(5, 0, 0, 16), image, 0, 0, {}},
                  Revision("the old revision while it activates", 0, "A001"),
-                 {"activating", 0, kTestUnitReady, {}, 0, 2, becomingReady},
+                 {"activating", 0, kFirmwareTestUnitReady, {}, 0, 2, becomingReady},
                  {"another image waits too", 0, WriteBuffer(5, 0, 0, 16), image, 0, 2, becomingReady},
-                 {"a millisecond before", 19999, kTestUnitReady, {}, 0, 2, becomingReady},
-                 {"ready", 1, kTestUnitReady, {}, 0, 0, {}},
+                 {"a millisecond before", 19999, kFirmwareTestUnitReady, {}, 0, 2, becomingReady},
+                 {"ready", 1, kFirmwareTestUnitReady, {}, 0, 0, {}},
                  Revision("the new revision", 0, "B002"),
              });
 }
 
 TEST(Firmware, ADriveWithoutAnImageLengthTakesWholeImagesOnly)
 {
-    auto machine = MachineFor(kMachine);
+    auto machine = MachineFor(kFirmwareMachine);
     ASSERT_TRUE(machine);
     const ByteVector invalidField = Sense(5, 0x24);
     const ByteVector image(16, 0x5A);
@@ -72,7 +72,7 @@ TEST(Firmware, ADriveWithoutAnImageLengthTakesWholeImagesOnly)
                  {"mode 5 with a buffer id", 0, WriteBuffer(5, 1, 0, 16), image, 0, 2, invalidField},
                  {"mode 2, data", 0, WriteBuffer(2, 0, 0, 16), image, 0, 2, invalidField},
                  {"a parameter list longer than what came", 0, WriteBuffer(5, 0, 0, 32), image, 0, 2, Sense(5, 0x1A)},
-                 {"still ready", 0, kTestUnitReady, {}, 0, 0, {}},
+                 {"still ready", 0, kFirmwareTestUnitReady, {}, 0, 0, {}},
                  Revision("and the same", 0, "A001"),
              });
     RunSteps(*machine, "\\\\.\\PhysicalDrive3",
@@ -81,7 +81,7 @@ TEST(Firmware, ADriveWithoutAnImageLengthTakesWholeImagesOnly)
 
 TEST(Firmware, SegmentsByOffsetMakeAnImageAndAnInterruptedDownloadKeepsTheOldFirmware)
 {
-    auto machine = MachineFor(kMachine);
+    auto machine = MachineFor(kFirmwareMachine);
     ASSERT_TRUE(machine);
     const ByteVector invalidField = Sense(5, 0x24);
     const ByteVector first = {0, 0, 0, 0, 'C', '0', '0', '3'};
@@ -94,7 +94,7 @@ TEST(Firmware, SegmentsByOffsetMakeAnImageAndAnInterruptedDownloadKeepsTheOldFir
                  {"bytes 8-11", 0, WriteBuffer(7, 0, 8, 4), last, 0, 0, {}},
                  Revision("the revision the image carries, without activation time", 0, "C003"),
                  {"a new image: bytes 0-7", 0, WriteBuffer(7, 0, 0, 8), firstAgain, 0, 0, {}},
-                 {"other commands between segments", 0, kTestUnitReady, {}, 0, 0, {}},
+                 {"other commands between segments", 0, kFirmwareTestUnitReady, {}, 0, 0, {}},
                  {"a segment out of order", 0, WriteBuffer(7, 0, 4, 4), last, 0, 2, invalidField},
                  {"the image was given up", 0, WriteBuffer(7, 0, 8, 4), last, 0, 2, invalidField},
                  Revision("the old firmware stays", 0, "C003"),
@@ -107,7 +107,7 @@ TEST(Firmware, SegmentsByOffsetMakeAnImageAndAnInterruptedDownloadKeepsTheOldFir
 
 TEST(Firmware, SegmentsByBufferIdAndThePortsCacheKeepsTheRevisionItBootedWith)
 {
-    auto machine = MachineFor(kMachine);
+    auto machine = MachineFor(kFirmwareMachine);
     ASSERT_TRUE(machine);
     RunSteps(*machine, "\\\\.\\PhysicalDrive2",
              {

@@ -114,7 +114,7 @@ TEST(HostDevices, DriveGeometryTellsFixedFromRemovable)
 
 // Volumes: C fixed on one disk, E spanning three disks, F removable without
 // extents but with its own address, G remote, D the CD-ROM of the device.
-constexpr const char* kVolumes = R"({"ports": [{"driver": "aic78xx", "buses": [{"devices": [
+constexpr const char* kVolumeMachine = R"({"ports": [{"driver": "aic78xx", "buses": [{"devices": [
       {"target": 0, "type": "disk", "capacityBlocks": 100000},
       {"target": 1, "type": "disk"},
       {"target": 2, "type": "disk"},
@@ -128,7 +128,7 @@ constexpr const char* kVolumes = R"({"ports": [{"driver": "aic78xx", "buses": [{
 
 TEST(HostDevices, DriveMaskAndTypes)
 {
-    auto machine = MachineFor(kVolumes);
+    auto machine = MachineFor(kVolumeMachine);
     ASSERT_TRUE(machine);
     EXPECT_EQ(machine->LogicalDriveMask(), (1u << 2) | (1u << 3) | (1u << 4) | (1u << 5) | (1u << 6));
     struct Row {
@@ -144,7 +144,7 @@ TEST(HostDevices, DriveMaskAndTypes)
 
 TEST(HostDevices, VolumeDiskExtents)
 {
-    auto machine = MachineFor(kVolumes);
+    auto machine = MachineFor(kVolumeMachine);
     ASSERT_TRUE(machine);
     Reply reply = CallDevice(*machine, "\\\\.\\E:", kExtents, {}, 392, 0);
     ASSERT_EQ(reply.result, 0u);
@@ -173,7 +173,7 @@ TEST(HostDevices, VolumeDiskExtents)
 
 TEST(HostDevices, VolumeAddresses)
 {
-    auto machine = MachineFor(kVolumes);
+    auto machine = MachineFor(kVolumeMachine);
     ASSERT_TRUE(machine);
     struct Row {
         const char* path;
@@ -239,14 +239,14 @@ TEST(HostDevices, RawRegistryEditsOverrideTheRecord)
     EXPECT_EQ(ByteVector(data, data + size), (ByteVector{1, 2}));
 }
 
-struct Refusal {
+struct HostRefusal {
     const char* json;
     const char* message;
 };
 
 TEST(HostDevices, DescriptionRefusals)
 {
-    const Refusal rows[] = {
+    const HostRefusal rows[] = {
         {R"({"ports": [{"buses": [{"devices": [{"target": 0, "type": "disk", "number": 1},
                                                {"target": 1, "type": "disk", "number": 1}]}]}]})",
          "/ports/0/buses/0/devices/1/number: number 1 is already taken"},
@@ -288,7 +288,7 @@ TEST(HostDevices, DescriptionRefusals)
         {R"({"diskRegistry": [{"partitions": [{"letter": "EF"}]}]})",
          "/diskRegistry/0/partitions/0/letter: \"EF\" is not one character"},
     };
-    for (const Refusal& row : rows) {
+    for (const HostRefusal& row : rows) {
         std::string error;
         EXPECT_EQ(Machine::FromJson(row.json, "lab.json", &error), nullptr) << row.message;
         EXPECT_EQ(error, std::string("lab.json: ") + row.message);

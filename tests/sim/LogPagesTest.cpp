@@ -16,7 +16,7 @@ using ::veldrane::testing::MachineFor;
 
 // Informational exceptions (2Fh) with ASC 5Dh, ASCQ 10h; a vendor page 32h of
 // three 4-byte parameters.
-constexpr const char* kMachine = R"({"ports": [{"buses": [{"devices": [
+constexpr const char* kLogMachine = R"({"ports": [{"buses": [{"devices": [
     {"target": 0, "type": "disk", "capacityBlocks": 1000, "logPages": {
         "0x32": "32 00 00 18 00 00 01 04 AA AA AA AA 00 01 01 04 BB BB BB BB 00 02 01 04 CC CC CC CC",
         "0x2F": "2F 00 00 08 00 00 03 04 5D 10 28 00"}}]}]}]})";
@@ -33,7 +33,7 @@ const ByteVector kPage32 = {0x32, 0x00, 0x00, 0x18, 0x00, 0x00, 0x01, 0x04, 0xAA
 
 TEST(LogPages, SenseAnswersTheListThePagesAndParametersFromAPointer)
 {
-    auto machine = MachineFor(kMachine);
+    auto machine = MachineFor(kLogMachine);
     ASSERT_TRUE(machine);
     RunSteps(*machine, "\\\\.\\PhysicalDrive0",
              {
@@ -75,7 +75,7 @@ TEST(LogPages, SenseAnswersTheListThePagesAndParametersFromAPointer)
 
 TEST(LogPages, SelectSetsParametersAndResetBringsBackTheDescribedValues)
 {
-    auto machine = MachineFor(kMachine);
+    auto machine = MachineFor(kLogMachine);
     ASSERT_TRUE(machine);
     ByteVector changed = kPage32;
     changed[16] = 0x11;
@@ -100,7 +100,7 @@ TEST(LogPages, SelectSetsParametersAndResetBringsBackTheDescribedValues)
 
 TEST(LogPages, SelectRefusesWhatItCannotTakeAndChangesNothing)
 {
-    auto machine = MachineFor(kMachine);
+    auto machine = MachineFor(kLogMachine);
     ASSERT_TRUE(machine);
     const ByteVector invalidList = Sense(5, 0x26);
     RunSteps(*machine, "\\\\.\\PhysicalDrive0",

@@ -17,7 +17,7 @@ using ::veldrane::testing::MachineFor;
 // Page 01h with bytes 2 and 8 changeable; vendor page 00h of 14 parameter
 // bytes whose bytes 14 and 15 carry bits 3 and 2; page 02h that cannot be
 // saved. 2097152 blocks.
-constexpr const char* kMachine = R"({"ports": [{"buses": [{"devices": [
+constexpr const char* kModeMachine = R"({"ports": [{"buses": [{"devices": [
     {"target": 0, "type": "disk", "capacityBlocks": 2097152, "modePages": {
         "0x01": {"default": "01 0A 80 08 00 00 00 00 08 00 FF FF",
                  "changeable": "00 00 FF 00 00 00 00 00 FF 00 00 00"},
@@ -40,7 +40,7 @@ ByteVector Concat(ByteVector head, const ByteVector& tail)
 
 TEST(ModePages, SenseAnswersEachKindOfValue)
 {
-    auto machine = MachineFor(kMachine);
+    auto machine = MachineFor(kModeMachine);
     ASSERT_TRUE(machine);
     const ByteVector header = {0x0F, 0x00, 0x00, 0x00};
     RunSteps(*machine, "\\\\.\\PhysicalDrive0",
@@ -88,7 +88,7 @@ TEST(ModePages, SenseAnswersEachKindOfValue)
 
 TEST(ModePages, SelectChangesCurrentValuesAndSavesOnlyWhenAsked)
 {
-    auto machine = MachineFor(kMachine);
+    auto machine = MachineFor(kModeMachine);
     ASSERT_TRUE(machine);
     const ByteVector header = {0x0F, 0x00, 0x00, 0x00};
     const ByteVector selectHeader = {0x00, 0x00, 0x00, 0x00};
@@ -142,7 +142,7 @@ TEST(ModePages, SelectChangesCurrentValuesAndSavesOnlyWhenAsked)
 
 TEST(ModePages, SelectRefusesWhatItCannotTakeAndChangesNothing)
 {
-    auto machine = MachineFor(kMachine);
+    auto machine = MachineFor(kModeMachine);
     ASSERT_TRUE(machine);
     const ByteVector header = {0x00, 0x00, 0x00, 0x00};
     const ByteVector changed = {0x01, 0x0A, 0x40, 0x08, 0, 0, 0, 0, 0x10, 0, 0xFF, 0xFF};

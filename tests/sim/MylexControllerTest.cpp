@@ -37,7 +37,7 @@ using ::veldrane::testing::MachineFor;
 // 0 target 0 (revision A001, 1000 blocks) and channel 1 target 2 (revision
 // B001, 3000 blocks), which stops answering after one command. The host sees
 // one logical drive on bus 0.
-std::string MachineWith(const std::string& controllerFields)
+std::string MylexMachine(const std::string& controllerFields)
 {
     return R"({"ports": [{"driver": "dac960nt", "initiatorId": 7,
       "controller": {"family": "mylex", )" +
@@ -52,7 +52,7 @@ std::string MachineWith(const std::string& controllerFields)
 }
 
 const ByteVector kInquiry36 = {0x12, 0, 0, 0, 36, 0};
-const ByteVector kTestUnitReady = {0, 0, 0, 0, 0, 0};
+const ByteVector kMylexTestUnitReady = {0, 0, 0, 0, 0, 0};
 
 TEST(MylexController, DeviceRequestsRunOnTheDiskAtTheirAddress)
 {
@@ -76,8 +76,8 @@ TEST(MylexController, DeviceRequestsRunOnTheDiskAtTheirAddress)
          {},
          InquiryWith("B001"),
          DataDirection::In},
-        {"a disk that stopped answering", {0x12, 0x81, kTestUnitReady, 0, {}}, 0x0F, {}, {}, DataDirection::None},
-        {"no disk at channel 0 target 5", {0x05, 0x81, kTestUnitReady, 0, {}}, 0x0E, {}, {}, DataDirection::None},
+        {"a disk that stopped answering", {0x12, 0x81, kMylexTestUnitReady, 0, {}}, 0x0F, {}, {}, DataDirection::None},
+        {"no disk at channel 0 target 5", {0x05, 0x81, kMylexTestUnitReady, 0, {}}, 0x0E, {}, {}, DataDirection::None},
         {"READ CAPACITY(10)",
          {0x00, 0x81, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 8, {}},
          0,
@@ -109,7 +109,7 @@ TEST(MylexController, DeviceRequestsRunOnTheDiskAtTheirAddress)
          {},
          DataDirection::Out},
     };
-    auto machine = MachineFor(MachineWith(R"("number": 0,)"));
+    auto machine = MachineFor(MylexMachine(R"("number": 0,)"));
     ASSERT_TRUE(machine);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -157,7 +157,7 @@ TEST(MylexController, MalformedRequestsAnswer87)
         {"a data address inside the data area, not its start", [](ByteVector&) {}, 0, true},
         {"an input shorter than a controller request", [](ByteVector& b) { b.resize(59); }, 148 + 36, false},
     };
-    auto machine = MachineFor(MachineWith(""));
+    auto machine = MachineFor(MylexMachine(""));
     ASSERT_TRUE(machine);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -188,7 +188,7 @@ TEST(MylexController, ControllerCommands)
         {"3Dh: the number of channels", 0x3D, ByteVector(64, 0x5A), 0, twoChannels},
         {"a command the controller does not have", 0x11, ByteVector(8, 0), 0x0104, ByteVector(8, 0)},
     };
-    auto machine = MachineFor(MachineWith(R"("number": 0,)"));
+    auto machine = MachineFor(MylexMachine(R"("number": 0,)"));
     ASSERT_TRUE(machine);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -200,7 +200,7 @@ TEST(MylexController, ControllerCommands)
         EXPECT_EQ(Hex(reply.out.data() + 60, c.back.size()), Hex(c.back));
     }
     // A controller without a number takes any.
-    auto anyNumber = MachineFor(MachineWith(""));
+    auto anyNumber = MachineFor(MylexMachine(""));
     ByteVector block = ControllerBlock(0xA0, otherNumber);
     EXPECT_EQ(StatusOf(CallMiniport(*anyNumber, block)), 0u);
     // A length field shorter than the request, or one beyond the buffers.
@@ -251,7 +251,7 @@ TEST(MylexController, RequestFaults)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
-        auto machine = MachineFor(MachineWith(std::string(R"("requestFaults": [)") + c.fault + "],"));
+        auto machine = MachineFor(MylexMachine(std::string(R"("requestFaults": [)") + c.fault + "],"));
         ASSERT_TRUE(machine);
         ByteVector block = DeviceBlock(c.request);
         const Reply reply = CallMiniport(*machine, block);

@@ -12,8 +12,8 @@
 namespace veldrane::sim {
 namespace {
 
-using testing::MachineFor;
-using testing::RequestsOf;
+using ::veldrane::testing::MachineFor;
+using ::veldrane::testing::RequestsOf;
 
 constexpr const char* kLab = R"({
   "ports": [

@@ -29,7 +29,7 @@ constexpr uint32_t kPassThrough = 0x4D004;
 // Disk 0 (PhysicalDrive0) with 2097152 blocks; target 2 without a host path
 // and without capacity; target 3 a removable disk without a medium
 // (PhysicalDrive1); a CD-ROM as volume D; a tape at bus 1, target 1, LUN 1.
-constexpr const char* kMachine = R"({"ports": [
+constexpr const char* kDeviceMachine = R"({"ports": [
   {"driver": "aic78xx", "initiatorId": 7, "buses": [
     {"devices": [
       {"target": 0, "type": "disk", "vendor": "SEAGATE", "product": "ST39102LW", "revision": "0004",
@@ -39,9 +39,9 @@ constexpr const char* kMachine = R"({"ports": [
       {"target": 5, "type": "cdrom", "volume": "D", "inquiryLength": 36}]},
     {"devices": [{"target": 1, "lun": 1, "type": "tape", "vendor": "HP", "inquiryLength": 36}]}]}]})";
 
-const ByteVector kReadCapacity = {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-const ByteVector kTestUnitReady = {0, 0, 0, 0, 0, 0};
-const ByteVector kRequestSense = {0x03, 0, 0, 0, 0xFF, 0};
+const ByteVector kDeviceReadCapacity = {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+const ByteVector kDeviceTestUnitReady = {0, 0, 0, 0, 0, 0};
+const ByteVector kDeviceRequestSense = {0x03, 0, 0, 0, 0xFF, 0};
 
 ByteVector Inquiry(uint8_t allocation) { return {0x12, 0, 0, 0, allocation, 0}; }
 
@@ -58,22 +58,22 @@ ByteVector DataOf(const Reply& reply)
     return ByteVector(reply.out.begin() + 64, reply.out.begin() + 64 + moved);
 }
 
-ByteVector SenseOf(const Reply& reply)
+ByteVector DeviceSenseOf(const Reply& reply)
 {
     return ByteVector(reply.out.begin() + 44, reply.out.begin() + 44 + reply.out[7]);
 }
 
 // Fixed-format sense data as the standard lays it out.
-ByteVector Sense(uint8_t key, uint8_t asc, uint8_t ascq = 0)
+ByteVector FixedSense(uint8_t key, uint8_t asc, uint8_t ascq = 0)
 {
     return {0x70, 0, key, 0, 0, 0, 0, 10, 0, 0, 0, 0, asc, ascq, 0, 0, 0, 0};
 }
 
 TEST(ScsiDevice, ReadCapacityGivesTheLastBlockAndLength512)
 {
-    auto machine = MachineFor(kMachine);
+    auto machine = MachineFor(kDeviceMachine);
     ASSERT_TRUE(machine);
-    Reply reply = Send(*machine, "\\\\.\\PhysicalDrive0", {kReadCapacity, 1, 8});
+    Reply reply = Send(*machine, "\\\\.\\PhysicalDrive0", {kDeviceReadCapacity, 1, 8});
     ASSERT_EQ(reply.result, 0u);
     EXPECT_EQ(reply.out[2], 0) << "GOOD";
     EXPECT_EQ(reply.out[7], 0) << "no sense bytes";
@@ -82,7 +82,7 @@ TEST(ScsiDevice, ReadCapacityGivesTheLastBlockAndLength512)
 
     std::vector<Request> controls = RequestsOf(*machine, Operation::Control);
     ASSERT_EQ(controls.size(), 1u);
-    EXPECT_EQ(controls[0].command, kReadCapacity);
+    EXPECT_EQ(controls[0].command, kDeviceReadCapacity);
     EXPECT_EQ(controls[0].direction, DataDirection::In);
     EXPECT_EQ(controls[0].inSize, 44u);
     EXPECT_EQ(controls[0].outSize, 72u);
@@ -90,7 +90,7 @@ TEST(ScsiDevice, ReadCapacityGivesTheLastBlockAndLength512)
 
 TEST(ScsiDevice, InquiryIsBoundedByAllocationAndTransferLength)
 {
-    auto machine = MachineFor(kMachine);
+    auto machine = MachineFor(kDeviceMachine);
     ASSERT_TRUE(machine);
     struct Row {
         uint8_t allocation;
@@ -111,7 +111,7 @@ TEST(ScsiDevice, InquiryIsBoundedByAllocationAndTransferLength)
 
 TEST(ScsiDevice, PortHandleAddressesByPathTargetLunDeviceHandleIgnoresThem)
 {
-    auto machine = MachineFor(kMachine);
+    auto machine = MachineFor(kDeviceMachine);
     ASSERT_TRUE(machine);
     struct Row {
         const char* path;
@@ -144,37 +144,37 @@ TEST(ScsiDevice, PortHandleAddressesByPathTargetLunDeviceHandleIgnoresThem)
 
 TEST(ScsiDevice, CheckConditionLeavesSenseForRequestSenseOnce)
 {
-    auto machine = MachineFor(kMachine);
+    auto machine = MachineFor(kDeviceMachine);
     ASSERT_TRUE(machine);
-    PassThroughFields capacity{kReadCapacity, 1, 8};
+    PassThroughFields capacity{kDeviceReadCapacity, 1, 8};
     capacity.target = 2;
     Reply reply = Send(*machine, "\\\\.\\SCSI0:", capacity);
     ASSERT_EQ(reply.result, 0u);
     EXPECT_EQ(reply.out[2], 2) << "CHECK CONDITION: no capacity to report";
     EXPECT_EQ(reply.out[7], 18) << "SenseInfoLength: the sense bytes written";
-    EXPECT_EQ(SenseOf(reply), Sense(5, 0x20));
+    EXPECT_EQ(DeviceSenseOf(reply), FixedSense(5, 0x20));
     EXPECT_EQ(GetLe32(reply.out, 12), 0u);
     EXPECT_EQ(reply.returned, 64u);
 
-    PassThroughFields sense{kRequestSense, 1, 64};
+    PassThroughFields sense{kDeviceRequestSense, 1, 64};
     sense.target = 2;
     reply = Send(*machine, "\\\\.\\SCSI0:", sense);
     EXPECT_EQ(reply.out[2], 0);
-    EXPECT_EQ(DataOf(reply), Sense(5, 0x20)) << "the sense of the last CHECK CONDITION";
+    EXPECT_EQ(DataOf(reply), FixedSense(5, 0x20)) << "the sense of the last CHECK CONDITION";
     reply = Send(*machine, "\\\\.\\SCSI0:", sense);
-    EXPECT_EQ(DataOf(reply), Sense(0, 0)) << "read once, then no sense";
+    EXPECT_EQ(DataOf(reply), FixedSense(0, 0)) << "read once, then no sense";
 
-    // Sense room smaller than the sense data: only what fits is written.
+    // FixedSense room smaller than the sense data: only what fits is written.
     capacity.senseLength = 8;
     reply = Send(*machine, "\\\\.\\SCSI0:", capacity);
     EXPECT_EQ(reply.out[7], 8);
-    EXPECT_EQ(SenseOf(reply), ByteVector({0x70, 0, 5, 0, 0, 0, 0, 10}));
+    EXPECT_EQ(DeviceSenseOf(reply), ByteVector({0x70, 0, 5, 0, 0, 0, 0, 10}));
     EXPECT_EQ(reply.out[44 + 8], 0xEE) << "nothing beyond the room";
 }
 
 TEST(ScsiDevice, RefusedCommandsAndMediumNotPresent)
 {
-    auto machine = MachineFor(kMachine);
+    auto machine = MachineFor(kDeviceMachine);
     ASSERT_TRUE(machine);
     struct Row {
         const char* path;
@@ -183,25 +183,25 @@ TEST(ScsiDevice, RefusedCommandsAndMediumNotPresent)
         uint8_t status;
         ByteVector sense;
     } rows[] = {
-        {"\\\\.\\PhysicalDrive0", {0xC1, 0, 0, 0, 0, 0}, 0, 2, Sense(5, 0x20)},      // unsupported
-        {"\\\\.\\PhysicalDrive0", {0x12, 1, 0x80, 0, 36, 0}, 36, 2, Sense(5, 0x24)}, // EVPD
-        {"\\\\.\\PhysicalDrive0", kTestUnitReady, 0, 0, {}},
-        {"\\\\.\\PhysicalDrive1", kTestUnitReady, 0, 2, Sense(2, 0x3A)},
-        {"\\\\.\\PhysicalDrive1", kReadCapacity, 8, 2, Sense(2, 0x3A)},
+        {"\\\\.\\PhysicalDrive0", {0xC1, 0, 0, 0, 0, 0}, 0, 2, FixedSense(5, 0x20)},      // unsupported
+        {"\\\\.\\PhysicalDrive0", {0x12, 1, 0x80, 0, 36, 0}, 36, 2, FixedSense(5, 0x24)}, // EVPD
+        {"\\\\.\\PhysicalDrive0", kDeviceTestUnitReady, 0, 0, {}},
+        {"\\\\.\\PhysicalDrive1", kDeviceTestUnitReady, 0, 2, FixedSense(2, 0x3A)},
+        {"\\\\.\\PhysicalDrive1", kDeviceReadCapacity, 8, 2, FixedSense(2, 0x3A)},
         {"\\\\.\\PhysicalDrive1", Inquiry(36), 36, 0, {}},
-        {"\\\\.\\TAPE0", kReadCapacity, 8, 2, Sense(5, 0x20)},
+        {"\\\\.\\TAPE0", kDeviceReadCapacity, 8, 2, FixedSense(5, 0x20)},
     };
     for (const Row& row : rows) {
         Reply reply = Send(*machine, row.path, {row.cdb, 1, row.length});
         ASSERT_EQ(reply.result, 0u) << row.path << " " << int(row.cdb[0]);
         EXPECT_EQ(reply.out[2], row.status) << row.path << " " << int(row.cdb[0]);
-        EXPECT_EQ(SenseOf(reply), row.sense) << row.path << " " << int(row.cdb[0]);
+        EXPECT_EQ(DeviceSenseOf(reply), row.sense) << row.path << " " << int(row.cdb[0]);
     }
 }
 
 TEST(ScsiDevice, RequestBlockChecks)
 {
-    auto machine = MachineFor(kMachine);
+    auto machine = MachineFor(kDeviceMachine);
     ASSERT_TRUE(machine);
     const ByteVector good = PassThroughBlock({Inquiry(36), 1, 36});
     auto with = [&](size_t at, uint8_t value) {
@@ -225,7 +225,7 @@ TEST(ScsiDevice, RequestBlockChecks)
         {"DataIn 3", with(8, 3), 100, status::kInvalidParameter},
         {"output without room for the data", good, 99, status::kInvalidParameter},
         {"sense beyond the output", with(7, 60), 100, status::kInvalidParameter},
-        {"output shorter than the block", PassThroughBlock({kTestUnitReady, 1, 0, 0, 0, 0, 0}), 43,
+        {"output shorter than the block", PassThroughBlock({kDeviceTestUnitReady, 1, 0, 0, 0, 0, 0}), 43,
          status::kInvalidParameter},
         {"data out beyond the input", dataOut, 44, status::kInvalidParameter},
     };
@@ -239,7 +239,7 @@ TEST(ScsiDevice, RequestBlockChecks)
 
 TEST(ScsiDevice, DataOutTakesTheBytesBehindTheBlockAndLogsItsDirection)
 {
-    auto machine = MachineFor(kMachine);
+    auto machine = MachineFor(kDeviceMachine);
     ASSERT_TRUE(machine);
     ByteVector in = PassThroughBlock({{0xC2, 0x10, 0, 0, 12, 0}, 0, 12});
     in.resize(64, 0);
@@ -249,7 +249,7 @@ TEST(ScsiDevice, DataOutTakesTheBytesBehindTheBlockAndLogsItsDirection)
     EXPECT_EQ(reply.out[2], 2) << "a vendor command this device does not know";
     EXPECT_EQ(GetLe32(reply.out, 12), 0u) << "nothing was taken";
     Reply none =
-        CallDevice(*machine, "\\\\.\\PhysicalDrive0", kPassThrough, PassThroughBlock({kTestUnitReady, 0, 0}), 64);
+        CallDevice(*machine, "\\\\.\\PhysicalDrive0", kPassThrough, PassThroughBlock({kDeviceTestUnitReady, 0, 0}), 64);
     EXPECT_EQ(none.result, 0u);
     EXPECT_EQ(none.returned, 44u);
 
@@ -275,9 +275,12 @@ TEST(ScsiDevice, FaultsApplyByOpcodeAndTimes)
         uint8_t status;
         ByteVector sense;
     } rows[] = {
-        {kReadCapacity, 0, 2, Sense(5, 36)}, {kTestUnitReady, 0, 8, {}}, // BUSY, no sense
-        {kReadCapacity, 0, 2, Sense(5, 36)}, {kReadCapacity, 0, 0, {}},  // the fault's two times are used up
-        {kTestUnitReady, 0, 0, {}},          {Inquiry(36), 1117, 0, {}}, // always
+        {kDeviceReadCapacity, 0, 2, FixedSense(5, 36)},
+        {kDeviceTestUnitReady, 0, 8, {}}, // BUSY, no sense
+        {kDeviceReadCapacity, 0, 2, FixedSense(5, 36)},
+        {kDeviceReadCapacity, 0, 0, {}}, // the fault's two times are used up
+        {kDeviceTestUnitReady, 0, 0, {}},
+        {Inquiry(36), 1117, 0, {}}, // always
         {Inquiry(36), 1117, 0, {}},
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
@@ -286,7 +289,7 @@ TEST(ScsiDevice, FaultsApplyByOpcodeAndTimes)
         EXPECT_EQ(reply.result, row.result) << "command " << i;
         if (reply.result != 0) continue;
         EXPECT_EQ(reply.out[2], row.status) << "command " << i;
-        EXPECT_EQ(SenseOf(reply), row.sense) << "command " << i;
+        EXPECT_EQ(DeviceSenseOf(reply), row.sense) << "command " << i;
     }
 }
 
@@ -304,15 +307,15 @@ TEST(ScsiDevice, FaultsLetTheirFirstMatchingCommandsGoBy)
         uint8_t status;
         ByteVector sense;
     } rows[] = {
-        {kTestUnitReady, 0, 0, {}},            // the first TEST UNIT READY goes by
-        {kTestUnitReady, 0, 8, {}},            // then BUSY, with no end
-        {kReadCapacity, 0, 0, {}},             // other commands do not count for it
-        {kReadCapacity, 0, 0, {}},             //
-        {kReadCapacity, 0, 2, Sense(4, 0x44)}, // the third READ CAPACITY, once
-        {kReadCapacity, 0, 0, {}},             //
-        {kTestUnitReady, 0, 8, {}},            // the seventh command: the first fault of the list still wins
-        {Inquiry(36), 1117, 0, {}},            // every command counted for the last fault, whoever answered it
-        {kReadCapacity, 1117, 0, {}},
+        {kDeviceTestUnitReady, 0, 0, {}},                 // the first TEST UNIT READY goes by
+        {kDeviceTestUnitReady, 0, 8, {}},                 // then BUSY, with no end
+        {kDeviceReadCapacity, 0, 0, {}},                  // other commands do not count for it
+        {kDeviceReadCapacity, 0, 0, {}},                  //
+        {kDeviceReadCapacity, 0, 2, FixedSense(4, 0x44)}, // the third READ CAPACITY, once
+        {kDeviceReadCapacity, 0, 0, {}},                  //
+        {kDeviceTestUnitReady, 0, 8, {}},                 // the seventh command: the first fault of the list still wins
+        {Inquiry(36), 1117, 0, {}}, // every command counted for the last fault, whoever answered it
+        {kDeviceReadCapacity, 1117, 0, {}},
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
         const Row& row = rows[i];
@@ -320,7 +323,7 @@ TEST(ScsiDevice, FaultsLetTheirFirstMatchingCommandsGoBy)
         EXPECT_EQ(reply.result, row.result) << "command " << i;
         if (reply.result != 0) continue;
         EXPECT_EQ(reply.out[2], row.status) << "command " << i;
-        EXPECT_EQ(SenseOf(reply), row.sense) << "command " << i;
+        EXPECT_EQ(DeviceSenseOf(reply), row.sense) << "command " << i;
     }
 }
 
@@ -350,7 +353,7 @@ TEST(ScsiDevice, AShortTransferAnswersGoodAndDataTransferLengthTellsTheBytesMove
     } rows[] = {
         {"segment 1 cut to 100 bytes", testing::WriteBuffer(7, 0, 0, 512), first, 0, {}, "64 00 00 00"},
         {"segment 2: out of order, segment 1 never arrived", testing::WriteBuffer(7, 0, 512, 512), second, 2,
-         Sense(5, 0x24), "00 00 00 00"},
+         FixedSense(5, 0x24), "00 00 00 00"},
         {"segment 1 whole", testing::WriteBuffer(7, 0, 0, 512), first, 0, {}, "00 02 00 00"},
         {"INQUIRY of 36 bytes cut to 8", Inquiry(36), {}, 0, {}, "08 00 00 00"},
         {"INQUIRY of 36 bytes whole", Inquiry(36), {}, 0, {}, "24 00 00 00"},
@@ -369,7 +372,7 @@ TEST(ScsiDevice, AShortTransferAnswersGoodAndDataTransferLengthTellsTheBytesMove
         }
         ASSERT_EQ(reply.result, 0u);
         EXPECT_EQ(reply.out[2], row.status);
-        EXPECT_EQ(SenseOf(reply), row.sense);
+        EXPECT_EQ(DeviceSenseOf(reply), row.sense);
         EXPECT_EQ(Hex(reply.out.data() + 12, 4), row.transferLength);
     }
     std::vector<uint8_t> image;
@@ -382,9 +385,9 @@ TEST(ScsiDevice, VanishedDeviceNoLongerAnswers)
         {"target": 0, "type": "disk", "capacityBlocks": 100, "vanishAfter": 2}]}]}]})");
     ASSERT_TRUE(machine);
     const uint32_t semaphoreTimeout = 121;
-    EXPECT_EQ(Send(*machine, "\\\\.\\PhysicalDrive0", {kTestUnitReady, 1, 0}).result, 0u);
-    EXPECT_EQ(Send(*machine, "\\\\.\\SCSI0:", {kTestUnitReady, 1, 0}).result, 0u);
-    EXPECT_EQ(Send(*machine, "\\\\.\\PhysicalDrive0", {kTestUnitReady, 1, 0}).result, semaphoreTimeout);
+    EXPECT_EQ(Send(*machine, "\\\\.\\PhysicalDrive0", {kDeviceTestUnitReady, 1, 0}).result, 0u);
+    EXPECT_EQ(Send(*machine, "\\\\.\\SCSI0:", {kDeviceTestUnitReady, 1, 0}).result, 0u);
+    EXPECT_EQ(Send(*machine, "\\\\.\\PhysicalDrive0", {kDeviceTestUnitReady, 1, 0}).result, semaphoreTimeout);
     EXPECT_EQ(Send(*machine, "\\\\.\\SCSI0:", {Inquiry(36), 1, 36}).result, semaphoreTimeout);
     EXPECT_EQ(CallDevice(*machine, "\\\\.\\PhysicalDrive0", 0x70000, {}, 24).result, semaphoreTimeout)
         << "the geometry needs the device too";
@@ -401,11 +404,11 @@ TEST(ScsiDevice, AVanishFaultTakesTheDeviceAwayAtItsCommand)
          "faults": [{"opcode": "0x25", "after": 1, "vanish": true}]}]}]}]})");
     ASSERT_TRUE(machine);
     const uint32_t semaphoreTimeout = 121;
-    EXPECT_EQ(Send(*machine, "\\\\.\\PhysicalDrive0", {kTestUnitReady, 1, 0}).result, 0u);
-    EXPECT_EQ(Send(*machine, "\\\\.\\PhysicalDrive0", {kReadCapacity, 1, 8}).result, 0u);
-    EXPECT_EQ(Send(*machine, "\\\\.\\PhysicalDrive0", {kTestUnitReady, 1, 0}).result, 0u);
-    EXPECT_EQ(Send(*machine, "\\\\.\\PhysicalDrive0", {kReadCapacity, 1, 8}).result, semaphoreTimeout);
-    EXPECT_EQ(Send(*machine, "\\\\.\\SCSI0:", {kTestUnitReady, 1, 0}).result, semaphoreTimeout);
+    EXPECT_EQ(Send(*machine, "\\\\.\\PhysicalDrive0", {kDeviceTestUnitReady, 1, 0}).result, 0u);
+    EXPECT_EQ(Send(*machine, "\\\\.\\PhysicalDrive0", {kDeviceReadCapacity, 1, 8}).result, 0u);
+    EXPECT_EQ(Send(*machine, "\\\\.\\PhysicalDrive0", {kDeviceTestUnitReady, 1, 0}).result, 0u);
+    EXPECT_EQ(Send(*machine, "\\\\.\\PhysicalDrive0", {kDeviceReadCapacity, 1, 8}).result, semaphoreTimeout);
+    EXPECT_EQ(Send(*machine, "\\\\.\\SCSI0:", {kDeviceTestUnitReady, 1, 0}).result, semaphoreTimeout);
     EXPECT_EQ(Send(*machine, "\\\\.\\SCSI0:", {Inquiry(36), 1, 36}).result, semaphoreTimeout);
 }
 

@@ -20,8 +20,8 @@ using testing::Sense;
 using testing::Step;
 using ::veldrane::testing::MachineFor;
 
-const ByteVector kRequestSense = {0x03, 0, 0, 0, 18, 0};
-const ByteVector kTestUnitReady = {0x00, 0, 0, 0, 0, 0};
+const ByteVector kSelfTestRequestSense = {0x03, 0, 0, 0, 18, 0};
+const ByteVector kSelfTestTestUnitReady = {0x00, 0, 0, 0, 0, 0};
 const ByteVector kResultsPage = {0x4D, 0, 0x50, 0, 0, 0, 0, 0x01, 0x94, 0};
 const ByteVector kBackgroundShort = {0x1D, 0x20, 0, 0, 0, 0};
 const ByteVector kBackgroundExtended = {0x1D, 0x40, 0, 0, 0, 0};
@@ -63,13 +63,13 @@ Step Results(const char* what, uint64_t advance, const std::vector<ByteVector>& 
     return Step(what, advance, kResultsPage, {}, 404, 0, {}, ResultsPage(entries));
 }
 
-constexpr const char* kMachine = R"({"ports": [{"buses": [{"devices": [
+constexpr const char* kSelfTestMachine = R"({"ports": [{"buses": [{"devices": [
     {"target": 0, "type": "disk", "capacityBlocks": 1000,
      "selfTest": {"shortSeconds": 100, "extendedSeconds": 1000, "powerOnHours": 500}}]}]}]})";
 
 TEST(SelfTest, BackgroundTestRunsOverVirtualTimeThenLeavesItsResult)
 {
-    auto machine = MachineFor(kMachine);
+    auto machine = MachineFor(kSelfTestMachine);
     ASSERT_TRUE(machine);
     RunSteps(*machine, "\\\\.\\PhysicalDrive0",
              {
@@ -83,13 +83,13 @@ TEST(SelfTest, BackgroundTestRunsOverVirtualTimeThenLeavesItsResult)
                   {},
                   ByteVector{0x00, 0x00, 0x00, 0x02, 0x00, 0x10}},
                  {"background short test", 0, kBackgroundShort, {}, 0, 0, {}},
-                 {"just started", 0, kRequestSense, {}, 18, 0, {}, Progress(2, 0x04, 0x09, 0x0000)},
-                 {"half way", 50000, kRequestSense, {}, 18, 0, {}, Progress(2, 0x04, 0x09, 0x8000)},
-                 {"other commands run meanwhile", 0, kTestUnitReady, {}, 0, 0, {}},
+                 {"just started", 0, kSelfTestRequestSense, {}, 18, 0, {}, Progress(2, 0x04, 0x09, 0x0000)},
+                 {"half way", 50000, kSelfTestRequestSense, {}, 18, 0, {}, Progress(2, 0x04, 0x09, 0x8000)},
+                 {"other commands run meanwhile", 0, kSelfTestTestUnitReady, {}, 0, 0, {}},
                  Results("in progress", 0, {Entry(0x2F, 500)}),
                  {"one test at a time", 0, kBackgroundExtended, {}, 0, 2, Progress(2, 0x04, 0x09, 0x8000)},
-                 {"done", 50000, kTestUnitReady, {}, 0, 0, {}},
-                 {"nothing in progress", 0, kRequestSense, {}, 18, 0, {}, Sense(0, 0, 0)},
+                 {"done", 50000, kSelfTestTestUnitReady, {}, 0, 0, {}},
+                 {"nothing in progress", 0, kSelfTestRequestSense, {}, 18, 0, {}, Sense(0, 0, 0)},
                  Results("passed", 0, {Entry(0x20, 500)}),
                  {"an hour later, the extended test", 3600000, kBackgroundExtended, {}, 0, 0, {}},
                  Results("the most recent first", 1000000, {Entry(0x40, 501), Entry(0x20, 500)}),
@@ -98,7 +98,7 @@ TEST(SelfTest, BackgroundTestRunsOverVirtualTimeThenLeavesItsResult)
 
 TEST(SelfTest, AbortsForegroundAndDefaultTests)
 {
-    auto machine = MachineFor(kMachine);
+    auto machine = MachineFor(kSelfTestMachine);
     ASSERT_TRUE(machine);
     const ByteVector invalidField = Sense(5, 0x24);
     RunSteps(*machine, "\\\\.\\PhysicalDrive0",

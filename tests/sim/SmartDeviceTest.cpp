@@ -24,7 +24,7 @@ constexpr uint32_t kReceive = 0x7C088;
 // IDE port 0: PhysicalDrive0 with SMART, PhysicalDrive1 (slave) predicting a
 // failure, PhysicalDrive2 on bus 1 without SMART. SCSI port 1: PhysicalDrive3
 // plain SCSI, PhysicalDrive4 marked as ATA.
-constexpr const char* kMachine = R"({"ports": [
+constexpr const char* kSmartMachine = R"({"ports": [
   {"driver": "atapi", "buses": [
     {"devices": [{"target": 0, "type": "disk", "smart": true},
                  {"target": 1, "type": "disk", "smart": {"failurePredicted": true}}]},
@@ -49,7 +49,7 @@ ByteVector CommandIn(uint8_t feature, uint8_t command = 0xB0, uint8_t low = 0x4F
 
 TEST(SmartDevice, VersionTellsWhichDrivesHaveSmart)
 {
-    auto machine = MachineFor(kMachine);
+    auto machine = MachineFor(kSmartMachine);
     ASSERT_TRUE(machine);
     struct Row {
         const char* path;
@@ -77,7 +77,7 @@ TEST(SmartDevice, VersionTellsWhichDrivesHaveSmart)
 
 TEST(SmartDevice, RepliesCarryTheOutputRegisters)
 {
-    auto machine = MachineFor(kMachine);
+    auto machine = MachineFor(kSmartMachine);
     ASSERT_TRUE(machine);
     Reply enable = CallDevice(*machine, "\\\\.\\PhysicalDrive0", kSend, CommandIn(0xD8), 544);
     ASSERT_EQ(enable.result, 0u);
@@ -109,7 +109,7 @@ TEST(SmartDevice, RepliesCarryTheOutputRegisters)
 
 TEST(SmartDevice, RefusedRequests)
 {
-    auto machine = MachineFor(kMachine);
+    auto machine = MachineFor(kSmartMachine);
     ASSERT_TRUE(machine);
     struct Row {
         const char* what;

@@ -11,13 +11,17 @@
 namespace ombrelix {
 namespace {
 
-std::string Text(LineSlice line) { return line.length == 0 ? std::string() : std::string(line.start, line.length); }
+std::string SliceText(LineSlice line)
+{
+    return line.length == 0 ? std::string() : std::string(line.start, line.length);
+}
 
 // Every line up to the first empty slice.
 std::vector<std::string> Lines(TextScanner& scanner)
 {
     std::vector<std::string> lines;
-    for (LineSlice line = scanner.ReadLine(); line.length > 0; line = scanner.ReadLine()) lines.push_back(Text(line));
+    for (LineSlice line = scanner.ReadLine(); line.length > 0; line = scanner.ReadLine())
+        lines.push_back(SliceText(line));
     return lines;
 }
 
@@ -78,7 +82,7 @@ TEST(TextScanner, LongLineIsCutAndLaterLinesComeBackEmpty)
     directory.Write("long.txt", std::string(40000, 'x') + "\nnext\n");
     TextScanner scanner;
     ASSERT_EQ(scanner.OpenFile("long.txt"), 0u);
-    EXPECT_EQ(Text(scanner.ReadLine()), std::string(32768, 'x'));
+    EXPECT_EQ(SliceText(scanner.ReadLine()), std::string(32768, 'x'));
     EXPECT_EQ(scanner.ReadLine().length, 0u);
     // The rest of the file was still consumed.
     char c = '\0';

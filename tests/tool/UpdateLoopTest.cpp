@@ -22,10 +22,10 @@ using namespace test;
 const char* const kPrompt = "To exit, type 0 (zero), x, or q: ";
 const char* const kScreensStart = "\nThe following storage adapters";
 const char* const kInvalid = "Invalid entry. Please enter numeric character\n";
-const char* const kOutOfRangeMessage = "Disk number out of range. Valid disk number is 1 to 3 \n";
-const char* const kNotAvailableMessage = "\nFirmware update is not available for this disk\n";
-const char* const kNotSupportedMessage = "\nFirmware update on this adapter is not supported\n";
-const char* const kEligibleMessage = "\nDrive state is OK for downloading firmware image\n";
+const char* const kLoopOutOfRangeMessage = "Disk number out of range. Valid disk number is 1 to 3 \n";
+const char* const kLoopNotAvailableMessage = "\nFirmware update is not available for this disk\n";
+const char* const kLoopNotSupportedMessage = "\nFirmware update on this adapter is not supported\n";
+const char* const kLoopEligibleMessage = "\nDrive state is OK for downloading firmware image\n";
 const char* const kConfirmDisk1 = "Do you really want to update this drive firmware?\n"
                                   "  Adapter = 0  Channel = 1  Target = 5 \n"
                                   "  Existing disk firmware version: [0001] \n"
@@ -150,7 +150,7 @@ TEST(RunUpdateLoop, WhatEachAnswerDoes)
 {
     const std::vector<std::string> leaves{""};
     const std::vector<std::string> invalid{kInvalid, ""};
-    const std::vector<std::string> outOfRange{kOutOfRangeMessage, ""};
+    const std::vector<std::string> outOfRange{kLoopOutOfRangeMessage, ""};
     const AnswerCase cases[] = {
         {"Q", "Q\n", leaves},
         {"q", "q\n", leaves},
@@ -171,17 +171,17 @@ TEST(RunUpdateLoop, WhatEachAnswerDoes)
         {"-1", "-1\n", invalid},
         {"a byte above 127", "\xE9\n", invalid},
         {"a long line is consumed whole", std::string(300, 'a') + "\n", invalid},
-        {"3abc picks disk 3", "3abc\n", {kNotSupportedMessage, ""}},
-        {"2 with CR LF picks disk 2", "2\r\n", {kNotAvailableMessage, ""}},
+        {"3abc picks disk 3", "3abc\n", {kLoopNotSupportedMessage, ""}},
+        {"2 with CR LF picks disk 2", "2\r\n", {kLoopNotAvailableMessage, ""}},
         {"one past the last disk", "4\n", outOfRange},
         {"more than 32 bits", "4294967297\n", outOfRange},
         {"just beyond the signed range", "2147483648\n", outOfRange},
         {"many digits", std::string(200, '9') + "\n", outOfRange},
         {"every adapter allowed; end of input at the confirmation is no",
          "3\n",
-         {std::string(kEligibleMessage) + kConfirmDisk3, ""},
+         {std::string(kLoopEligibleMessage) + kConfirmDisk3, ""},
          false},
-        {"one round after another", "a\n4\nq\n", {kInvalid, kOutOfRangeMessage, ""}},
+        {"one round after another", "a\n4\nq\n", {kInvalid, kLoopOutOfRangeMessage, ""}},
     };
     for (const AnswerCase& c : cases) {
         LoopBench bench;
@@ -197,8 +197,8 @@ TEST(RunUpdateLoop, UpdatedDiskIsShownSoAndNotOfferedAgain)
     LoopBench bench;
     const std::string output = bench.Run("1\ny\n1\nq\n");
     EXPECT_EQ(Replies(output),
-              (std::vector<std::string>{std::string(kEligibleMessage) + kConfirmDisk1 + kDownloadToDisk1,
-                                        kNotAvailableMessage, ""}));
+              (std::vector<std::string>{std::string(kLoopEligibleMessage) + kConfirmDisk1 + kDownloadToDisk1,
+                                        kLoopNotAvailableMessage, ""}));
     const std::vector<std::string> rounds = Rounds(output);
     ASSERT_EQ(rounds.size(), 3u);
     const std::string available =

@@ -1,5 +1,6 @@
 #include "adapters/fiber/FiberArrayAdapter.h"
 
+#include "adapters/DevicePaths.h"
 #include "adapters/HostDeviceMap.h"
 #include "adapters/PassThrough.h"
 #include "adapters/fiber/VendorCommand.h"
@@ -9,7 +10,6 @@
 namespace veldrane {
 
 namespace {
-constexpr uint32_t kPathRoom = 32;
 constexpr uint32_t kArrayInitiatorId = 7;
 // The request names the array's command as 10 bytes; the array reads all 16.
 constexpr uint8_t kRequestCdbLength = 10;
@@ -37,7 +37,7 @@ Status FiberArrayAdapter::Open()
 
 Status FiberArrayAdapter::ProbeTarget(uint8_t, uint8_t)
 {
-    char path[kPathRoom];
+    char path[kDevicePathRoom];
     context_.deviceMap.DevicePathFor(static_cast<uint8_t>(portNumber_), kAnyAddressPart, kAnyAddressPart, path,
                                      sizeof path);
     Status result = handle_.Open(path, kAccessRead | kAccessWrite);

@@ -1,5 +1,6 @@
 #include "adapters/generic/GenericAdapter.h"
 
+#include "adapters/DevicePaths.h"
 #include "adapters/HostDeviceMap.h"
 #include "adapters/PassThrough.h"
 #include "adapters/generic/SmartCommand.h"
@@ -9,10 +10,6 @@
 #include "windows/ControlCodes.h"
 
 namespace veldrane {
-
-namespace {
-constexpr uint32_t kPathRoom = 32;
-} // namespace
 
 GenericAdapter::GenericAdapter(const AdapterContext& context, uint32_t port, uint32_t transferSize)
     : PassThroughAdapter(context, port, transferSize)
@@ -38,7 +35,7 @@ Status GenericAdapter::ProbeTarget(uint8_t channel, uint8_t target)
     if (channel == kAnyAddressPart || target == kAnyAddressPart) return status::kDirectAccessHandle;
     HostDeviceMap& map = context_.deviceMap;
     if (map.IsRemovableDevice(port, channel, target)) return status::kNotMapped;
-    char path[kPathRoom];
+    char path[kDevicePathRoom];
     map.DevicePathFor(port, channel, target, path, sizeof path);
     Status result = handle_.Open(path, kAccessRead | kAccessWrite);
     return result == status::kFileNotFound ? status::kDirectAccessHandle : result;

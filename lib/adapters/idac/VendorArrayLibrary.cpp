@@ -1,14 +1,11 @@
 #include "adapters/idac/VendorArrayLibrary.h"
 
 #include "common/Text.h"
+#include "windows/Access.h"
 
 #include <cstring>
 
 namespace veldrane {
-
-namespace {
-constexpr uint32_t kPathRoom = 260;
-} // namespace
 
 VendorArrayLibrary::~VendorArrayLibrary() { static_cast<void>(Unload()); } // nothing to report to at unload
 
@@ -45,7 +42,7 @@ Status VendorArrayLibrary::LoadLocked()
 
     // Installed: the marker file lies in the system directory. Looking for it
     // is no attempt.
-    char path[kPathRoom];
+    char path[kMaxPath];
     const uint32_t length = host_.SystemDirectory(path, sizeof path);
     const std::size_t marker = std::strlen(kArrayLibraryMarker);
     if (length == 0 || length + marker >= sizeof path) return status::kModNotFound;

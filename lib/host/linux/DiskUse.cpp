@@ -12,7 +12,7 @@ namespace veldrane::linux_host {
 namespace {
 
 // "MAJ:MIN" and a partition number, with room to spare.
-constexpr std::size_t kAttributeLimit = 64;
+constexpr std::size_t kNumberAttributeLimit = 64;
 // A device-mapper name: at most 127 characters and the newline.
 constexpr std::size_t kVolumeNameLimit = 128;
 // The tables of <proc>: thousands of mounts fit, a swap area takes one line.
@@ -44,7 +44,7 @@ std::optional<std::string> WholeFile(const std::string& path, std::size_t limit)
 
 std::optional<DeviceNumber> NumberIn(const std::string& folder)
 {
-    std::optional<std::string> content = WholeFile(folder + "/dev", kAttributeLimit);
+    std::optional<std::string> content = WholeFile(folder + "/dev", kNumberAttributeLimit);
     return content ? ParseDeviceNumber(*content) : std::nullopt;
 }
 
@@ -55,7 +55,7 @@ std::vector<Part> PartsOf(const std::string& disk, const std::string& folder, co
     for (const std::string& name : names) {
         const std::string partFolder = folder + "/" + name;
         if (!IsPlainNodeName(name) || !IsRegularFile(partFolder + "/partition")) continue;
-        std::optional<std::string> number = WholeFile(partFolder + "/partition", kAttributeLimit);
+        std::optional<std::string> number = WholeFile(partFolder + "/partition", kNumberAttributeLimit);
         const uint64_t order = number ? ParseUnsigned(*number, UINT32_MAX).value_or(UINT32_MAX) : UINT32_MAX;
         parts.push_back(Part{name, partFolder, order, NumberIn(partFolder)});
     }

@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "sim/controllers/MemberDisks.h"
 #include "sim/controllers/ami/AmiController.h"
 #include "windows/AmiRequests.h"
 
@@ -14,9 +15,8 @@ namespace {
 
 using win::ami::ConfigLayout;
 
-constexpr uint32_t kMaxAddress = 15; // channels and targets behind the controller
 constexpr size_t kVersionBytes = 4;
-constexpr size_t kMaxProductName = win::ami::extended::kProductNameEnd - win::ami::extended::kProductName - 1;
+constexpr size_t kMaxAmiProductName = win::ami::extended::kProductNameEnd - win::ami::extended::kProductName - 1;
 
 constexpr std::pair<const char*, bool> kInterfaces[] = {{"extended", true}, {"basic", false}};
 constexpr std::pair<const char*, uint8_t> kStates[] = {{"offline", 0}, {"degraded", 1}, {"optimal", 2},
@@ -57,7 +57,7 @@ void ReadIdentity(const JsonNode& node, AmiControllerSpec& controller)
     }
     if (auto firmware = node.Optional("firmwareHex")) controller.firmware = VersionBytes(*firmware);
     if (auto bios = node.Optional("biosHex")) controller.bios = VersionBytes(*bios);
-    if (auto name = node.Optional("productName")) controller.productName = name->String(kMaxProductName);
+    if (auto name = node.Optional("productName")) controller.productName = name->String(kMaxAmiProductName);
     if (auto memory = node.Optional("memoryMB")) controller.memoryMB = memory->Unsigned(0, 0xFFFF);
     if (auto model = node.Optional("modelCode")) controller.modelCode = model->Unsigned(0, 0xFFFF);
     if (!controller.extended) {
@@ -72,8 +72,8 @@ AmiDriveSpec ReadDrive(const JsonNode& node)
 {
     node.ExpectObject({"channel", "target"});
     AmiDriveSpec drive;
-    drive.channel = static_cast<uint8_t>(node.Required("channel").Unsigned(0, kMaxAddress));
-    drive.target = static_cast<uint8_t>(node.Required("target").Unsigned(0, kMaxAddress));
+    drive.channel = static_cast<uint8_t>(node.Required("channel").Unsigned(0, kMaxMemberAddress));
+    drive.target = static_cast<uint8_t>(node.Required("target").Unsigned(0, kMaxMemberAddress));
     return drive;
 }
 
@@ -139,7 +139,7 @@ void ReadLogicalDrives(const JsonNode& node, AmiControllerSpec& controller)
     }
 }
 
-AmiFaultSpec ReadFault(const JsonNode& node)
+AmiFaultSpec ReadAmiFault(const JsonNode& node)
 {
     node.ExpectObject({"request", "status", "hostError", "statusUnwritten", "replyBytes", "senseLength"});
     AmiFaultSpec fault;
@@ -168,7 +168,7 @@ void ReadFaults(const JsonNode& node, AmiControllerSpec& controller)
 {
     std::set<AmiRequestKind> seen;
     for (const JsonNode& item : node.Items()) {
-        AmiFaultSpec fault = ReadFault(item);
+        AmiFaultSpec fault = ReadAmiFault(item);
         if (!seen.insert(fault.request).second) item.Required("request").Fail("this request already has a fault");
         controller.faults.push_back(fault);
     }
@@ -183,7 +183,7 @@ void ReadAmiController(const JsonNode& node, ControllerSpec& controller)
     auto ami = std::make_shared<AmiControllerSpec>();
     if (auto portPath = node.Optional("portPath")) controller.portPath = portPath->Bool();
     ReadIdentity(node, *ami);
-    if (auto members = node.Optional("members")) ami->members = ReadMemberDisks(*members, kMaxAddress);
+    if (auto members = node.Optional("members")) ami->members = ReadMemberDisks(*members, kMaxMemberAddress);
     ReadLogicalDrives(node, *ami);
     if (auto faults = node.Optional("faults")) ReadFaults(*faults, *ami);
     controller.ami = std::move(ami);

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "sim/controllers/MemberDisks.h"
 #include "sim/controllers/fiber/FiberArray.h"
 #include "sim/description/DeviceReader.h"
 
@@ -11,8 +12,7 @@ namespace veldrane::sim {
 
 namespace {
 
-constexpr uint32_t kMaxAddress = 15; // channels and targets behind the array
-constexpr size_t kMaxDrives = 12;    // records the drive table holds
+constexpr size_t kMaxDrives = 12; // records the drive table holds
 constexpr size_t kMaxGroups = 8;
 constexpr size_t kMaxGroupMembers = 4;
 
@@ -46,8 +46,8 @@ DriveMemberSpec ReadDriveMember(const JsonNode& node, const FiberArraySpec& arra
 {
     node.ExpectObject({"channel", "target", "blocks"});
     DriveMemberSpec listed;
-    listed.channel = static_cast<uint8_t>(node.Required("channel").Unsigned(0, kMaxAddress));
-    listed.target = static_cast<uint8_t>(node.Required("target").Unsigned(0, kMaxAddress));
+    listed.channel = static_cast<uint8_t>(node.Required("channel").Unsigned(0, kMaxMemberAddress));
+    listed.target = static_cast<uint8_t>(node.Required("target").Unsigned(0, kMaxMemberAddress));
     if (auto blocks = node.Optional("blocks")) {
         listed.blocks = blocks->Unsigned(0, 0xFFFFFFFFu);
         return listed;
@@ -132,7 +132,7 @@ void ReadFiberArray(const JsonNode& node, ControllerSpec& controller)
     auto array = std::make_shared<FiberArraySpec>();
     if (auto portPath = node.Optional("portPath")) controller.portPath = portPath->Bool();
     ReadIdentity(node, *array);
-    if (auto members = node.Optional("members")) array->members = ReadMemberDisks(*members, kMaxAddress);
+    if (auto members = node.Optional("members")) array->members = ReadMemberDisks(*members, kMaxMemberAddress);
     ReadLogicalDrives(node, *array);
     if (auto faults = node.Optional("queryFaults")) ReadQueryFaults(*faults, *array);
     controller.fiber = std::move(array);

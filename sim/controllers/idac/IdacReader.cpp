@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "sim/controllers/MemberDisks.h"
 #include "sim/controllers/idac/IdacController.h"
 #include "windows/IdacRequests.h"
 
@@ -13,10 +14,9 @@ namespace veldrane::sim {
 
 namespace {
 
-constexpr uint32_t kMaxAddress = 15; // channels and targets behind the controller
 // Characters of the product name the record holds: a name of them all fills
 // the field without a zero character.
-constexpr size_t kMaxProductName = (win::idac::general::kSize - win::idac::general::kProductName) / 2;
+constexpr size_t kMaxIdacProductName = (win::idac::general::kSize - win::idac::general::kProductName) / 2;
 // Member slots a container's record holds in the library's 4608 bytes.
 constexpr size_t kMaxMembers = (4608 - win::idac::container::kFirstSlot) / win::idac::container::kSlotSize;
 
@@ -49,7 +49,7 @@ void ReadInformation(const JsonNode& node, IdacControllerSpec& controller)
     }
     if (auto model = node.Optional("modelCode")) controller.modelCode = model->Unsigned(0, 0xFFFFFFFFu);
     if (auto memory = node.Optional("memoryMB")) controller.memoryMB = memory->Unsigned(0, 4095);
-    if (auto name = node.Optional("productName")) controller.productName = name->String(kMaxProductName);
+    if (auto name = node.Optional("productName")) controller.productName = name->String(kMaxIdacProductName);
 }
 
 IdacContainerSpec ReadContainer(const JsonNode& node)
@@ -71,8 +71,8 @@ IdacContainerSpec ReadContainer(const JsonNode& node)
     if (auto disks = node.Optional("disks")) {
         for (const JsonNode& item : disks->Items()) {
             item.ExpectObject({"channel", "target"});
-            container.disks.emplace_back(static_cast<uint8_t>(item.Required("channel").Unsigned(0, kMaxAddress)),
-                                         static_cast<uint8_t>(item.Required("target").Unsigned(0, kMaxAddress)));
+            container.disks.emplace_back(static_cast<uint8_t>(item.Required("channel").Unsigned(0, kMaxMemberAddress)),
+                                         static_cast<uint8_t>(item.Required("target").Unsigned(0, kMaxMemberAddress)));
         }
         if (container.disks.size() > kMaxMembers) disks->Fail("at most " + std::to_string(kMaxMembers) + " members");
     }
@@ -118,7 +118,7 @@ void ReadIdacController(const JsonNode& node, ControllerSpec& controller)
     if (auto information = node.Optional("information")) ReadInformation(*information, *described);
     if (auto stamp = node.Optional("stamp")) described->stamp = stamp->Unsigned(0, 0xFFFFFFFFu);
     if (auto count = node.Optional("listCount")) described->listCount = count->Unsigned(0, 0xFFFFFFFFu);
-    if (auto members = node.Optional("members")) described->members = ReadMemberDisks(*members, kMaxAddress);
+    if (auto members = node.Optional("members")) described->members = ReadMemberDisks(*members, kMaxMemberAddress);
     if (auto containers = node.Optional("containers")) {
         std::set<uint32_t> ids;
         for (const JsonNode& item : containers->Items()) {

@@ -2,14 +2,13 @@
 // behind the controller and the faults of its requests.
 #include <memory>
 
+#include "sim/controllers/MemberDisks.h"
 #include "sim/controllers/mylex/MylexController.h"
 #include "sim/description/DeviceReader.h"
 
 namespace veldrane::sim {
 
 namespace {
-
-constexpr uint32_t kMaxAddress = 15; // channels and targets: 4 bits each in the device address
 
 MylexFaultSpec ReadRequestFault(const JsonNode& node)
 {
@@ -41,7 +40,7 @@ void ReadMylexController(const JsonNode& node, ControllerSpec& controller)
     auto described = std::make_shared<MylexControllerSpec>();
     if (auto portPath = node.Optional("portPath")) controller.portPath = portPath->Bool();
     if (auto number = node.Optional("number")) described->number = static_cast<uint8_t>(number->Unsigned(0, 254));
-    if (auto members = node.Optional("members")) described->members = ReadMemberDisks(*members, kMaxAddress);
+    if (auto members = node.Optional("members")) described->members = ReadMemberDisks(*members, kMaxMemberAddress);
     if (auto faults = node.Optional("requestFaults")) {
         for (const JsonNode& item : faults->Items()) described->faults.push_back(ReadRequestFault(item));
     }
