@@ -161,6 +161,16 @@ std::optional<StandardInquiry> Adapter::ProbedInquiry()
     return ReadStandardInquiry(data, kProbeInquiryLength < bufferCapacity_ ? kProbeInquiryLength : bufferCapacity_);
 }
 
+Status Adapter::CheckCallerCommand(const uint8_t* cdb, uint32_t cdbLength, uint32_t maxCdbLength, bool dataIn,
+                                   Status addressRefusal, uint32_t* length)
+{
+    if (GetBuffer(dataIn ? 1 : 0) == nullptr) return status::kNotEnoughMemory;
+    if (cdb == nullptr || cdbLength == 0 || cdbLength > maxCdbLength) return status::kBadArgument;
+    if (addressRefusal != status::kOk) return addressRefusal;
+    *length = DataPhaseLength(cdb, cdbLength);
+    return *length > bufferCapacity_ ? status::kDataTooLong : status::kOk;
+}
+
 Status Adapter::CommandForReply(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength)
 {
     uint8_t* data = GetBuffer(1);

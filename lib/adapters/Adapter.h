@@ -126,6 +126,16 @@ protected:
     // with the length senseLength reads from the raw buffer: 1 with the
     // outputs filled (each when given), 0 without a buffer.
     Status SenseArea(uint8_t** data, uint32_t* length, uint32_t offset, uint32_t (*senseLength)(const uint8_t* raw));
+    // What every family checks of a caller's command before it builds a
+    // request, in this order, with nothing sent: a data area (allocated for a
+    // command in; a command out sends what the caller put there), else
+    // status::kNotEnoughMemory; a block of 1 to maxCdbLength bytes, else
+    // status::kBadArgument; the family's own refusal of the address
+    // (addressRefusal, status::kOk for a family that takes any); a transfer
+    // that fits the data area, else status::kDataTooLong. status::kOk with
+    // the transfer's length in *length.
+    Status CheckCallerCommand(const uint8_t* cdb, uint32_t cdbLength, uint32_t maxCdbLength, bool dataIn,
+                              Status addressRefusal, uint32_t* length);
 
     const AdapterContext context_;
     DeviceHandle handle_;

@@ -1,7 +1,6 @@
 #include "adapters/HeldHandleAdapter.h"
 
 #include "host/Host.h"
-#include "scsi/CommandBlocks.h"
 
 namespace veldrane {
 
@@ -18,10 +17,8 @@ uint8_t* HeldHandleAdapter::GetBuffer(uint32_t allocate)
 Status HeldHandleAdapter::CheckCommand(const uint8_t* cdb, uint32_t cdbLength, uint32_t maxCdbLength, bool dataIn,
                                        uint32_t* length, uint32_t* bufferAddress)
 {
-    if (GetBuffer(dataIn ? 1 : 0) == nullptr) return status::kNotEnoughMemory;
-    if (cdb == nullptr || cdbLength == 0 || cdbLength > maxCdbLength) return status::kBadArgument;
-    *length = DataPhaseLength(cdb, cdbLength);
-    if (*length > bufferCapacity_) return status::kDataTooLong;
+    const Status checked = CheckCallerCommand(cdb, cdbLength, maxCdbLength, dataIn, status::kOk, length);
+    if (checked != status::kOk) return checked;
     *bufferAddress = context_.host.ToBusAddress(RawBuffer());
     return *bufferAddress == 0 ? status::kNotEnoughMemory : status::kOk;
 }

@@ -56,13 +56,12 @@ Status FiberArrayAdapter::CommandOut(uint8_t channel, uint8_t target, const uint
 
 Status FiberArrayAdapter::Command(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength, bool dataIn)
 {
-    const uint32_t length = DataPhaseLength(cdb, cdbLength);
-    // A command out sends what the caller already put into the data area.
-    if (GetBuffer(dataIn ? 1 : 0) == nullptr) return status::kNotEnoughMemory;
-    if (cdb == nullptr || cdbLength == 0 || cdbLength > kPassThroughMaxCdb) return status::kBadArgument;
     // (target & 0Fh) | (channel << 4) would name another member disk.
-    if (channel > kHighestMember || target > kHighestMember) return status::kDirectAccessHandle;
-    if (length > bufferCapacity_) return status::kDataTooLong;
+    const bool member = channel <= kHighestMember && target <= kHighestMember;
+    uint32_t length = 0;
+    const Status checked = CheckCallerCommand(cdb, cdbLength, kPassThroughMaxCdb, dataIn,
+                                              member ? status::kOk : status::kDirectAccessHandle, &length);
+    if (checked != status::kOk) return checked;
     uint8_t vendor[kVendorCommandLength];
     if (!TranslateVendorCommand(cdb, cdbLength, channel, target, vendor)) return status::kInvalidParameter;
 

@@ -53,11 +53,9 @@ Status GenericAdapter::CommandOut(uint8_t channel, uint8_t target, const uint8_t
 
 Status GenericAdapter::Command(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength, bool dataIn)
 {
-    const uint32_t length = DataPhaseLength(cdb, cdbLength);
-    // A command out sends what the caller already put into the data area.
-    if (GetBuffer(dataIn ? 1 : 0) == nullptr) return status::kNotEnoughMemory;
-    if (cdb == nullptr || cdbLength == 0 || cdbLength > kPassThroughMaxCdb) return status::kBadArgument;
-    if (length > bufferCapacity_) return status::kDataTooLong;
+    uint32_t length = 0;
+    const Status checked = CheckCallerCommand(cdb, cdbLength, kPassThroughMaxCdb, dataIn, status::kOk, &length);
+    if (checked != status::kOk) return checked;
 
     const ScopedTarget reach(*this, channel, target);
     Status result = reach.Reached();
