@@ -51,7 +51,7 @@ uint32_t HostCommand(sim::Machine& machine, const uint8_t* cdb, uint32_t transfe
     uint32_t result = machine
                           .OpenPath(kFirstDisk, kGenericRead | kGenericWrite, kShareRead | kShareWrite, kOpenExisting,
                                     &handle, nullptr)
-                          .Code();
+                          .Number();
     if (result != 0) return result;
     PassThroughRequest request;
     request.cdb = cdb;
@@ -64,7 +64,7 @@ uint32_t HostCommand(sim::Machine& machine, const uint8_t* cdb, uint32_t transfe
     uint32_t outSize = 0;
     PassThroughSizes(true, transfer, &inSize, &outSize);
     uint32_t returned = 0;
-    result = machine.Control(handle, win::kIoctlScsiPassThrough, block, inSize, block, outSize, &returned).Code();
+    result = machine.Control(handle, win::kIoctlScsiPassThrough, block, inSize, block, outSize, &returned).Number();
     static_cast<void>(machine.ClosePath(handle));
     return result;
 }

@@ -2,6 +2,7 @@
 // bytes. The image is the largest a download at running offsets can carry:
 // the WRITE BUFFER offset field holds 24 bits, so 16 MiB.
 #include "api/Library.h"
+#include "api/PublicNumber.h"
 #include "bench/BenchMachines.h"
 #include "sim/Machine.h"
 
@@ -35,7 +36,7 @@ void Download(benchmark::State& state)
         std::shared_ptr<sim::Machine> machine = sim::Machine::FromJson(DownloadDisk(kImageBytes), "download", &error);
         auto library = std::make_unique<Library>(machine);
         state.ResumeTiming();
-        const uint32_t status = library->FirmwareDownload(0, 0, 2, image.data(), kImageBytes, 0).Code();
+        const uint32_t status = PublicNumber(library->FirmwareDownload(0, 0, 2, image.data(), kImageBytes, 0));
         state.PauseTiming();
         std::vector<uint8_t> received;
         if (status != 0 || !machine->AssembledImage(0, 0, 2, 0, &received) || received != image) {

@@ -35,9 +35,9 @@ uint32_t Inventory(Library& library, std::vector<DeviceRecord>& records)
 {
     uint32_t adapters = 0;
     uint32_t devices = 0;
-    if (library.CountAllUnits(&adapters, &devices) != 0) return 0;
+    if (!library.CountAllUnits(&adapters, &devices).Ok()) return 0;
     records.resize(devices);
-    if (library.GetAllDrives(records.data(), devices) != 0) return 0;
+    if (!library.GetAllDrives(records.data(), devices).Ok()) return 0;
     return devices;
 }
 

@@ -90,7 +90,7 @@ void SegmentWatch::SegmentSent(const DownloadSegment& segment, std::size_t index
                                const SenseData& sense)
 {
     if (!result.Ok()) {
-        if (!failed_) failed_ = Failure{index, count, result.Code(), sense};
+        if (!failed_) failed_ = Failure{index, count, PublicNumber(result), sense};
         return;
     }
     ++sent_;

@@ -65,7 +65,7 @@ ExitStatus CommandFailed(Report& report, const MemberAddress& address, const cha
     report.Document()["status"] = StatusJson(status);
     const char* scsiStatus = ScsiStatusName(status);
     if (scsiStatus != nullptr) report.Document()["scsi_status"] = scsiStatus;
-    const bool notSupported = status == status::kScsiNotSupported;
+    const bool notSupported = status == SCSI_NOT_SUPPORTED;
     const std::string why = notSupported            ? "is not supported by this drive"
                             : scsiStatus != nullptr ? std::string("failed: the drive answered ") + scsiStatus
                                                     : "failed with status " + StatusText(status);
@@ -90,7 +90,7 @@ ExitStatus SelfTestResults(const Arguments& arguments, Report& report)
     std::string text;
     for (uint32_t entry = 0; entry < kResultEntries; ++entry) {
         uint32_t code = kUntouched;
-        const uint32_t status = TheLibrary().GetDstResults(a.adapter, a.channel, a.target, entry, &code).Code();
+        const uint32_t status = PublicNumber(TheLibrary().GetDstResults(a.adapter, a.channel, a.target, entry, &code));
         if (status != 0) return CommandFailed(report, a, "reading the self-test results", status);
         if (code == kUntouched) {
             return report.Fail(kExitLibraryError, "malformed_log",
@@ -103,7 +103,8 @@ ExitStatus SelfTestResults(const Arguments& arguments, Report& report)
         text += "  " + std::to_string(entry) + ": " + meaning.words;
         if (code == kInProgress) {
             uint32_t percent = 0;
-            const uint32_t progress = TheLibrary().CheckDstSense(a.adapter, a.channel, a.target, &percent).Code();
+            const uint32_t progress =
+                PublicNumber(TheLibrary().CheckDstSense(a.adapter, a.channel, a.target, &percent));
             row["progress_percent"] = progress == 0 ? Json(percent) : Json(nullptr);
             if (progress == 0) text += ", " + std::to_string(percent) + "% done";
         }
@@ -124,14 +125,14 @@ ExitStatus StartSelfTest(const Arguments& arguments, Report& report)
     const uint32_t code = abort ? kAbortBackground : extended ? kBackgroundExtended : kBackgroundShort;
     const char* name = abort ? "abort" : extended ? "extended" : "short";
     report.Document()["action"] = name;
-    const uint32_t status = TheLibrary().StartDst(a.adapter, a.channel, a.target, code).Code();
+    const uint32_t status = PublicNumber(TheLibrary().StartDst(a.adapter, a.channel, a.target, code));
     report.Document()["status"] = StatusJson(status);
     if (status != 0) return CommandFailed(report, a, abort ? "aborting the self-test" : "starting a self-test", status);
     std::string text = abort ? AddressText(a) + ": the self-test running in the background was aborted\n"
                              : AddressText(a) + ": " + name + " self-test started in the background";
     if (extended) {
         uint32_t seconds = 0;
-        if (TheLibrary().GetCompletionTime(a.adapter, a.channel, a.target, &seconds).Code() == 0) {
+        if (PublicNumber(TheLibrary().GetCompletionTime(a.adapter, a.channel, a.target, &seconds)) == 0) {
             report.Document()["completion_seconds"] = seconds;
             text += "; the drive expects it to take " + std::to_string(seconds) + " seconds";
         }
@@ -147,7 +148,7 @@ ExitStatus RunSelfTest(const Arguments& arguments, Report& report)
 {
     Begin(arguments, report);
     const MemberAddress& a = arguments.address;
-    const uint32_t available = TheLibrary().IsDstAvail(a.adapter, a.channel, a.target).Code();
+    const uint32_t available = PublicNumber(TheLibrary().IsDstAvail(a.adapter, a.channel, a.target));
     if (available != 0) return CommandFailed(report, a, "the drive self-test", available);
     if (arguments.selfTest == SelfTestAction::Results) return SelfTestResults(arguments, report);
     return StartSelfTest(arguments, report);
@@ -158,7 +159,7 @@ ExitStatus RunSmart(const Arguments& arguments, Report& report)
     Begin(arguments, report);
     const MemberAddress& a = arguments.address;
     uint32_t state = 0;
-    const uint32_t status = TheLibrary().GetSmartState(a.adapter, a.channel, a.target, &state).Code();
+    const uint32_t status = PublicNumber(TheLibrary().GetSmartState(a.adapter, a.channel, a.target, &state));
     report.Document()["status"] = StatusJson(status);
     if (status != 0) return CommandFailed(report, a, "reading the SMART state", status);
     const Meaning meaning = MeaningOf(kSmartStates, state);
@@ -173,7 +174,7 @@ ExitStatus RunReadiness(const Arguments& arguments, Report& report)
     Begin(arguments, report);
     const MemberAddress& a = arguments.address;
     uint32_t level = 0;
-    const uint32_t status = TheLibrary().DriveReadiness(a.adapter, a.channel, a.target, &level).Code();
+    const uint32_t status = PublicNumber(TheLibrary().DriveReadiness(a.adapter, a.channel, a.target, &level));
     const Meaning meaning = MeaningOf(kReadinessLevels, level);
     Json& document = report.Document();
     document["level"] = level;

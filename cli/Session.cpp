@@ -19,43 +19,46 @@ Instance& TheInstance()
 
 StatusCode VELDRANE_CALL CountAllUnits(uint32_t* adapterCount, uint32_t* deviceCount)
 {
-    return TheLibrary().CountAllUnits(adapterCount, deviceCount).Code();
+    return PublicNumber(TheLibrary().CountAllUnits(adapterCount, deviceCount));
 }
 
 StatusCode VELDRANE_CALL GetAdapterInfo(uint32_t adapter, uint32_t level, AdapterInfo* info)
 {
-    return TheLibrary().GetAdapterInfo(adapter, level, info).Code();
+    return PublicNumber(TheLibrary().GetAdapterInfo(adapter, level, info));
 }
 
 StatusCode VELDRANE_CALL GetAllDrives(DeviceRecord* records, uint32_t count)
 {
-    return TheLibrary().GetAllDrives(records, count).Code();
+    return PublicNumber(TheLibrary().GetAllDrives(records, count));
 }
 
-StatusCode VELDRANE_CALL CountLogicalDrives(uint32_t* count) { return TheLibrary().CountLogicalDrives(count).Code(); }
+StatusCode VELDRANE_CALL CountLogicalDrives(uint32_t* count)
+{
+    return PublicNumber(TheLibrary().CountLogicalDrives(count));
+}
 
 StatusCode VELDRANE_CALL GetLogDriveInfo(uint32_t index, LogicalDriveInfo* info)
 {
-    return TheLibrary().GetLogDriveInfo(index, info).Code();
+    return PublicNumber(TheLibrary().GetLogDriveInfo(index, info));
 }
 
 StatusCode VELDRANE_CALL GetAdapterDetails(uint32_t adapter, AdapterInfo* info)
 {
-    return TheLibrary().GetAdapterInfo(adapter, 1, info).Code();
+    return PublicNumber(TheLibrary().GetAdapterInfo(adapter, 1, info));
 }
 
 StatusCode VELDRANE_CALL DriveReadiness(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t* level)
 {
-    return TheLibrary().DriveReadiness(adapter, channel, target, level).Code();
+    return PublicNumber(TheLibrary().DriveReadiness(adapter, channel, target, level));
 }
 
 StatusCode VELDRANE_CALL FirmwareDownload(uint32_t adapter, uint32_t channel, uint32_t target, const uint8_t* image,
                                           uint32_t imageLength, uint32_t vendorCode)
 {
-    return TheLibrary().FirmwareDownload(adapter, channel, target, image, imageLength, vendorCode).Code();
+    return PublicNumber(TheLibrary().FirmwareDownload(adapter, channel, target, image, imageLength, vendorCode));
 }
 
-StatusCode VELDRANE_CALL CloseAdapter(uint32_t adapter) { return TheLibrary().CloseAdapter(adapter).Code(); }
+StatusCode VELDRANE_CALL CloseAdapter(uint32_t adapter) { return PublicNumber(TheLibrary().CloseAdapter(adapter)); }
 
 const ombrelix::LibraryCalls kCalls{
     CountAllUnits,     GetAdapterInfo, GetAllDrives,     CountLogicalDrives, GetLogDriveInfo,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "api/Library.h"
+#include "api/PublicNumber.h"
 #include "host/Host.h"
 #include "tool/LibraryCalls.h"
 

@@ -49,7 +49,7 @@ std::optional<Refusal> InUse(const DeviceRecord& device)
                        "the update again";
     return refusal;
 #else
-    static_cast<void>(device);
+    static_cast<void>(device); // only the Linux host knows a disk's uses
     return std::nullopt;
 #endif
 }

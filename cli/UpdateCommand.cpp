@@ -75,14 +75,15 @@ ExitStatus PlanFor(const MemberAddress& address, const ombrelix::FirmwareImage& 
     const std::string disk = AddressText(address);
     DownloadTerms terms;
     const Status asked = DownloadTermsOf(address, &terms);
-    if (asked.Code() == status::kNoCapability) {
+    if (asked == status::kNoCapability) {
         return report.Fail(kExitRefused, "no_download",
                            disk + " takes no firmware download here: it is behind an IDE adapter, or the capability "
                                   "tables do not identify the drive");
     }
     if (!asked.Ok()) {
         return report.Fail(kExitLibraryError, "capability",
-                           disk + ": the drive's capabilities cannot be read: status " + StatusText(asked.Code()));
+                           disk + ": the drive's capabilities cannot be read: status " +
+                               StatusText(PublicNumber(asked)));
     }
     if (terms.Plan(image.length, &plan).Ok()) return kExitSuccess;
     const uint32_t largest = LargestImage(terms);

@@ -21,10 +21,8 @@ std::optional<std::string> ReportedRevision(const MemberAddress& address, uint32
 {
     const Cdb inquiry = InquiryCdb(kInquiryLength);
     uint8_t data[kInquiryLength] = {};
-    status = TheLibrary()
-                 .IssueDeviceCmd(address.adapter, address.channel, address.target, inquiry.bytes.data(), inquiry.length,
-                                 data, kInquiryLength)
-                 .Code();
+    status = PublicNumber(TheLibrary().IssueDeviceCmd(address.adapter, address.channel, address.target,
+                                                      inquiry.bytes.data(), inquiry.length, data, kInquiryLength));
     if (status != 0) return std::nullopt;
     return Trimmed(std::string(reinterpret_cast<const char*>(data) + scsi::inquiry::kRevision, kRevisionLength));
 }
@@ -39,10 +37,8 @@ ExitStatus DownloadAndVerify(const MemberAddress& address, const ombrelix::Firmw
     report.Text("Downloading the image to " + disk + " ...\n");
     const Streams& io = report.Io();
     SegmentWatch watch(io.outTerminal && !report.IsJson() ? io.out : nullptr, image.length);
-    const uint32_t downloaded = TheLibrary()
-                                    .FirmwareDownload(address.adapter, address.channel, address.target,
-                                                      image.bytes.get(), image.length, 0, &watch)
-                                    .Code();
+    const uint32_t downloaded = PublicNumber(TheLibrary().FirmwareDownload(
+        address.adapter, address.channel, address.target, image.bytes.get(), image.length, 0, &watch));
     watch.Finish();
     document["download_status"] = StatusJson(downloaded);
     document["segments_sent"] = watch.Sent();

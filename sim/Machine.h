@@ -125,9 +125,11 @@ private:
     explicit Machine(Description description);
 
     uint32_t AnswerDirectory(Operation operation, char* buffer, uint32_t size);
-    uint32_t OpenFile(const std::string& path, uint32_t disposition, bool* alreadyExisted, HandleEntry* open);
+    Status OpenFile(const std::string& path, uint32_t disposition, bool* alreadyExisted, HandleEntry* open);
     // Appends the request to the log and returns its result.
     uint32_t Record(Request request);
+    // Record for a host call: its result is the host's answer.
+    Status Answer(Request request);
 
     mutable std::mutex mutex_;
     std::unique_ptr<MachineState> state_;

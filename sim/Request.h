@@ -71,7 +71,7 @@ struct Request {
     uint32_t milliseconds = 0;       // sleep
     std::vector<uint32_t> arguments; // library-call: the numbers the call was given
     uint32_t returned = 0;           // bytes returned, read or written
-    uint32_t result = 0;             // the host error number answered, 0 for success
+    uint32_t result = 0;             // the host error number answered (a library call: its own result), 0 for success
 };
 
 // The data phase of a command request (a pass-through, or a command a RAID

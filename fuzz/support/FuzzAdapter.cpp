@@ -15,22 +15,22 @@ FuzzAdapter::FuzzAdapter(const AdapterContext& context, std::vector<ReplyBytes> 
 Status FuzzAdapter::Answer(const uint8_t* cdb, uint32_t cdbLength, bool dataIn)
 {
     sense_.clear();
-    if (next_ >= replies_.size()) return 1;
+    if (next_ >= replies_.size()) return status::kInvalidFunction;
     const ReplyBytes reply = replies_[next_++];
-    if (reply.size == 0) return 0;
-    const uint8_t status = reply.data[0];
+    if (reply.size == 0) return status::kOk;
+    const uint8_t answer = reply.data[0]; // the device's status byte
     const uint8_t* rest = reply.data + 1;
     const std::size_t restSize = reply.size - 1;
-    if (status != 0) {
+    if (answer != 0) {
         sense_.assign(rest, rest + restSize);
-        return status;
+        return Status::Device(answer);
     }
     uint8_t* area = GetBuffer(1);
     if (dataIn && area != nullptr && restSize != 0) {
         const std::size_t asked = std::min<std::size_t>(DataPhaseLength(cdb, cdbLength), BufferCapacity());
         std::memcpy(area, rest, std::min(restSize, asked));
     }
-    return 0;
+    return status::kOk;
 }
 
 Status FuzzAdapter::CommandIn(uint8_t, uint8_t, const uint8_t* cdb, uint32_t cdbLength)
@@ -43,17 +43,17 @@ Status FuzzAdapter::CommandOut(uint8_t, uint8_t, const uint8_t* cdb, uint32_t cd
     return Answer(cdb, cdbLength, false);
 }
 
-Status FuzzAdapter::GetControllerData(uint8_t** data, uint32_t* length)
+bool FuzzAdapter::GetControllerData(uint8_t** data, uint32_t* length)
 {
     *data = sense_.data();
     *length = static_cast<uint32_t>(sense_.size());
-    return 1;
+    return true;
 }
 
 Status FuzzAdapter::QuerySmart(uint8_t, uint8_t, uint32_t* state)
 {
     *state = 0;
-    return 0;
+    return status::kOk;
 }
 
 } // namespace veldrane::fuzz

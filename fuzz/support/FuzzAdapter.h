@@ -20,7 +20,7 @@ public:
 
     Status CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength) override;
     Status CommandOut(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength) override;
-    Status GetControllerData(uint8_t** data, uint32_t* length) override;
+    bool GetControllerData(uint8_t** data, uint32_t* length) override;
     Status QuerySmart(uint8_t channel, uint8_t target, uint32_t* state) override;
 
 private:

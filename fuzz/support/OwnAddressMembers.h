@@ -12,7 +12,7 @@ public:
     {
         *count = 1;
         members[0] = address;
-        return 0;
+        return status::kOk;
     }
 };
 

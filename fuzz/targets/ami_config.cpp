@@ -11,7 +11,7 @@ VELDRANE_FUZZ_TARGET(ami_config)
     veldrane::fuzz::FuzzRun run;
     run.Host().AnswerControls(veldrane::fuzz::SplitReplies(data, size));
     veldrane::AmiAdapter adapter(run.Context(), 0, 49152);
-    if (adapter.Open() != 0) return 0;
+    if (adapter.Open() != veldrane::status::kOk) return 0;
     veldrane::AmiConfig config(run.Context());
     static_cast<void>(config.LinkAdapter(&adapter));
     static_cast<void>(adapter.Close());

@@ -12,7 +12,7 @@ VELDRANE_FUZZ_TARGET(log_page32)
     veldrane::fuzz::FuzzRun run;
     veldrane::fuzz::FuzzAdapter adapter(run.Context(), veldrane::fuzz::SplitReplies(data, size));
     veldrane::CapabilityTables tables(run.Host());
-    if (veldrane::LogPage32Present(adapter, tables, 0, 0) != 0) return 0;
+    if (veldrane::LogPage32Present(adapter, tables, 0, 0) != veldrane::status::kOk) return 0;
     uint8_t parameters[veldrane::kLogPage32Bytes];
     static_cast<void>(veldrane::ReadLogPage32(adapter, tables, 0, 0, parameters, sizeof parameters));
     return 0;

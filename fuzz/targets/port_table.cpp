@@ -17,7 +17,7 @@ VELDRANE_FUZZ_TARGET(port_table)
     run.Host().AnswerSubkeys("HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0\\Scsi Bus 0",
                              {replies.begin() + 1, replies.end()});
     veldrane::PortTable ports(run.Host(), veldrane::fuzz::TheLibrary().Memory(), veldrane::KnownDrivers());
-    if (ports.Build() != 0) return 0;
+    if (ports.Build() != veldrane::status::kOk) return 0;
     uint32_t adapterClass = 0;
     char driver[80];
     char vendor[20];

@@ -80,7 +80,8 @@ uint8_t* Adapter::EnsureRawBuffer(uint32_t headerSize)
 {
     if (buffer_ == nullptr) {
         void* block = nullptr;
-        if (context_.memory.Allocate(bufferCapacity_ + headerSize, &block) == 0) buffer_ = static_cast<uint8_t*>(block);
+        if (context_.memory.Allocate(bufferCapacity_ + headerSize, &block) == status::kOk)
+            buffer_ = static_cast<uint8_t*>(block);
     }
     return buffer_;
 }
@@ -91,16 +92,15 @@ uint8_t* Adapter::GetBuffer(uint32_t allocate)
     return buffer_ ? buffer_ + kBufferHeaderSize : nullptr;
 }
 
-Status Adapter::SenseArea(uint8_t** data, uint32_t* length, uint32_t offset,
-                          uint32_t (*senseLength)(const uint8_t* raw))
+bool Adapter::SenseArea(uint8_t** data, uint32_t* length, uint32_t offset, uint32_t (*senseLength)(const uint8_t* raw))
 {
-    if (buffer_ == nullptr) return 0;
+    if (buffer_ == nullptr) return false;
     if (data) *data = buffer_ + offset;
     if (length) *length = senseLength(buffer_);
-    return 1;
+    return true;
 }
 
-Status Adapter::GetControllerData(uint8_t** data, uint32_t* length)
+bool Adapter::GetControllerData(uint8_t** data, uint32_t* length)
 {
     return SenseArea(data, length, kControllerDataOffset,
                      [](const uint8_t* raw) -> uint32_t { return raw[kControllerDataLengthByte]; });
@@ -197,7 +197,7 @@ Status Adapter::SequenceCommand(uint8_t channel, uint8_t target, const Cdb& cdb,
                       : CommandOut(channel, target, cdb.bytes.data(), cdb.length);
     };
     const Status result = send();
-    if (result != scsi::kStatusCheckCondition) return result;
+    if (result != scsi::kCheckCondition) return result;
     const SenseData sense = LastSense();
     const bool unitAttention = !sense.deferred && sense.key == scsi::sense::kUnitAttention;
     return unitAttention ? send() : result;
@@ -207,11 +207,11 @@ SenseData Adapter::LastSense()
 {
     uint8_t* sense = nullptr;
     uint32_t length = 0;
-    if (GetControllerData(&sense, &length) == 0) return {};
+    if (!GetControllerData(&sense, &length)) return {};
     return ReadSenseData(sense, length);
 }
 
-Status Adapter::ScanBuses(bool* anyNew)
+void Adapter::ScanBuses(bool* anyNew)
 {
     bool found = false;
     for (uint32_t bus = 0; bus < busCount_ && bus < kMaxBusMaps; ++bus) {
@@ -221,7 +221,6 @@ Status Adapter::ScanBuses(bool* anyNew)
         if (map->Scan(&newMask) == status::kOk && newMask != 0) found = true;
     }
     if (anyNew) *anyNew = found;
-    return status::kOk;
 }
 
 } // namespace veldrane

@@ -2,7 +2,7 @@
 // (device handle, transfer buffer, per-bus target maps, name and identifiers)
 // and the virtual operations through which the library talks to a device. The
 // base itself stands for a port of unknown family: it opens nothing and
-// refuses every device command with 1200.
+// refuses every device command with status::kBadDevice.
 #pragma once
 
 #include "adapters/AdapterContext.h"
@@ -40,7 +40,7 @@ constexpr uint32_t kHazardUnknown = 9;
 // and whose reply (of which `returned` bytes came back) holds the count of
 // bytes that moved: a little-endian field of countWidth bytes (2 or 4) at
 // countOffset. A device that answered GOOD but took fewer bytes than asked did
-// not receive its data: the command fails with 1117 (ERROR_IO_DEVICE). A count
+// not receive its data: the command fails with status::kIoDevice. A count
 // equal to or above the request leaves the result, and so does a reply that
 // stops short of its count (the field is then as the request had it).
 Status DataOutResult(Status result, uint32_t asked, const uint8_t* reply, uint32_t returned, uint32_t countOffset,
@@ -59,10 +59,12 @@ public:
     virtual Status ProbeTarget(uint8_t channel, uint8_t target);
     virtual Status ReleaseTarget();
     virtual uint8_t* GetBuffer(uint32_t allocate);
-    virtual Status GetControllerData(uint8_t** data, uint32_t* length);
+    // Where the sense data of the last command lies and how long it is; false
+    // when the adapter has no area for it yet.
+    virtual bool GetControllerData(uint8_t** data, uint32_t* length);
     virtual Status CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength);
-    // Every family answers 1117 for a command out that the device answered
-    // GOOD but took in part (DataOutResult).
+    // Every family answers status::kIoDevice for a command out that the device
+    // answered GOOD but took in part (DataOutResult).
     virtual Status CommandOut(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength);
     virtual Status QuerySmart(uint8_t channel, uint8_t target, uint32_t* state);
 
@@ -71,8 +73,8 @@ public:
     // The name into destination, bounded by length and zero-padded.
     void GetName(char* destination, uint32_t length);
     // Sends the probe INQUIRY; falls back to the port's cached inquiry data
-    // when the target has no host path of its own. After 0 the INQUIRY data is
-    // in the data area.
+    // when the target has no host path of its own. After status::kOk the
+    // INQUIRY data is in the data area.
     Status InquiryProbe(uint8_t channel, uint8_t target);
     // The INQUIRY data InquiryProbe left in the data area: the bytes it asked
     // for, at most the area's size (zeros where the device sent less). None
@@ -80,8 +82,8 @@ public:
     std::optional<StandardInquiry> ProbedInquiry();
     // CommandIn for a reply read afterwards from the data area: the area is
     // cleared first for the bytes the command may return, so whatever the
-    // device leaves unwritten reads as zero, never as an earlier reply. 8
-    // without a data area.
+    // device leaves unwritten reads as zero, never as an earlier reply.
+    // status::kNotEnoughMemory without a data area.
     Status CommandForReply(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength);
     // The commands of the library's own sequences (inventory, maintenance,
     // diagnostics) go through these two; a caller's raw command goes straight
@@ -98,8 +100,8 @@ public:
     // The sense data of the last command, as GetControllerData keeps it.
     SenseData LastSense();
     // Scans every bus; anyNew is set when a bus found a target new since its
-    // previous scan. Always 0.
-    Status ScanBuses(bool* anyNew);
+    // previous scan. A bus whose scan fails keeps its last masks.
+    void ScanBuses(bool* anyNew);
     // The map of bus b, or none.
     BusTargetMap* BusMap(uint32_t bus) const { return bus < kMaxBusMaps ? buses_[bus].get() : nullptr; }
 
@@ -123,9 +125,9 @@ protected:
     // missing; none when memory cannot be obtained.
     uint8_t* EnsureRawBuffer(uint32_t headerSize);
     // GetControllerData of a raw buffer that holds the sense area at offset,
-    // with the length senseLength reads from the raw buffer: 1 with the
-    // outputs filled (each when given), 0 without a buffer.
-    Status SenseArea(uint8_t** data, uint32_t* length, uint32_t offset, uint32_t (*senseLength)(const uint8_t* raw));
+    // with the length senseLength reads from the raw buffer: true with the
+    // outputs filled (each when given), false without a buffer.
+    bool SenseArea(uint8_t** data, uint32_t* length, uint32_t offset, uint32_t (*senseLength)(const uint8_t* raw));
     // What every family checks of a caller's command before it builds a
     // request, in this order, with nothing sent: a data area (allocated for a
     // command in; a command out sends what the caller put there), else

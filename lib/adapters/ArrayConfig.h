@@ -48,23 +48,23 @@ public:
 
     // Reads the controller's configuration into the entries.
     virtual Status Refresh() = 0;
-    // Refreshes, then the first entry with that address: 0 and its index, or
-    // 0x100705.
+    // Refreshes, then the first entry with that address: status::kOk and its index, or
+    // status::kNotInConfig.
     virtual Status FindLogicalDrive(const MemberAddress& address, uint32_t* index);
 
-    // The transfer buffer of bufferSize bytes, allocated on first use: 0 or
-    // 0x100011.
+    // The transfer buffer of bufferSize bytes, allocated on first use: status::kOk or
+    // status::kNoMemory.
     Status EnsureBuffer();
     void FreeBuffer();
     // n entries in use, each with a reset header and no members; the array
-    // grows (zero-filled) when it holds fewer than n. 0 or 0x100011.
+    // grows (zero-filled) when it holds fewer than n. status::kOk or status::kNoMemory.
     Status SetLogicalDriveCount(uint32_t count);
     void FreeEntries();
     // Adds a member to entry index once; false for an index out of range or
     // an entry that already lists 40 others.
     bool AddMember(uint32_t index, const MemberAddress& address);
 
-    // By index, no Refresh: 0, or 0x100705 for an index out of range.
+    // By index, no Refresh: status::kOk, or status::kNotInConfig for an index out of range.
     Status GetEntryHeader(uint32_t index, EntryHeader* header) const;
     Status GetMembers(uint32_t index, const MemberAddress** members, uint32_t* count) const;
     // By address, through FindLogicalDrive.

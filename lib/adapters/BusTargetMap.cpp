@@ -39,7 +39,7 @@ Status BusTargetMap::Scan(uint16_t* newMask)
 
 uint16_t BusTargetMap::Query(uint32_t disks)
 {
-    static_cast<void>(Scan(nullptr)); // always 0
+    static_cast<void>(Scan(nullptr)); // a failed scan leaves the masks of the last
     return disks ? diskMask : presentMask;
 }
 

@@ -18,7 +18,8 @@ public:
 
     // Probes every target when the last complete scan is 30 seconds old.
     // newMask (optional) gets the targets that were not present before.
-    // 0, or 55 when the adapter's handle is not open.
+    // status::kOk, or status::kDevNotExist when the adapter's handle is not
+    // open.
     Status Scan(uint16_t* newMask);
     // Scan if due, then the disk mask (disks != 0) or the present mask.
     uint16_t Query(uint32_t disks);

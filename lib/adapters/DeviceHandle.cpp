@@ -22,7 +22,7 @@ Status DeviceHandle::Open(const char* path, uint32_t flags)
     if (flags & kAccessWrite) access |= kGenericWrite;
     HostHandle handle = 0;
     Status error = host_.OpenPath(path, access, kShareRead | kShareWrite, kOpenExisting, &handle, nullptr);
-    if (error != 0) return error;
+    if (error != status::kOk) return error;
     handle_ = handle;
     // The path is kept in 80 bytes; a longer one is cut without terminator.
     std::memset(path_, 0, sizeof path_);
@@ -45,7 +45,7 @@ Status DeviceHandle::Control(uint32_t code, void* buffer, uint32_t inSize, uint3
     uint32_t done = 0;
     Status error =
         host_.Control(handle_, code, inSize ? buffer : nullptr, inSize, outSize ? buffer : nullptr, outSize, &done);
-    if (error == 0 && returned) *returned = done < outSize ? done : outSize;
+    if (error == status::kOk && returned) *returned = done < outSize ? done : outSize;
     return error;
 }
 
@@ -58,17 +58,17 @@ Status ReadCachedInquiry(Host& host, Allocator& memory, uint32_t port, uint32_t 
                          uint8_t* destination, uint32_t length)
 {
     void* block = nullptr;
-    if (memory.Allocate(kInquiryCacheSize, &block) != 0) return status::kNotEnoughMemory;
-    Status result = 0;
+    if (memory.Allocate(kInquiryCacheSize, &block) != status::kOk) return status::kNotEnoughMemory;
+    Status result;
     {
         DeviceHandle handle(host);
         char path[kDevicePathRoom];
         PortPath(path, sizeof path, port & 0xFFu);
         result = handle.Open(path, kAccessRead | kAccessWrite);
-        if (result == 0) {
+        if (result == status::kOk) {
             uint32_t returned = 0;
             result = handle.Control(win::kIoctlScsiGetInquiryData, block, 0, kInquiryCacheSize, &returned);
-            if (result == 0) {
+            if (result == status::kOk) {
                 result = FindCachedInquiry(static_cast<const uint8_t*>(block), returned, static_cast<uint8_t>(bus),
                                            static_cast<uint8_t>(target), destination, length);
             }

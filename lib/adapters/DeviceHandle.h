@@ -33,7 +33,7 @@ public:
     const char* Path() const { return path_; }
 
     // One control call with one shared buffer: in size bytes go in, out size
-    // bytes may come back. 55 when not open. The bytes returned are stored in
+    // bytes may come back. status::kDevNotExist when not open. The bytes returned are stored in
     // *returned when it is given.
     Status Control(uint32_t code, void* buffer, uint32_t inSize, uint32_t outSize, uint32_t* returned = nullptr);
     // Control with in size = size when direction bit 0 is set and out size =
@@ -48,8 +48,8 @@ private:
     char path_[80] = {};
 };
 
-// Takes a target's INQUIRY data from the port driver's cache: 0 with the
-// smaller of length and the cached data length copied; 1200 for a bus beyond
+// Takes a target's INQUIRY data from the port driver's cache: status::kOk with the
+// smaller of length and the cached data length copied; status::kBadDevice for a bus beyond
 // the cache, 55 when the cache lists no such target, 8 without memory, or the
 // host error of the open or the query.
 Status ReadCachedInquiry(Host& host, Allocator& memory, uint32_t port, uint32_t bus, uint32_t target,

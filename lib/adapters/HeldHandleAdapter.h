@@ -26,8 +26,8 @@ protected:
     // What a command is checked for before its request is built, with
     // nothing sent: a data area (allocated for a command in; a command out
     // sends what the caller put there), else 8; a block of 1 to maxCdbLength
-    // bytes, else 0x100016; a transfer that fits the data area, else
-    // 0x100012. 0 with the transfer length and the 32-bit bus address of the
+    // bytes, else status::kBadArgument; a transfer that fits the data area, else
+    // status::kDataTooLong. status::kOk with the transfer length and the 32-bit bus address of the
     // transfer buffer's first byte, through which a driver reaches the data
     // area at kHeldRequestHeaderSize and anything in front of it (the pointer
     // itself on a 32-bit host, the host's mapping elsewhere; 8 when there is

@@ -41,7 +41,8 @@ uint32_t MediaOf(DeviceHandle& handle)
     uint32_t returned = 0;
     Status error = handle.Control(win::kIoctlDiskGetDriveGeometry, reply, 0, sizeof reply, &returned);
     if (error == status::kNotReady) return kMediaRemovable;
-    if (error != 0 || returned < offsetof(win::DiskGeometry, mediaType) + sizeof(uint32_t)) return kMediaUnknown;
+    if (error != status::kOk || returned < offsetof(win::DiskGeometry, mediaType) + sizeof(uint32_t))
+        return kMediaUnknown;
     win::DiskGeometry geometry;
     LoadRecord(reply, returned, &geometry);
     return geometry.mediaType == win::kMediaFixed ? kMediaFixed : kMediaRemovable;
@@ -49,11 +50,10 @@ uint32_t MediaOf(DeviceHandle& handle)
 
 } // namespace
 
-Status HostDeviceMap::UpdateDeviceMap()
+void HostDeviceMap::UpdateDeviceMap()
 {
     std::lock_guard<std::mutex> guard(mutex_);
     UpdateLocked();
-    return 0;
 }
 
 void HostDeviceMap::UpdateLocked()
@@ -92,8 +92,8 @@ HostDeviceMap::Probe HostDeviceMap::ProbeLocked(const char* path, uint32_t kind,
     entry.media = kind == kMapCdromVolume ? kMediaRemovable : kMediaUnknown;
     {
         DeviceHandle handle(host_);
-        if (handle.Open(path, 0) != 0) return Probe::Failed;
-        if (AskScsiAddress(handle, &entry.address) != 0) return Probe::Failed;
+        if (handle.Open(path, 0) != status::kOk) return Probe::Failed;
+        if (AskScsiAddress(handle, &entry.address) != status::kOk) return Probe::Failed;
         if (wantMedia) entry.media = MediaOf(handle);
     }
     if (count_ == kDeviceMapEntries) return Probe::Dropped;

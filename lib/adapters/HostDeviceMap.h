@@ -48,8 +48,7 @@ public:
     HostDeviceMap& operator=(const HostDeviceMap&) = delete;
 
     // Rebuilds the table unless the last build is younger than 40 seconds.
-    // Always 0.
-    Status UpdateDeviceMap();
+    void UpdateDeviceMap();
 
     // The first entry at (port, path, target); 0xFF matches any value.
     bool FindDevice(uint8_t port, uint8_t path, uint8_t target, uint32_t* index = nullptr);

@@ -13,7 +13,7 @@ constexpr uint32_t kInquiryCacheSize = 16384;
 
 // Finds the first entry of `bus` whose target id equals target (whatever its
 // LUN) in the `size` bytes returned, and copies the smaller of length and its
-// data length to destination. 0, 1200 for a bus beyond the cache, 55 when no
+// data length to destination. status::kOk, status::kBadDevice for a bus beyond the cache, status::kDevNotExist when no
 // entry matches. Every offset is checked against size; the walk takes at most
 // as many steps as the bus announces logical units.
 Status FindCachedInquiry(const uint8_t* cache, std::size_t size, uint8_t bus, uint8_t target, uint8_t* destination,

@@ -7,7 +7,7 @@
 
 namespace veldrane {
 
-PassThroughAdapter::~PassThroughAdapter() { static_cast<void>(PassThroughAdapter::Close()); }
+PassThroughAdapter::~PassThroughAdapter() { static_cast<void>(PassThroughAdapter::Close()); } // nothing to report to
 
 Status PassThroughAdapter::Close()
 {
@@ -25,10 +25,10 @@ PassThroughAdapter::ScopedTarget::ScopedTarget(PassThroughAdapter& adapter, uint
 
 PassThroughAdapter::ScopedTarget::~ScopedTarget()
 {
-    if (release_) static_cast<void>(adapter_.ReleaseTarget());
+    if (release_) static_cast<void>(adapter_.ReleaseTarget()); // the command's status stands
 }
 
-Status PassThroughAdapter::GetControllerData(uint8_t** data, uint32_t* length)
+bool PassThroughAdapter::GetControllerData(uint8_t** data, uint32_t* length)
 {
     return SenseArea(data, length, kPassThroughSenseOffset, &PassThroughSenseLength);
 }
@@ -44,7 +44,7 @@ Status PassThroughAdapter::SendPassThrough(const PassThroughRequest& request)
     uint32_t returned = 0;
     const Status result = handle_.Control(win::kIoctlScsiPassThrough, raw, inSize, outSize, &returned);
     BoundPassThroughSense(raw, returned, result == status::kOk);
-    const Status answered = result == status::kOk ? Status(PassThroughStatus(raw)) : result;
+    const Status answered = result == status::kOk ? Status::Device(PassThroughStatus(raw)) : result;
     if (request.dataIn) return answered;
     // The port driver reports in DataTransferLength how much of the data the
     // device took.

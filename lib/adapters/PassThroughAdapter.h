@@ -22,7 +22,7 @@ public:
     // Closes the handle when it is open.
     Status ReleaseTarget() override;
     // The sense data of the last pass-through.
-    Status GetControllerData(uint8_t** data, uint32_t* length) override;
+    bool GetControllerData(uint8_t** data, uint32_t* length) override;
 
 protected:
     // The target of one call, reached for the length of a scope: probed (its
@@ -47,7 +47,7 @@ protected:
 
     // Sends the request on the open handle through the transfer buffer (the
     // data of a command out already in its data area): the host's error, or
-    // else the device's status byte; 1117 for a command out the device
+    // else the device's status byte; status::kIoDevice for a command out the device
     // answered GOOD but took in part (DataTransferLength below the request).
     // The sense length is bounded by what the host returned.
     Status SendPassThrough(const PassThroughRequest& request);

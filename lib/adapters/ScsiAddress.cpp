@@ -12,7 +12,7 @@ Status AskScsiAddress(DeviceHandle& handle, HostScsiAddress* address)
     uint8_t reply[sizeof(win::ScsiAddress)] = {};
     uint32_t returned = 0;
     Status error = handle.Control(win::kIoctlScsiGetAddress, reply, 0, sizeof reply, &returned);
-    if (error != 0) return error;
+    if (error != status::kOk) return error;
     win::ScsiAddress fields;
     if (!LoadRecord(reply, returned, &fields)) return status::kInvalidData;
     address->length = fields.length;
@@ -20,14 +20,14 @@ Status AskScsiAddress(DeviceHandle& handle, HostScsiAddress* address)
     address->path = fields.pathId;
     address->target = fields.targetId;
     address->lun = fields.lun;
-    return 0;
+    return status::kOk;
 }
 
 Status AskScsiAddressOf(Host& host, const char* path, HostScsiAddress* address)
 {
     DeviceHandle handle(host);
     Status error = handle.Open(path, 0);
-    if (error != 0) return error;
+    if (error != status::kOk) return error;
     return AskScsiAddress(handle, address);
 }
 

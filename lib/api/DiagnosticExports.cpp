@@ -26,11 +26,11 @@ Status Library::IsDstAvail(uint32_t adapter, uint32_t channel, uint32_t target)
     return SelfTestAvailable(*found, capabilities_, static_cast<uint8_t>(channel), static_cast<uint8_t>(target));
 }
 
-Status Library::StartDst(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t selfTestCode)
+SelfTestStart Library::StartDst(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t selfTestCode)
 {
-    return InDeviceFrame(adapter, [&](Adapter& found) {
+    return {InDeviceFrame(adapter, [&](Adapter& found) {
         return StartSelfTest(found, static_cast<uint8_t>(channel), static_cast<uint8_t>(target), selfTestCode);
-    });
+    })};
 }
 
 Status Library::CheckDstSense(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t* percent)

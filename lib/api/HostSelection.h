@@ -14,9 +14,9 @@ namespace veldrane {
 // With VELDRANE_HOST set and not empty: a simulated host over that description,
 // writing every request to the file VELDRANE_REQUEST_LOG names when that is set
 // and not empty; or, when the description or that file is refused,
-// *refusal = why (file, place, what) and a host that answers 13 (invalid data)
-// to every registry and file call. With "none": a host without SCSI ports,
-// whose registry opens answer 2. Without it: the platform host (on Windows the
+// *refusal = why (file, place, what) and a host that answers
+// status::kInvalidData to every registry and file call. With "none": a host
+// without SCSI ports, whose registry opens answer status::kFileNotFound. Without it: the platform host (on Windows the
 // real API, on Linux the running system through sysfs and SG_IO, elsewhere the
 // host without SCSI ports).
 inline constexpr char kNoHost[] = "none";

@@ -25,7 +25,7 @@ Library::~Library()
     registry_.exerciseRunning.store(0);
     host_->Sleep(1);
     configs_.ReleaseConfigRegistry();
-    static_cast<void>(registry_.DestroyAdapters()); // always 0
+    registry_.DestroyAdapters();
     // Nothing is left to tell of an unload that fails.
     static_cast<void>(arrayLibrary_.Unload());
 }

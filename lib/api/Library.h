@@ -8,6 +8,7 @@
 #include "adapters/ControllerCount.h"
 #include "adapters/HostDeviceMap.h"
 #include "adapters/idac/VendorArrayLibrary.h"
+#include "api/PublicNumber.h"
 #include "capability/CapabilityTables.h"
 #include "commands/DownloadPlan.h"
 #include "common/Allocator.h"
@@ -74,11 +75,11 @@ public:
     // INQUIRY that identifies the drive when vendorCode is 0.
     Status FirmwareDownloadTerms(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t vendorCode,
                                  DownloadTerms* terms);
-    Status DriveReadiness(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t* level);
+    ReadinessResult DriveReadiness(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t* level);
     Status ExerciseTargets(uint32_t adapter, uint32_t bus, uint32_t target, uint32_t timeFactor);
     Status GetSmartState(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t* state);
     Status IsDstAvail(uint32_t adapter, uint32_t channel, uint32_t target);
-    Status StartDst(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t selfTestCode);
+    SelfTestStart StartDst(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t selfTestCode);
     Status CheckDstSense(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t* percent);
     Status GetDstResults(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t entryIndex, uint32_t* result);
     Status GetCompletionTime(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t* time);
@@ -94,9 +95,9 @@ private:
     {
         const uint32_t number = adapter & 0xFF;
         Status result = registry_.BuildAdapters();
-        if (result != 0) return result;
+        if (result != status::kOk) return result;
         Adapter* found = registry_.FindAdapter(0, number);
-        if (found == nullptr) return ERROR_BAD_DEVICE;
+        if (found == nullptr) return status::kBadDevice;
         AdapterLock lock(locks_, number);
         return operation(*found);
     }

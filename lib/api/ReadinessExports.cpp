@@ -16,7 +16,7 @@ bool InUse(uint32_t state)
 }
 } // namespace
 
-Status Library::DriveReadiness(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t* level)
+ReadinessResult Library::DriveReadiness(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t* level)
 {
     const auto number = static_cast<uint8_t>(adapter);
     const auto bus = static_cast<uint8_t>(channel);
@@ -26,25 +26,25 @@ Status Library::DriveReadiness(uint32_t adapter, uint32_t channel, uint32_t targ
     const uint32_t mask = volumes_.VolumeMaskOf(MemberAddress{id, bus, number});
 
     uint32_t reached = kReadinessNone;
-    Status result = [&]() -> Status {
+    ReadinessResult result = [&]() -> ReadinessResult {
         AdapterLock lock(locks_, number);
         Status built = registry_.BuildAdapters();
-        if (built != status::kOk) return built;
+        if (built != status::kOk) return {built, {}};
         Adapter* found = registry_.FindAdapter(0, number);
-        if (found == nullptr) return status::kBadDevice;
+        if (found == nullptr) return {status::kBadDevice, {}};
         const ReadinessProbe probe = ProbeReadiness(*found, bus, id);
         reached = probe.level;
-        if (probe.result != status::kOk || mask == 0) return probe.result;
+        if (probe.result.status != status::kOk || mask == 0) return probe.result;
         reached = kReadinessVolume;
         uint32_t state = 0;
         Status lookup = configs_.GetDeviceArrayState(PackDeviceAddress(number, bus, id), &state);
-        if (lookup != status::kOk || !InUse(state)) return lookup;
+        if (lookup != status::kOk || !InUse(state)) return {lookup, {}};
         Status test = RunFileTest(*host_, mask);
         if (test == status::kOk) reached = kReadinessFileTest;
-        return test;
+        return {test, {}};
     }();
     // A target reached only through its port passes as far as it got.
-    if (result == status::kNotMapped) result = status::kOk;
+    if (result.status == status::kNotMapped) result.status = status::kOk;
     if (level) *level = reached;
     return result;
 }

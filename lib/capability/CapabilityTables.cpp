@@ -52,7 +52,7 @@ void CapabilityTables::LoadDefinitions()
 void CapabilityTables::ReadDefinitionsFile()
 {
     TextLineReader reader(host_);
-    if (reader.Open(kDefinitionsFile) != 0) return;
+    if (reader.Open(kDefinitionsFile) != status::kOk) return;
     char line[kDefinitionLineRoom];
     std::size_t length = 0;
     while (reader.NextLine(line, sizeof line, &length)) ApplyDefinitionLine(line, length);

@@ -53,8 +53,8 @@ public:
 
     // Sends the probe INQUIRY through the adapter and looks up the reply, which
     // stays in the adapter's data area. The probe's error is returned at once
-    // and the record left alone; otherwise 0 when identified, 1004001 when not,
-    // the record filled in both cases. The adapter's lock must be held.
+    // and the record left alone; otherwise status::kOk when identified,
+    // status::kNoCapability when not, the record filled in both cases. The adapter's lock must be held.
     Status InquireCapabilities(Adapter& adapter, uint8_t channel, uint8_t target, CapabilityRecord* record);
 
     // Applies one line of the definitions file (not terminated; length bytes).

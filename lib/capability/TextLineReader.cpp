@@ -18,12 +18,12 @@ bool TextLineReader::Fill()
     if (ended_ || failed_ || handle_ == 0) return false;
     uint32_t done = 0;
     const Status error = host_.Read(handle_, chunk_, sizeof chunk_, &done);
-    if (error != 0)
+    if (error != status::kOk)
         failed_ = true;
     else if (done == 0)
         ended_ = true;
     at_ = 0;
-    size_ = (error == 0 && done <= sizeof chunk_) ? done : 0;
+    size_ = (error == status::kOk && done <= sizeof chunk_) ? done : 0;
     return size_ != 0;
 }
 

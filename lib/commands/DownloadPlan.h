@@ -41,7 +41,7 @@ struct DownloadTerms {
 // The plan of an image of `length` bytes for a drive with these capability
 // flags, behind an adapter of this class whose data area holds bufferCapacity
 // bytes; a chunked image goes in the chunks of the adapter's family row.
-// Refused with 1004001 (no capability): a family that takes no download (IDE),
+// Refused with status::kNoCapability: a family that takes no download (IDE),
 // a drive without the download flag, a chunk larger than the data area, more
 // chunks than the buffer id counts or an offset beyond its field. An empty
 // image has no segments.

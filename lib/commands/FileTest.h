@@ -11,7 +11,7 @@ namespace veldrane {
 
 constexpr uint32_t kFileTestLength = 512;
 
-// Runs the test on the volume of the mask's lowest letter: 0x100702 for an
+// Runs the test on the volume of the mask's lowest letter: status::kNoDriveLetter for an
 // empty mask, else 0 or the host's error. A file the test created is deleted
 // also when writing it failed; every handle it opened is closed.
 Status RunFileTest(Host& host, uint32_t volumeMask);

@@ -15,7 +15,8 @@ Status DownloadTermsOf(Adapter& adapter, CapabilityTables& tables, uint8_t chann
     if (FamilyOf(adapter.AdapterClassValue()).downloadChunk == 0) return status::kNoCapability;
     CapabilityRecord record{};
     if (vendorCode != 0) {
-        // An unknown code yields the pattern table's fall-back row and its flags.
+        // An unknown code (false) yields the pattern table's fall-back row and
+        // its flags.
         static_cast<void>(tables.GetVendorDefaults(vendorCode, &record));
     } else {
         const Status found = tables.InquireCapabilities(adapter, channel, target, &record);
@@ -46,7 +47,7 @@ Status DownloadImage(Adapter& adapter, CapabilityTables& tables, uint8_t channel
         if (progress) progress->lastChunkSent = index + 1 == plan.segments.size();
         result = adapter.SequenceOut(channel, target, segment.command);
         if (request.observer) {
-            const SenseData sense = result == scsi::kStatusCheckCondition ? adapter.LastSense() : SenseData{};
+            const SenseData sense = result == scsi::kCheckCondition ? adapter.LastSense() : SenseData{};
             request.observer->SegmentSent(segment, index, plan.segments.size(), result, sense);
         }
         if (result != status::kOk) return result;

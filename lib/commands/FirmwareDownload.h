@@ -18,7 +18,7 @@ constexpr uint32_t kReadyPolls = 120;
 constexpr uint32_t kReadyPollMs = 1000;
 // The status with which a family reports a command that the drive's reset cut
 // short; where the reset is expected it counts as success.
-constexpr uint32_t kResetDuringCommand = 244;
+inline constexpr Status kResetDuringCommand = Status::Device(244);
 
 struct DownloadRequest {
     const uint8_t* image = nullptr;
@@ -36,13 +36,13 @@ struct DownloadProgress {
 // The terms of a download to the drive at channel:target: the adapter's class
 // and data area, and the drive's capability flags by the caller's vendor code
 // or, for 0, by the drive's INQUIRY data (the one command this sends). Refused
-// with 1004001 for an IDE adapter or a drive not identified.
+// with status::kNoCapability for an IDE adapter or a drive not identified.
 Status DownloadTermsOf(Adapter& adapter, CapabilityTables& tables, uint8_t channel, uint8_t target, uint32_t vendorCode,
                        DownloadTerms* terms);
 
 // Sends the image by WRITE BUFFER as PlanDownload plans it. Refused with
-// 1004001 before any WRITE BUFFER: an IDE adapter, a drive not identified, or
-// a plan refused. 0x100016 for a missing image with a length; 8 without a data
+// status::kNoCapability before any WRITE BUFFER: an IDE adapter, a drive not identified, or
+// a plan refused. status::kBadArgument for a missing image with a length; 8 without a data
 // area; else the first failing command's status.
 Status DownloadImage(Adapter& adapter, CapabilityTables& tables, uint8_t channel, uint8_t target,
                      const DownloadRequest& request, DownloadProgress* progress = nullptr);

@@ -33,7 +33,7 @@ Status FixModePage(Adapter& adapter, uint8_t channel, uint8_t target)
     if (adapter.SequenceIn(channel, target, sense) != status::kOk) return status::kOk;
     uint32_t available = 0;
     uint8_t* data = adapter.GetBuffer(0);
-    static_cast<void>(ReplyBytes(adapter, kModeSense6Allocation, &available));
+    static_cast<void>(ReplyBytes(adapter, kModeSense6Allocation, &available)); // the same area, taken writable above
     const std::optional<ModeHeader> header = ReadModeHeader6(data, available);
     if (!header || available < kMinModeData) return status::kOk;
     // The list sent back is the mode data as returned: its length byte plus

@@ -14,9 +14,9 @@ constexpr uint32_t kLogPage32Parameters = 3;
 constexpr uint32_t kLogPage32ParameterBytes = 200;
 constexpr uint32_t kLogPage32Bytes = kLogPage32Parameters * kLogPage32ParameterBytes;
 
-// 0 when the drive has the page, 55555 when not. The capability flags decide
+// status::kOk when the drive has the page, status::kScsiNotSupported when not. The capability flags decide
 // when they say either; otherwise the supported log pages list. A failure of
-// the capability inquiry (other than 1004001, not identified) or of that LOG
+// the capability inquiry (other than status::kNoCapability, not identified) or of that LOG
 // SENSE is returned.
 Status LogPage32Present(Adapter& adapter, CapabilityTables& tables, uint8_t channel, uint8_t target);
 

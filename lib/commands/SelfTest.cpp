@@ -56,11 +56,7 @@ Status SelfTestAvailable(Adapter& adapter, CapabilityTables& tables, uint8_t cha
 Status StartSelfTest(Adapter& adapter, uint8_t channel, uint8_t target, uint32_t code)
 {
     const Cdb start = SendDiagnosticCdb(static_cast<uint8_t>(code), false);
-    const Status result = adapter.SequenceIn(channel, target, start);
-    // Bit 0 is cleared, as callers of this export have always seen it; but a
-    // failure whose only bit is bit 0 (host error 1) stays a failure.
-    const uint32_t cleared = result.Code() & ~1u;
-    return cleared == status::kOk ? result : Status(cleared);
+    return adapter.SequenceIn(channel, target, start);
 }
 
 Status SelfTestProgress(Adapter& adapter, uint8_t channel, uint8_t target, uint32_t* percent)

@@ -18,14 +18,15 @@ constexpr uint32_t kSelfTestNeverRun = 6;    // the first entry is unused: no te
 constexpr uint32_t kSelfTestUnusedEntry = 7; // a later entry is unused
 constexpr uint32_t kSelfTestLogEntries = 20;
 
-// 0 when the drive has a self-test, 55555 when not. The capability flags
+// status::kOk when the drive has a self-test, status::kScsiNotSupported when
+// not. The capability flags
 // decide when they say either; otherwise the supported log pages list, by the
 // self-test results page 10h. A failure of that LOG SENSE is returned.
 Status SelfTestAvailable(Adapter& adapter, CapabilityTables& tables, uint8_t channel, uint8_t target);
 
 // SEND DIAGNOSTIC with the self-test code (its low three bits), no parameter
-// list. The command's status with bit 0 cleared, unless that would make a
-// failure 0.
+// list: the command's status (the export's number clears bit 0,
+// api/PublicNumber.h).
 Status StartSelfTest(Adapter& adapter, uint8_t channel, uint8_t target, uint32_t code);
 
 // REQUEST SENSE, 255 bytes: the progress indication of the sense data in

@@ -25,8 +25,7 @@ Status ReadyCheck(Adapter& adapter, uint8_t channel, uint8_t target)
 {
     const Cdb ready = TestUnitReadyCdb();
     Status result = adapter.CommandIn(channel, target, ready.bytes.data(), ready.length);
-    if (result == scsi::kStatusCheckCondition)
-        result = adapter.CommandIn(channel, target, ready.bytes.data(), ready.length);
+    if (result == scsi::kCheckCondition) result = adapter.CommandIn(channel, target, ready.bytes.data(), ready.length);
     return result;
 }
 

@@ -65,7 +65,7 @@ Status ReadException(Adapter& adapter, uint8_t channel, uint8_t target, Exceptio
     const Status page = ReadLogPage(adapter, channel, target, kInformationalExceptionsPage);
     if (page == status::kOk) {
         *exception = FromPage(adapter);
-    } else if (page == scsi::kStatusCheckCondition) {
+    } else if (page == scsi::kCheckCondition) {
         *exception = FromSense(adapter);
     }
     return status::kOk;
@@ -77,7 +77,7 @@ Status ReadSmartState(Adapter& adapter, uint8_t channel, uint8_t target, uint32_
 {
     Exception exception;
     const Status read = ReadException(adapter, channel, target, &exception);
-    if (read != status::kOk && read != scsi::kStatusCheckCondition) return read;
+    if (read != status::kOk && read != scsi::kCheckCondition) return read;
     uint32_t answer = kSmartNoAnswer;
     if (exception.known) {
         answer = exception.asc == kFailurePrediction ? kSmartFailurePredicted : kSmartNoFailure;

@@ -13,7 +13,7 @@ namespace veldrane {
 
 class Allocator {
 public:
-    // 0 and the new zero-filled block; 0x100011 without memory; 0x100016 when
+    // status::kOk and the new zero-filled block; status::kNoMemory without memory; status::kBadArgument when
     // no out place is given.
     Status Allocate(std::size_t size, void** block);
     // Gives a block back; none is nothing to give.

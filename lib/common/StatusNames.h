@@ -1,8 +1,9 @@
 // The names of the status numbers (common/Status.h): the host error numbers as
 // the Windows API names them and the library's own statuses as the public
-// header names them. The SCSI status byte of a device command shares the
-// number space (2 is also CHECK CONDITION, 8 also BUSY); this table names the
-// host's and the library's meaning, scsi/SenseNames.h the device's.
+// header names them. In a public number the SCSI status byte of a device
+// command shares the number space (2 is also CHECK CONDITION, 8 also BUSY);
+// this table names the host's and the library's meaning, scsi/SenseNames.h the
+// device's.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // The one door between the library and the machine it runs on. Everything the
 // library needs of its host goes through this interface; nothing above lib/host
-// calls an operating-system function. Results are the host's own error numbers
-// (see common/Status.h), 0 for success.
+// calls an operating-system function. Results are host statuses
+// (Status::Host, the host's own error numbers, common/Status.h), status::kOk
+// for success.
 #pragma once
 
 #include <cstdint>
@@ -23,11 +24,12 @@ public:
     virtual Status RegistryOpenKey(RegistryKey parent, const char* subkey, RegistryKey* key) = 0;
     // Reads a value of any type into data. On entry *size is the room in data;
     // on success it is the number of bytes stored. A value that does not fit
-    // answers 234 (more data) and stores nothing.
+    // answers status::kMoreData and stores nothing.
     virtual Status RegistryQueryValue(RegistryKey key, const char* name, void* data, uint32_t* size) = 0;
     // Name of the index-th subkey into name (room *size including the
-    // terminator; on success *size is the length without it). 259 past the end,
-    // 234 when the name does not fit.
+    // terminator; on success *size is the length without it).
+    // status::kNoMoreItems past the end, status::kMoreData when the name does
+    // not fit.
     virtual Status RegistryEnumKey(RegistryKey key, uint32_t index, char* name, uint32_t* size) = 0;
     virtual Status RegistryCloseKey(RegistryKey key) = 0;
 
@@ -42,7 +44,8 @@ public:
     virtual Status FileSize(HostHandle handle, uint64_t* size) = 0;
     virtual Status ClosePath(HostHandle handle) = 0;
     virtual Status RemoveFile(const char* path) = 0;
-    // 0 when a file matching path exists (a find-first that is closed again).
+    // status::kOk when a file matching path exists (a find-first that is
+    // closed again).
     virtual Status FindFile(const char* path) = 0;
 
     // Volumes.

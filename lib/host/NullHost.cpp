@@ -70,7 +70,7 @@ Status NullHost::PageInformation(uint32_t* pageSize, uint32_t* physicalPages)
     if (pages > 0 && size > 0 && pageSize != nullptr && physicalPages != nullptr) {
         *pageSize = static_cast<uint32_t>(size);
         *physicalPages = static_cast<uint32_t>(std::min<long>(pages, 0xFFFFFFFFL));
-        return 0;
+        return status::kOk;
     }
 #else
     (void)pageSize;

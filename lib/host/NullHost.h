@@ -1,7 +1,7 @@
 // The host without SCSI ports: used where no real backend exists and no host
-// description is named, and, answering 13 (invalid data) instead, in place of
-// a host description that was refused. Registry and file calls fail with the
-// refusal number; time is the real time and Sleep really sleeps.
+// description is named, and, answering status::kInvalidData instead, in place
+// of a host description that was refused. Registry and file calls fail with
+// the refusal; time is the real time and Sleep really sleeps.
 #pragma once
 
 #include <mutex>
@@ -14,7 +14,7 @@ namespace veldrane {
 
 class NullHost : public Host {
 public:
-    explicit NullHost(uint32_t refusal = status::kFileNotFound) : refusal_(refusal) {}
+    explicit NullHost(Status refusal = status::kFileNotFound) : refusal_(refusal) {}
 
     Status RegistryOpenKey(RegistryKey parent, const char* subkey, RegistryKey* key) override;
     Status RegistryQueryValue(RegistryKey key, const char* name, void* data, uint32_t* size) override;
@@ -50,9 +50,9 @@ public:
 private:
     // What calls on a handle answer: no handle is ever open, so an invalid
     // handle, unless every call is refused.
-    uint32_t NoHandle() const { return refusal_ == status::kFileNotFound ? status::kInvalidHandle : refusal_; }
+    Status NoHandle() const { return refusal_ == status::kFileNotFound ? status::kInvalidHandle : refusal_; }
 
-    uint32_t refusal_;
+    Status refusal_;
     std::mutex mutex_;
     BusAddresses busAddresses_;
 };

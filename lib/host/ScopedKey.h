@@ -19,7 +19,7 @@ public:
         Close();
         RegistryKey key = 0;
         Status error = host_.RegistryOpenKey(parent, subkey, &key);
-        if (error == 0) {
+        if (error == status::kOk) {
             key_ = key;
             open_ = true;
         }
@@ -37,15 +37,15 @@ public:
     // room - 1 bytes, and the text is terminated after the bytes returned.
     Status ReadText(const char* name, char* buffer, uint32_t room)
     {
-        if (room == 0) return 234;
+        if (room == 0) return status::kMoreData;
         uint32_t size = room - 1;
         Status error = host_.RegistryQueryValue(key_, name, buffer, &size);
-        if (error != 0) {
+        if (error != status::kOk) {
             buffer[0] = 0;
             return error;
         }
         buffer[size < room ? size : room - 1] = 0;
-        return 0;
+        return status::kOk;
     }
 
 private:

@@ -16,7 +16,9 @@ namespace {
 
 HKEY KeyOf(RegistryKey key) { return key == 0 ? HKEY_LOCAL_MACHINE : reinterpret_cast<HKEY>(key); }
 HANDLE HandleOf(HostHandle handle) { return reinterpret_cast<HANDLE>(handle); }
-uint32_t LastError() { return static_cast<uint32_t>(GetLastError()); }
+Status LastError() { return Status::Host(static_cast<uint32_t>(GetLastError())); }
+// A registry call's result, which is its error number.
+Status RegistryError(LONG error) { return Status::Host(static_cast<uint32_t>(error)); }
 
 // The system's basic information (information class 0) as a 32-bit host
 // returns it; only the page size and the physical page count are read.
@@ -62,7 +64,7 @@ Status Win32Host::RegistryOpenKey(RegistryKey parent, const char* subkey, Regist
     HKEY opened = nullptr;
     LONG error = RegOpenKeyExA(KeyOf(parent), subkey, 0, KEY_READ, &opened);
     if (error == ERROR_SUCCESS) *key = reinterpret_cast<RegistryKey>(opened);
-    return static_cast<uint32_t>(error);
+    return RegistryError(error);
 }
 
 Status Win32Host::RegistryQueryValue(RegistryKey key, const char* name, void* data, uint32_t* size)
@@ -70,7 +72,7 @@ Status Win32Host::RegistryQueryValue(RegistryKey key, const char* name, void* da
     DWORD room = *size;
     LONG error = RegQueryValueExA(KeyOf(key), name, nullptr, nullptr, static_cast<BYTE*>(data), &room);
     *size = room;
-    return static_cast<uint32_t>(error);
+    return RegistryError(error);
 }
 
 Status Win32Host::RegistryEnumKey(RegistryKey key, uint32_t index, char* name, uint32_t* size)
@@ -78,12 +80,12 @@ Status Win32Host::RegistryEnumKey(RegistryKey key, uint32_t index, char* name, u
     DWORD room = *size;
     LONG error = RegEnumKeyExA(KeyOf(key), index, name, &room, nullptr, nullptr, nullptr, nullptr);
     if (error == ERROR_SUCCESS) *size = room;
-    return static_cast<uint32_t>(error);
+    return RegistryError(error);
 }
 
 Status Win32Host::RegistryCloseKey(RegistryKey key)
 {
-    return key == 0 ? 0 : static_cast<uint32_t>(RegCloseKey(KeyOf(key)));
+    return key == 0 ? status::kOk : RegistryError(RegCloseKey(KeyOf(key)));
 }
 
 Status Win32Host::OpenPath(const char* path, uint32_t access, uint32_t share, uint32_t disposition, HostHandle* handle,
@@ -93,7 +95,7 @@ Status Win32Host::OpenPath(const char* path, uint32_t access, uint32_t share, ui
     if (opened == INVALID_HANDLE_VALUE) return LastError();
     if (alreadyExisted) *alreadyExisted = disposition == OPEN_ALWAYS && GetLastError() == ERROR_ALREADY_EXISTS;
     *handle = reinterpret_cast<HostHandle>(opened);
-    return 0;
+    return status::kOk;
 }
 
 Status Win32Host::Control(HostHandle handle, uint32_t code, const void* in, uint32_t inSize, void* out,
@@ -102,7 +104,7 @@ Status Win32Host::Control(HostHandle handle, uint32_t code, const void* in, uint
     DWORD done = 0;
     BOOL ok = DeviceIoControl(HandleOf(handle), code, const_cast<void*>(in), inSize, out, outSize, &done, nullptr);
     if (returned) *returned = done;
-    return ok ? 0 : LastError();
+    return ok ? status::kOk : LastError();
 }
 
 Status Win32Host::Read(HostHandle handle, void* data, uint32_t size, uint32_t* done)
@@ -110,7 +112,7 @@ Status Win32Host::Read(HostHandle handle, void* data, uint32_t size, uint32_t* d
     DWORD count = 0;
     BOOL ok = ReadFile(HandleOf(handle), data, size, &count, nullptr);
     *done = count;
-    return ok ? 0 : LastError();
+    return ok ? status::kOk : LastError();
 }
 
 Status Win32Host::Write(HostHandle handle, const void* data, uint32_t size, uint32_t* done)
@@ -118,7 +120,7 @@ Status Win32Host::Write(HostHandle handle, const void* data, uint32_t size, uint
     DWORD count = 0;
     BOOL ok = WriteFile(HandleOf(handle), data, size, &count, nullptr);
     *done = count;
-    return ok ? 0 : LastError();
+    return ok ? status::kOk : LastError();
 }
 
 Status Win32Host::FileSize(HostHandle handle, uint64_t* size)
@@ -126,12 +128,12 @@ Status Win32Host::FileSize(HostHandle handle, uint64_t* size)
     LARGE_INTEGER value;
     if (!GetFileSizeEx(HandleOf(handle), &value)) return LastError();
     *size = static_cast<uint64_t>(value.QuadPart);
-    return 0;
+    return status::kOk;
 }
 
-Status Win32Host::ClosePath(HostHandle handle) { return CloseHandle(HandleOf(handle)) ? 0 : LastError(); }
+Status Win32Host::ClosePath(HostHandle handle) { return CloseHandle(HandleOf(handle)) ? status::kOk : LastError(); }
 
-Status Win32Host::RemoveFile(const char* path) { return DeleteFileA(path) ? 0 : LastError(); }
+Status Win32Host::RemoveFile(const char* path) { return DeleteFileA(path) ? status::kOk : LastError(); }
 
 Status Win32Host::FindFile(const char* path)
 {
@@ -139,7 +141,7 @@ Status Win32Host::FindFile(const char* path)
     HANDLE search = FindFirstFileA(path, &found);
     if (search == INVALID_HANDLE_VALUE) return LastError();
     FindClose(search);
-    return 0;
+    return status::kOk;
 }
 
 uint32_t Win32Host::LogicalDriveMask() { return static_cast<uint32_t>(GetLogicalDrives()); }
@@ -166,7 +168,7 @@ Status Win32Host::PageInformation(uint32_t* pageSize, uint32_t* physicalPages)
     if (query(0, &information, sizeof information, &length) != 0) return status::kGenFailure;
     *pageSize = information.pageSize;
     *physicalPages = information.numberOfPhysicalPages;
-    return 0;
+    return status::kOk;
 }
 
 uint32_t Win32Host::SystemDirectory(char* buffer, uint32_t size) { return GetSystemDirectoryA(buffer, size); }
@@ -194,7 +196,7 @@ Status Win32Host::OpenLibrary(const char* name, HostHandle* library)
     }
     if (module == nullptr) return LastError();
     *library = reinterpret_cast<HostHandle>(module);
-    return 0;
+    return status::kOk;
 }
 
 Status Win32Host::LibraryFunction(HostHandle library, const char* name, void** function)
@@ -202,7 +204,7 @@ Status Win32Host::LibraryFunction(HostHandle library, const char* name, void** f
     FARPROC found = GetProcAddress(reinterpret_cast<HMODULE>(library), name);
     if (found == nullptr) return LastError();
     *function = reinterpret_cast<void*>(found);
-    return 0;
+    return status::kOk;
 }
 
 Status Win32Host::CloseLibrary(HostHandle library)
@@ -211,7 +213,7 @@ Status Win32Host::CloseLibrary(HostHandle library)
         std::lock_guard<std::mutex> guard(libraries_->lock);
         libraries_->calls.erase(library);
     }
-    return FreeLibrary(reinterpret_cast<HMODULE>(library)) ? 0 : LastError();
+    return FreeLibrary(reinterpret_cast<HMODULE>(library)) ? status::kOk : LastError();
 }
 
 ArrayLibrary* Win32Host::ArrayLibraryCalls(HostHandle library)

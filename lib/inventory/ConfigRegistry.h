@@ -32,8 +32,9 @@ public:
     ConfigRegistry(const ConfigRegistry&) = delete;
     ConfigRegistry& operator=(const ConfigRegistry&) = delete;
 
-    // Builds the registry unless it is built: 0, the port table's status, or
-    // 8 when an object cannot be allocated (the registry is then empty).
+    // Builds the registry unless it is built: status::kOk, the port table's
+    // status, or status::kNotEnoughMemory when an object cannot be allocated
+    // (the registry is then empty).
     Status BuildConfigRegistry();
     // Destroys every object; runs before the adapters are destroyed.
     void ReleaseConfigRegistry();

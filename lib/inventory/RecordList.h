@@ -85,8 +85,8 @@ public:
         return true;
     }
 
-    // Re-reads the node's record when it is 30 seconds old: 0 when it is
-    // fresh or re-read, else the read step's failure.
+    // Re-reads the node's record when it is 30 seconds old: status::kOk when
+    // it is fresh or re-read, else the read step's failure.
     Status Refresh(Node* node)
     {
         const uint32_t now = host_.WallSeconds();

@@ -81,16 +81,17 @@ std::optional<std::string> DriverVersionReader::RelativeToWindows(const char* pa
 
 std::optional<std::string> DriverVersionReader::DriverFilePath(uint32_t port)
 {
-    if (ports_.Build() != 0 || port >= ports_.Count()) return std::nullopt;
+    if (ports_.Build() != status::kOk || port >= ports_.Count()) return std::nullopt;
     const char* name = ports_.DriverName(port);
 
     ScopedKey services(host_);
     ScopedKey service(host_);
-    if (services.Open(0, kServicesKey) != 0 || service.Open(services.Get(), name) != 0) return std::nullopt;
+    if (services.Open(0, kServicesKey) != status::kOk || service.Open(services.Get(), name) != status::kOk)
+        return std::nullopt;
 
     std::string path;
     char image[kMaxPath + 1];
-    if (service.ReadText("ImagePath", image, sizeof image) == 0) {
+    if (service.ReadText("ImagePath", image, sizeof image) == status::kOk) {
         char expanded[kMaxPath];
         uint32_t needed = host_.ExpandEnvironment(image, expanded, sizeof expanded);
         if (needed == 0 || needed > sizeof expanded) return std::nullopt;
@@ -114,20 +115,20 @@ Status DriverVersionReader::FindVersionText(const std::string& path, const char*
     text->clear();
     ScopedFile file(host_);
     Status error = file.OpenForReading(path.c_str());
-    if (error != 0) return error;
+    if (error != status::kOk) return error;
     uint64_t size = 0;
     error = host_.FileSize(file.Get(), &size);
-    if (error != 0) return error;
+    if (error != status::kOk) return error;
     if (size > 0xFFFFFFFFu) return status::kOk;
 
     void* block = nullptr;
-    if (memory_.Allocate(static_cast<std::size_t>(size), &block) != 0) return status::kOk;
+    if (memory_.Allocate(static_cast<std::size_t>(size), &block) != status::kOk) return status::kOk;
     uint8_t* data = static_cast<uint8_t*>(block);
     uint32_t total = 0;
     while (total < size) {
         uint32_t done = 0;
         error = host_.Read(file.Get(), data + total, static_cast<uint32_t>(size) - total, &done);
-        if (error != 0 || done == 0) break;
+        if (error != status::kOk || done == 0) break;
         total += done;
     }
     if (total == 0 && size != 0) {

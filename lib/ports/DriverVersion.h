@@ -31,7 +31,7 @@ public:
     // the host error of the failed open or read.
     Status FindVersionText(const std::string& path, const char* key, std::string* text);
 
-    // 0 with the version text (cut to length - 1 and terminated), or 1200 when
+    // status::kOk with the version text (cut to length - 1 and terminated), or status::kBadDevice when
     // the driver file cannot be located (destination untouched).
     Status DriverVersion(uint32_t port, char* destination, uint32_t length);
 

@@ -55,9 +55,9 @@ PortTable::~PortTable()
 
 Status PortTable::Build()
 {
-    if (Count() != 0) return 0;
+    if (Count() != 0) return status::kOk;
     std::lock_guard<std::mutex> guard(buildLock_);
-    if (Count() != 0) return 0;
+    if (Count() != 0) return status::kOk;
     return ReadPorts();
 }
 
@@ -75,7 +75,7 @@ Status PortTable::ReadPorts()
     }
     if (found == 0) return firstError;
     count_.store(found, std::memory_order_release);
-    return 0;
+    return status::kOk;
 }
 
 bool PortTable::ReadPort(uint32_t port, Status* error)
@@ -84,17 +84,17 @@ bool PortTable::ReadPort(uint32_t port, Status* error)
     PortKeyPath(path, port);
     ScopedKey key(host_);
     *error = key.Open(0, path);
-    if (*error != 0) return false;
+    if (*error != status::kOk) return false;
     char driver[kDriverValueSize + 1];
     *error = key.ReadText("Driver", driver, sizeof driver);
-    if (*error != 0) return false;
+    if (*error != status::kOk) return false;
 
     uint32_t buses = 0;
     for (; buses < kMaxBuses; ++buses) {
         char busName[32];
         std::snprintf(busName, sizeof busName, "Scsi Bus %u", buses);
         ScopedKey bus(host_);
-        if (bus.Open(key.Get(), busName) != 0) break;
+        if (bus.Open(key.Get(), busName) != status::kOk) break;
     }
 
     bool matched = false;
@@ -105,7 +105,7 @@ bool PortTable::ReadPort(uint32_t port, Status* error)
     if (!matched) {
         std::size_t length = std::strlen(driver);
         void* copy = nullptr;
-        if (memory_.Allocate(length + 1, &copy) == 0) {
+        if (memory_.Allocate(length + 1, &copy) == status::kOk) {
             std::memcpy(copy, driver, length + 1);
             entry.ownName = static_cast<const char*>(copy);
         } else {
@@ -117,14 +117,14 @@ bool PortTable::ReadPort(uint32_t port, Status* error)
 
 bool PortTable::GetPortRecord(uint32_t port, PortRecord* record)
 {
-    if (Build() != 0 || port >= Count()) return false;
+    if (Build() != status::kOk || port >= Count()) return false;
     *record = entries_[port];
     return true;
 }
 
 bool PortTable::GetPortNames(uint32_t port, uint32_t* adapterClass, char* driverName80, char* vendorName20)
 {
-    if (Build() != 0 || port >= Count()) {
+    if (Build() != status::kOk || port >= Count()) {
         *adapterClass = static_cast<uint32_t>(ADAPTER_CLASS_SCSI);
         CopyTerminated(driverName80, 80, kUnknownName);
         CopyTerminated(vendorName20, 20, kUnknownName);
@@ -149,11 +149,11 @@ uint32_t PortTable::InitiatorId(uint32_t port)
     char path[80];
     std::snprintf(path, sizeof path, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port %u\\Scsi Bus 0", port);
     ScopedKey key(host_);
-    if (key.Open(0, path) != 0) return kNoInitiatorId;
+    if (key.Open(0, path) != status::kOk) return kNoInitiatorId;
     for (uint32_t index = 0;; ++index) {
         char name[kSubkeyNameSize];
         uint32_t size = sizeof name;
-        if (host_.RegistryEnumKey(key.Get(), index, name, &size) != 0) break;
+        if (host_.RegistryEnumKey(key.Get(), index, name, &size) != status::kOk) break;
         name[size < sizeof name ? size : sizeof name - 1] = 0;
         if (!StartsWithIgnoringCase(name, kInitiatorPrefix)) continue;
         uint32_t id = LeadingNumber(name + sizeof kInitiatorPrefix - 1);

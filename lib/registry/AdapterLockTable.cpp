@@ -10,7 +10,7 @@ namespace veldrane {
 void AdapterLockTable::Prepare()
 {
     std::lock_guard<std::mutex> guard(tableLock_);
-    if (count_.load() != 0 || ports_.Build() != 0) return;
+    if (count_.load() != 0 || ports_.Build() != status::kOk) return;
     const uint32_t count = ports_.Count();
     locks_.reset(new std::unique_ptr<ReentrantLock>[count]);
     slots_.reset(new std::atomic<Slot>[count]);

@@ -15,7 +15,7 @@ Status AdapterRegistry::BuildAdapters()
 
     Status result = context_.ports.Build();
     if (result != status::kOk) {
-        static_cast<void>(DestroyAdapters()); // always 0
+        DestroyAdapters();
         return result;
     }
     uint32_t made = 0;
@@ -35,11 +35,10 @@ Status AdapterRegistry::BuildAdapters()
     return status::kOk;
 }
 
-Status AdapterRegistry::DestroyAdapters()
+void AdapterRegistry::DestroyAdapters()
 {
     adapterCount_.store(0, std::memory_order_release);
     for (auto& adapter : adapters_) adapter.reset();
-    return status::kOk;
 }
 
 uint32_t AdapterRegistry::PortClass(uint32_t port) const

@@ -17,12 +17,13 @@ namespace veldrane {
 class AdapterRegistry {
 public:
     AdapterRegistry(const AdapterContext& context, AdapterLockTable& locks) : context_(context), locks_(locks) {}
-    ~AdapterRegistry() { static_cast<void>(DestroyAdapters()); }
+    ~AdapterRegistry() { DestroyAdapters(); }
 
-    // Builds the registry unless it is built: 0, the port table's status, or 8
-    // when an adapter object cannot be allocated (the registry is then empty).
+    // Builds the registry unless it is built: status::kOk, the port table's
+    // status, or status::kNotEnoughMemory when an adapter object cannot be
+    // allocated (the registry is then empty).
     Status BuildAdapters();
-    Status DestroyAdapters();
+    void DestroyAdapters();
     uint32_t AdapterCount() const { return adapterCount_.load(std::memory_order_acquire); }
 
     bool ClassOrdinalToIndex(uint32_t adapterClass, uint32_t n, uint32_t* index) const;

@@ -6,6 +6,8 @@
 // Multi-byte fields are big-endian (ReadBe/WriteBe).
 #pragma once
 
+#include "common/Status.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -28,9 +30,10 @@ constexpr uint8_t kLogSelect = 0x4C;
 constexpr uint8_t kLogSense = 0x4D;
 } // namespace opcode
 
-// Status bytes.
+// Status bytes, and the statuses a device answers with them.
 constexpr uint8_t kStatusGood = 0x00;
 constexpr uint8_t kStatusCheckCondition = 0x02;
+inline constexpr Status kCheckCondition = Status::Device(kStatusCheckCondition);
 
 // Standard INQUIRY data.
 namespace inquiry {

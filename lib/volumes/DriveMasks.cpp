@@ -14,7 +14,7 @@ uint32_t LetterBit(char letter)
 
 Status DecodeDriveMask(uint32_t mask, char* text, uint32_t length)
 {
-    if (length == 0) return 0;
+    if (length == 0) return status::kOk;
     if (text == nullptr) return status::kBadArgument;
     uint32_t pos = 0;
     for (uint32_t bit = 0; bit < 32 && pos < length; ++bit) {
@@ -27,7 +27,7 @@ Status DecodeDriveMask(uint32_t mask, char* text, uint32_t length)
         text[pos++] = ' ';
     }
     text[pos > 0 ? pos - 1 : 0] = 0;
-    return 0;
+    return status::kOk;
 }
 
 uint32_t EncodeDriveLabel(const char* label)

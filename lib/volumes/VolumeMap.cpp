@@ -89,7 +89,7 @@ bool VolumeMap::AddPhysicalDrive(char letter, uint32_t disk)
     char path[kDevicePathRoom];
     PhysicalDrivePath(path, sizeof path, disk);
     HostScsiAddress address;
-    if (AskScsiAddressOf(host_, path, &address) != 0) return true;
+    if (AskScsiAddressOf(host_, path, &address) != status::kOk) return true;
     return AddVolumeDevice(letter, PackedAddress(address));
 }
 
@@ -106,9 +106,10 @@ Status VolumeMap::DiskExtents()
         uint32_t returned = 0;
         DeviceHandle volume(host_);
         Status error = volume.Open(path, 0);
-        if (error == 0) error = volume.Control(win::kIoctlVolumeGetDiskExtents, reply, 0, sizeof reply, &returned);
+        if (error == status::kOk)
+            error = volume.Control(win::kIoctlVolumeGetDiskExtents, reply, 0, sizeof reply, &returned);
         static_cast<void>(volume.Close()); // the query's answer stands
-        if (error == 0) {
+        if (error == status::kOk) {
             result = status::kOk;
             win::VolumeDiskExtentsHeader header;
             const uint32_t extents = LoadRecord(reply, returned, &header) ? header.numberOfDiskExtents : 0;
@@ -124,7 +125,7 @@ Status VolumeMap::DiskExtents()
         if (result != status::kOk) result = error;
         if (type == kDriveFixed) return result;
         HostScsiAddress address;
-        if (AskScsiAddressOf(host_, path, &address) == 0 && !AddVolumeEntry(letter, PackedAddress(address))) {
+        if (AskScsiAddressOf(host_, path, &address) == status::kOk && !AddVolumeEntry(letter, PackedAddress(address))) {
             return result;
         }
     }
@@ -140,7 +141,7 @@ void VolumeMap::VolumeAddresses()
         char path[kDevicePathRoom];
         VolumePath(path, sizeof path, letter);
         HostScsiAddress address;
-        if (AskScsiAddressOf(host_, path, &address) != 0) continue;
+        if (AskScsiAddressOf(host_, path, &address) != status::kOk) continue;
         if (!AddVolumeDevice(letter, PackedAddress(address))) return;
     }
 }
@@ -173,14 +174,14 @@ bool VolumeMap::AddParsedDiskRecord(const uint8_t* record, uint32_t size)
 Status VolumeMap::DiskRegistry()
 {
     void* block = nullptr;
-    if (memory_.Allocate(kDiskRecordSize, &block) != 0) return status::kNotEnoughMemory;
-    Status result = 0;
+    if (memory_.Allocate(kDiskRecordSize, &block) != status::kOk) return status::kNotEnoughMemory;
+    Status result;
     {
         ScopedKey key(host_);
         result = key.Open(0, "SYSTEM\\DISK");
         uint32_t size = kDiskRecordSize;
-        if (result == 0) result = host_.RegistryQueryValue(key.Get(), "Information", block, &size);
-        if (result == 0)
+        if (result == status::kOk) result = host_.RegistryQueryValue(key.Get(), "Information", block, &size);
+        if (result == status::kOk)
             AddParsedDiskRecord(static_cast<const uint8_t*>(block), size < kDiskRecordSize ? size : kDiskRecordSize);
     }
     memory_.Release(block);

@@ -70,8 +70,9 @@ private:
 uint32_t LetterBit(char letter);
 
 // Writes the letters of mask as "C: D:" into text, inside length bytes and
-// always terminated when length is at least 1. Returns 0, or 0x100016 with
-// nothing written when a length is given without a text.
+// always terminated when length is at least 1. Returns status::kOk, or
+// status::kBadArgument with nothing written when a length is given without a
+// text.
 Status DecodeDriveMask(uint32_t mask, char* text, uint32_t length);
 // The bit of a label such as "d", "D:" or "D:\x"; 0 when it names no letter.
 uint32_t EncodeDriveLabel(const char* label);

@@ -42,7 +42,7 @@ constexpr ControlRoute kRoutes[] = {
 
 } // namespace
 
-uint32_t DeviceControl(MachineState& state, const DeviceName& device, ControlCall& call)
+Status DeviceControl(MachineState& state, const DeviceName& device, ControlCall& call)
 {
     if (!ControlAllowed(call.code, call.access)) return status::kAccessDenied;
     for (const ControlRoute& route : kRoutes) {

@@ -25,10 +25,10 @@ struct ControlCall {
 };
 
 // Answers one control call on a device path.
-using ControlHandler = uint32_t (*)(MachineState&, const DeviceName&, ControlCall&);
+using ControlHandler = Status (*)(MachineState&, const DeviceName&, ControlCall&);
 
 // Checks the access the code needs against the handle, then routes the call.
 // Unknown codes answer 1 (invalid function).
-uint32_t DeviceControl(MachineState& state, const DeviceName& device, ControlCall& call);
+Status DeviceControl(MachineState& state, const DeviceName& device, ControlCall& call);
 
 } // namespace veldrane::sim

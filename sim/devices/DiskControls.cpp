@@ -8,7 +8,7 @@
 
 namespace veldrane::sim {
 
-uint32_t ScsiAddress(MachineState& state, const DeviceName& device, ControlCall& call)
+Status ScsiAddress(MachineState& state, const DeviceName& device, ControlCall& call)
 {
     std::optional<ScsiAddressSpec> address;
     if (device.kind == DeviceKind::Volume) {
@@ -20,17 +20,17 @@ uint32_t ScsiAddress(MachineState& state, const DeviceName& device, ControlCall&
     }
     if (!address) return status::kInvalidFunction;
     const DiskAddress reply{address->port, address->path, address->target, address->lun};
-    return ScsiAddressReply(reply, call.out, call.outSize, &call.returned).Code();
+    return ScsiAddressReply(reply, call.out, call.outSize, &call.returned);
 }
 
-uint32_t DriveGeometry(MachineState& state, const DeviceName& device, ControlCall& call)
+Status DriveGeometry(MachineState& state, const DeviceName& device, ControlCall& call)
 {
     DeviceUnit* unit = UnitAt(state, device);
     if (unit == nullptr) return status::kInvalidFunction;
     if (unit->Vanished()) return status::kSemTimeout;
     if (!MediumReady(*unit, state.elapsedMilliseconds)) return status::kNotReady;
     const uint32_t blocks = unit->described->capacityBlocks.value_or(0);
-    return DriveGeometryReply(blocks, unit->described->Removable(), call.out, call.outSize, &call.returned).Code();
+    return DriveGeometryReply(blocks, unit->described->Removable(), call.out, call.outSize, &call.returned);
 }
 
 } // namespace veldrane::sim

@@ -9,11 +9,11 @@ namespace veldrane::sim {
 // IOCTL_SCSI_GET_ADDRESS: SCSI_ADDRESS with its own length, the port, path,
 // target and LUN; 122 when the output holds less. A volume answers its own
 // address (see Volumes.h); 1 when it has none.
-uint32_t ScsiAddress(MachineState& state, const DeviceName& device, ControlCall& call);
+Status ScsiAddress(MachineState& state, const DeviceName& device, ControlCall& call);
 
 // IOCTL_DISK_GET_DRIVE_GEOMETRY: DISK_GEOMETRY with media type fixed, or
 // removable by the INQUIRY data; 21 for a device that is not ready (no medium,
 // becoming ready or formatting), 122 for a short output.
-uint32_t DriveGeometry(MachineState& state, const DeviceName& device, ControlCall& call);
+Status DriveGeometry(MachineState& state, const DeviceName& device, ControlCall& call);
 
 } // namespace veldrane::sim

@@ -8,16 +8,16 @@
 
 namespace veldrane::sim {
 
-uint32_t PortInquiryData(MachineState& state, const DeviceName& device, ControlCall& call)
+Status PortInquiryData(MachineState& state, const DeviceName& device, ControlCall& call)
 {
     Bytes cache = BuildInquiryCache(*state.Port(device.number));
     if (call.outSize < cache.size()) return status::kInsufficientBuffer;
     std::copy(cache.begin(), cache.end(), call.out);
     call.returned = static_cast<uint32_t>(cache.size());
-    return 0;
+    return status::kOk;
 }
 
-uint32_t PortMiniport(MachineState& state, const DeviceName& device, ControlCall& call)
+Status PortMiniport(MachineState& state, const DeviceName& device, ControlCall& call)
 {
     const PortSpec* port = state.Port(device.number);
     if (port == nullptr || !port->controller) return status::kInvalidFunction;

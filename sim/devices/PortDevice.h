@@ -7,11 +7,11 @@ namespace veldrane::sim {
 
 // IOCTL_SCSI_GET_INQUIRY_DATA: the port's inquiry cache; 122 when the output
 // cannot hold it all.
-uint32_t PortInquiryData(MachineState& state, const DeviceName& device, ControlCall& call);
+Status PortInquiryData(MachineState& state, const DeviceName& device, ControlCall& call);
 
 // IOCTL_SCSI_MINIPORT: answered by the port's controller family
 // (ControllerFamilies.h); 1 when the port has no controller or its family
 // speaks no miniport requests.
-uint32_t PortMiniport(MachineState& state, const DeviceName& device, ControlCall& call);
+Status PortMiniport(MachineState& state, const DeviceName& device, ControlCall& call);
 
 } // namespace veldrane::sim

@@ -139,7 +139,7 @@ CommandOutcome FaultOutcome(const FaultSpec& fault, uint32_t room)
 {
     CommandOutcome outcome;
     if (fault.hostError) {
-        outcome.hostError = *fault.hostError;
+        outcome.hostError = Status::Host(*fault.hostError);
         return outcome;
     }
     if (fault.data) {

@@ -23,7 +23,7 @@ constexpr uint8_t kStatusCheckCondition = 2;
 constexpr uint8_t kStatusBusy = 8;
 
 struct CommandOutcome {
-    uint32_t hostError = 0; // non-zero: the request fails with this host error
+    Status hostError; // not success: the request fails with this host error
     uint8_t status = kStatusGood;
     Bytes data;  // data-in bytes, at most the room given
     Bytes sense; // with a CHECK CONDITION: the sense data

@@ -20,7 +20,7 @@ DataDirection LoggedDirection(PassThroughDirection direction)
 
 } // namespace
 
-uint32_t PassThrough(MachineState& state, const DeviceName& device, ControlCall& call)
+Status PassThrough(MachineState& state, const DeviceName& device, ControlCall& call)
 {
     PassThroughCommand command;
     if (!ReadPassThrough(call.in, call.inSize, call.outSize, &command)) return status::kInvalidParameter;
@@ -51,7 +51,7 @@ uint32_t PassThrough(MachineState& state, const DeviceName& device, ControlCall&
         answer = RunCommand(*unit, cdb, sent, room, state.elapsedMilliseconds);
     }
     const CommandOutcome& outcome = *answer;
-    if (outcome.hostError != 0) return outcome.hostError;
+    if (!outcome.hostError.Ok()) return outcome.hostError;
 
     PassThroughOutcome reply;
     reply.scsiStatus = outcome.status;
@@ -65,7 +65,7 @@ uint32_t PassThrough(MachineState& state, const DeviceName& device, ControlCall&
         reply.moved = DataOutMoved(outcome, command.transferLength);
     }
     call.returned = WritePassThroughReply(command, reply, call.out);
-    return 0;
+    return status::kOk;
 }
 
 } // namespace veldrane::sim

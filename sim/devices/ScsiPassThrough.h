@@ -12,6 +12,6 @@
 
 namespace veldrane::sim {
 
-uint32_t PassThrough(MachineState& state, const DeviceName& device, ControlCall& call);
+Status PassThrough(MachineState& state, const DeviceName& device, ControlCall& call);
 
 } // namespace veldrane::sim

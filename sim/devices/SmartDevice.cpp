@@ -63,7 +63,7 @@ void WriteDataSector(uint8_t* at)
 
 } // namespace
 
-uint32_t SmartVersion(MachineState& state, const DeviceName& device, ControlCall& call)
+Status SmartVersion(MachineState& state, const DeviceName& device, ControlCall& call)
 {
     const DeviceUnit* unit = AtaUnit(state, device);
     if (unit == nullptr) return status::kInvalidFunction;
@@ -76,10 +76,10 @@ uint32_t SmartVersion(MachineState& state, const DeviceName& device, ControlCall
     version.capabilities = unit->described->smart ? win::kCapAtaId | win::kCapSmartCmd : win::kCapAtaId;
     StoreRecord(call.out, version);
     call.returned = sizeof version;
-    return 0;
+    return status::kOk;
 }
 
-uint32_t SmartCommand(MachineState& state, const DeviceName& device, ControlCall& call)
+Status SmartCommand(MachineState& state, const DeviceName& device, ControlCall& call)
 {
     const DeviceUnit* unit = AtaUnit(state, device);
     if (unit == nullptr || !unit->described->smart) return status::kInvalidFunction;
@@ -103,7 +103,7 @@ uint32_t SmartCommand(MachineState& state, const DeviceName& device, ControlCall
     if (feature->dataLength == kRegistersLength) StoreRecord(call.out + kReplyHeader, reply.registers);
     if (feature->dataLength == kSectorLength) WriteDataSector(call.out + kReplyHeader);
     call.returned = kReplyHeader + feature->dataLength;
-    return 0;
+    return status::kOk;
 }
 
 } // namespace veldrane::sim

@@ -16,12 +16,12 @@ namespace veldrane::sim {
 
 // GETVERSIONINPARAMS: version 1, revision 1, the IDE device map bit
 // of the drive, capabilities: 1 (ATA identify), plus 4 when it has SMART.
-uint32_t SmartVersion(MachineState& state, const DeviceName& device, ControlCall& call);
+Status SmartVersion(MachineState& state, const DeviceName& device, ControlCall& call);
 // SMART_SEND_DRIVE_COMMAND with feature D8h (enable) or DAh (return status;
 // the registers are also in the data area), SMART_RCV_DRIVE_DATA with D0h (read
 // data) or D1h (read thresholds, 512 bytes each). The request must carry the
 // SMART command B0h with cylinder 4Fh/C2h and a feature of its code, else 87;
 // 1 for a drive without SMART; 122 for an output too small for the reply.
-uint32_t SmartCommand(MachineState& state, const DeviceName& device, ControlCall& call);
+Status SmartCommand(MachineState& state, const DeviceName& device, ControlCall& call);
 
 } // namespace veldrane::sim

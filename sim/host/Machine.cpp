@@ -102,6 +102,8 @@ uint32_t Machine::Record(Request request)
     return result;
 }
 
+Status Machine::Answer(Request request) { return Status::Host(Record(std::move(request))); }
+
 std::vector<Request> Machine::Log() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -203,13 +205,13 @@ Status Machine::PageInformation(uint32_t* pageSize, uint32_t* physicalPages)
     std::lock_guard<std::mutex> lock(mutex_);
     Request request{Operation::PageInformation};
     if (pageSize == nullptr || physicalPages == nullptr) {
-        request.result = status::kInvalidParameter;
-        return Record(request);
+        request.result = status::kInvalidParameter.Number();
+        return Answer(request);
     }
     const Description& d = state_->description;
     *pageSize = d.pageSize;
     *physicalPages = static_cast<uint32_t>((uint64_t{d.memoryMB} << 20) / d.pageSize);
-    return Record(request);
+    return Answer(request);
 }
 
 uint32_t Machine::SystemDirectory(char* buffer, uint32_t size)
@@ -239,7 +241,7 @@ uint32_t Machine::ExpandEnvironment(const char* text, char* buffer, uint32_t siz
     Request request{Operation::ExpandEnvironment};
     request.outSize = size;
     if (text == nullptr) {
-        request.result = status::kInvalidParameter;
+        request.result = status::kInvalidParameter.Number();
         Record(request);
         return 0;
     }
@@ -257,7 +259,7 @@ Status Machine::OpenLibrary(const char* name, Handle* library)
     Request request{Operation::LibraryLoad};
     request.path = name != nullptr ? name : "";
     if (library != nullptr) *library = 0;
-    request.result = status::kModNotFound;
+    request.result = status::kModNotFound.Number();
     // The one library the machine has, loaded from its system directory only
     // and only when the file lies there.
     const bool plainName = request.path.find_first_of("\\/:") == std::string::npos;
@@ -273,7 +275,7 @@ Status Machine::OpenLibrary(const char* name, Handle* library)
             request.result = 0;
         }
     }
-    return Record(request);
+    return Answer(request);
 }
 
 Status Machine::LibraryFunction(Handle library, const char* name, void** function)
@@ -286,10 +288,10 @@ Status Machine::LibraryFunction(Handle library, const char* name, void** functio
     Request request{Operation::LibraryFunction};
     request.name = name != nullptr ? name : "";
     if (function != nullptr) *function = nullptr;
-    request.result = status::kProcNotFound;
+    request.result = status::kProcNotFound.Number();
     if (s.libraries.count(library) == 0) {
-        request.result = status::kInvalidHandle;
-        return Record(request);
+        request.result = status::kInvalidHandle.Number();
+        return Answer(request);
     }
     for (uint32_t i = 0; i < kArrayFunctionCount; ++i) {
         const auto which = static_cast<ArrayFunction>(i);
@@ -300,15 +302,15 @@ Status Machine::LibraryFunction(Handle library, const char* name, void** functio
         if (function != nullptr) *function = const_cast<char*>(&kMarkers[i]);
         request.result = 0;
     }
-    return Record(request);
+    return Answer(request);
 }
 
 Status Machine::CloseLibrary(Handle library)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     Request request{Operation::LibraryClose};
-    request.result = state_->libraries.erase(library) != 0 ? 0 : status::kInvalidHandle;
-    return Record(request);
+    request.result = state_->libraries.erase(library) != 0 ? 0 : status::kInvalidHandle.Number();
+    return Answer(request);
 }
 
 ArrayLibrary* Machine::ArrayLibraryCalls(Handle library)

@@ -31,8 +31,8 @@ Request HandleRequest(Operation operation, const MachineState& state, Machine::H
 
 // The file of a read or write on handle that needs access, or the error to
 // answer.
-uint32_t FileForTransfer(MachineState& state, Machine::Handle handle, uint32_t access, const void* data, uint32_t size,
-                         HandleEntry** open)
+Status FileForTransfer(MachineState& state, Machine::Handle handle, uint32_t access, const void* data, uint32_t size,
+                       HandleEntry** open)
 {
     if (data == nullptr && size != 0) return status::kInvalidParameter;
     auto it = state.handles.find(handle);
@@ -40,29 +40,29 @@ uint32_t FileForTransfer(MachineState& state, Machine::Handle handle, uint32_t a
     if (it->second.device) return status::kInvalidFunction;
     if ((it->second.access & access) == 0) return status::kAccessDenied;
     *open = &it->second;
-    return 0;
+    return status::kOk;
 }
 
 // Where a path leads: 0 with its absolute form and what stands there (a file
 // or a folder); else 123 for a name no file can have, 2 for a missing file, 3
 // for an unknown folder.
-uint32_t Locate(const FileStore& files, const char* path, std::string* full, FileStore::Kind* kind)
+Status Locate(const FileStore& files, const char* path, std::string* full, FileStore::Kind* kind)
 {
     std::optional<std::string> resolved = path != nullptr ? files.Resolve(path) : std::nullopt;
     if (!resolved) return status::kInvalidName;
     *full = *resolved;
     *kind = files.Find(*full);
     if (*kind == FileStore::Kind::Missing) return status::kFileNotFound;
-    return *kind == FileStore::Kind::NoFolder ? status::kPathNotFound : 0;
+    return *kind == FileStore::Kind::NoFolder ? status::kPathNotFound : status::kOk;
 }
 
 } // namespace
 
-uint32_t Machine::OpenFile(const std::string& path, uint32_t disposition, bool* alreadyExisted, HandleEntry* open)
+Status Machine::OpenFile(const std::string& path, uint32_t disposition, bool* alreadyExisted, HandleEntry* open)
 {
     std::string full;
     FileStore::Kind kind = FileStore::Kind::Missing;
-    uint32_t result = Locate(state_->files, path.c_str(), &full, &kind);
+    Status result = Locate(state_->files, path.c_str(), &full, &kind);
     if (disposition != kOpenExisting && disposition != kOpenAlways) return status::kInvalidParameter;
     if (result == status::kInvalidName) return result;
     // The medium answers before the file store: a missing one for every open,
@@ -75,14 +75,14 @@ uint32_t Machine::OpenFile(const std::string& path, uint32_t disposition, bool* 
     }
     if (creates) {
         state_->files.AddFile(full, {});
-        result = 0;
+        result = status::kOk;
     }
-    if (result != 0) return result;
+    if (!result.Ok()) return result;
     if (kind == FileStore::Kind::Folder) return status::kAccessDenied;
     // Only an open-always tells that the file was there before.
     if (alreadyExisted != nullptr) *alreadyExisted = disposition == kOpenAlways && kind == FileStore::Kind::File;
     open->path = full;
-    return 0;
+    return status::kOk;
 }
 
 Status Machine::OpenPath(const char* path, uint32_t access, uint32_t share, uint32_t disposition, Handle* handle,
@@ -96,8 +96,8 @@ Status Machine::OpenPath(const char* path, uint32_t access, uint32_t share, uint
     request.disposition = disposition;
     if (alreadyExisted != nullptr) *alreadyExisted = false;
     if (path == nullptr || handle == nullptr) {
-        request.result = status::kInvalidParameter;
-        return Record(request);
+        request.result = status::kInvalidParameter.Number();
+        return Answer(request);
     }
     *handle = 0;
 
@@ -108,18 +108,18 @@ Status Machine::OpenPath(const char* path, uint32_t access, uint32_t share, uint
         open.device = true;
         open.deviceName = *device;
         open.path = path;
-        request.result = DeviceExists(s, *device) ? 0 : status::kFileNotFound;
+        request.result = DeviceExists(s, *device) ? 0 : status::kFileNotFound.Number();
     } else if (std::strncmp(path, "\\\\.\\", 4) == 0) {
-        request.result = status::kFileNotFound;
+        request.result = status::kFileNotFound.Number();
     } else {
-        request.result = OpenFile(path, disposition, alreadyExisted, &open);
+        request.result = OpenFile(path, disposition, alreadyExisted, &open).Number();
     }
     if (request.result == 0) {
         *handle = s.nextHandle;
         s.nextHandle += 4;
         s.handles[*handle] = open;
     }
-    return Record(request);
+    return Answer(request);
 }
 
 Status Machine::Control(Handle handle, uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
@@ -133,27 +133,27 @@ Status Machine::Control(Handle handle, uint32_t code, const void* in, uint32_t i
     request.outSize = outSize;
     if (returned != nullptr) *returned = 0;
     if ((in == nullptr && inSize != 0) || (out == nullptr && outSize != 0)) {
-        request.result = status::kInvalidParameter;
-        return Record(request);
+        request.result = status::kInvalidParameter.Number();
+        return Answer(request);
     }
     if (in != nullptr) request.input.assign(static_cast<const uint8_t*>(in), static_cast<const uint8_t*>(in) + inSize);
 
     auto it = s.handles.find(handle);
     if (it == s.handles.end()) {
-        request.result = status::kInvalidHandle;
+        request.result = status::kInvalidHandle.Number();
     } else if (!it->second.device) {
-        request.result = status::kInvalidFunction;
+        request.result = status::kInvalidFunction.Number();
     } else {
         ControlCall call{
             code,    static_cast<const uint8_t*>(in), inSize, static_cast<uint8_t*>(out), outSize, it->second.access,
             &request};
-        request.result = DeviceControl(s, it->second.deviceName, call);
+        request.result = DeviceControl(s, it->second.deviceName, call).Number();
         // A reply that does not fit still reports the bytes it filled.
-        bool filled = request.result == 0 || request.result == status::kMoreData;
+        bool filled = request.result == 0 || request.result == status::kMoreData.Number();
         request.returned = filled ? std::min(call.returned, outSize) : 0;
     }
     if (returned != nullptr) *returned = request.returned;
-    return Record(request);
+    return Answer(request);
 }
 
 Status Machine::Read(Handle handle, void* data, uint32_t size, uint32_t* done)
@@ -164,7 +164,7 @@ Status Machine::Read(Handle handle, void* data, uint32_t size, uint32_t* done)
     request.outSize = size;
     if (done != nullptr) *done = 0;
     HandleEntry* open = nullptr;
-    request.result = FileForTransfer(s, handle, kGenericRead, data, size, &open);
+    request.result = FileForTransfer(s, handle, kGenericRead, data, size, &open).Number();
     if (request.result == 0) {
         const Bytes& content = *s.files.Content(open->path);
         size_t start = std::min(open->position, content.size());
@@ -174,7 +174,7 @@ Status Machine::Read(Handle handle, void* data, uint32_t size, uint32_t* done)
         request.returned = count;
         if (done != nullptr) *done = count;
     }
-    return Record(request);
+    return Answer(request);
 }
 
 Status Machine::Write(Handle handle, const void* data, uint32_t size, uint32_t* done)
@@ -185,9 +185,9 @@ Status Machine::Write(Handle handle, const void* data, uint32_t size, uint32_t* 
     request.inSize = size;
     if (done != nullptr) *done = 0;
     HandleEntry* open = nullptr;
-    request.result = FileForTransfer(s, handle, kGenericWrite, data, size, &open);
+    request.result = FileForTransfer(s, handle, kGenericWrite, data, size, &open).Number();
     if (request.result == 0 && size != 0 && MediumOf(s, open->path) == VolumeMedium::Full) {
-        request.result = status::kDiskFull;
+        request.result = status::kDiskFull.Number();
     }
     if (request.result == 0) {
         const auto* bytes = static_cast<const uint8_t*>(data);
@@ -199,7 +199,7 @@ Status Machine::Write(Handle handle, const void* data, uint32_t size, uint32_t* 
         request.returned = size;
         if (done != nullptr) *done = size;
     }
-    return Record(request);
+    return Answer(request);
 }
 
 Status Machine::FileSize(Handle handle, uint64_t* size)
@@ -209,15 +209,15 @@ Status Machine::FileSize(Handle handle, uint64_t* size)
     Request request = HandleRequest(Operation::FileSize, s, handle);
     auto it = s.handles.find(handle);
     if (size == nullptr) {
-        request.result = status::kInvalidParameter;
+        request.result = status::kInvalidParameter.Number();
     } else if (it == s.handles.end()) {
-        request.result = status::kInvalidHandle;
+        request.result = status::kInvalidHandle.Number();
     } else if (it->second.device) {
-        request.result = status::kInvalidFunction;
+        request.result = status::kInvalidFunction.Number();
     } else {
         *size = s.files.Content(it->second.path)->size();
     }
-    return Record(request);
+    return Answer(request);
 }
 
 Status Machine::ClosePath(Handle handle)
@@ -225,8 +225,8 @@ Status Machine::ClosePath(Handle handle)
     std::lock_guard<std::mutex> lock(mutex_);
     MachineState& s = *state_;
     Request request = HandleRequest(Operation::Close, s, handle);
-    request.result = s.handles.erase(handle) != 0 ? 0 : status::kInvalidHandle;
-    return Record(request);
+    request.result = s.handles.erase(handle) != 0 ? 0 : status::kInvalidHandle.Number();
+    return Answer(request);
 }
 
 Status Machine::RemoveFile(const char* path)
@@ -236,16 +236,17 @@ Status Machine::RemoveFile(const char* path)
     Request request = PathRequest(Operation::Remove, path);
     std::string full;
     FileStore::Kind kind = FileStore::Kind::Missing;
-    request.result = Locate(s.files, path, &full, &kind);
+    Status result = Locate(s.files, path, &full, &kind);
     const VolumeMedium medium = MediumOf(s, full);
-    if (request.result != status::kInvalidName && medium == VolumeMedium::Missing) request.result = status::kNotReady;
-    if (request.result == 0 && kind == FileStore::Kind::Folder) request.result = status::kAccessDenied;
-    if (request.result == 0 && medium == VolumeMedium::ReadOnly) request.result = status::kWriteProtect;
+    if (result != status::kInvalidName && medium == VolumeMedium::Missing) result = status::kNotReady;
+    if (result.Ok() && kind == FileStore::Kind::Folder) result = status::kAccessDenied;
+    if (result.Ok() && medium == VolumeMedium::ReadOnly) result = status::kWriteProtect;
     bool inUse = std::any_of(s.handles.begin(), s.handles.end(),
                              [&](const auto& entry) { return !entry.second.device && entry.second.path == full; });
-    if (request.result == 0 && inUse) request.result = status::kSharingViolation;
-    if (request.result == 0) s.files.Remove(full);
-    return Record(request);
+    if (result.Ok() && inUse) result = status::kSharingViolation;
+    if (result.Ok()) s.files.Remove(full);
+    request.result = result.Number();
+    return Answer(request);
 }
 
 Status Machine::FindFile(const char* path)
@@ -254,11 +255,10 @@ Status Machine::FindFile(const char* path)
     Request request = PathRequest(Operation::Find, path);
     std::string full;
     FileStore::Kind kind = FileStore::Kind::Missing;
-    request.result = Locate(state_->files, path, &full, &kind);
-    if (request.result != status::kInvalidName && MediumOf(*state_, full) == VolumeMedium::Missing) {
-        request.result = status::kNotReady;
-    }
-    return Record(request);
+    Status result = Locate(state_->files, path, &full, &kind);
+    if (result != status::kInvalidName && MediumOf(*state_, full) == VolumeMedium::Missing) result = status::kNotReady;
+    request.result = result.Number();
+    return Answer(request);
 }
 
 } // namespace veldrane::sim

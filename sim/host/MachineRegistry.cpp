@@ -10,9 +10,9 @@ Status Machine::RegistryOpenKey(Key parent, const char* subkey, Key* key)
     std::lock_guard<std::mutex> lock(mutex_);
     Request request{Operation::RegistryOpen};
     RegistryCallInfo info;
-    request.result = state_->keys.Open(parent, subkey, key, &info).Code();
+    request.result = state_->keys.Open(parent, subkey, key, &info).Number();
     request.path = info.path;
-    return Record(request);
+    return Answer(request);
 }
 
 Status Machine::RegistryQueryValue(Key key, const char* name, void* data, uint32_t* size)
@@ -21,11 +21,11 @@ Status Machine::RegistryQueryValue(Key key, const char* name, void* data, uint32
     Request request{Operation::RegistryQuery};
     if (size != nullptr) request.outSize = *size;
     RegistryCallInfo info;
-    request.result = state_->keys.Query(key, name, data, size, &info).Code();
+    request.result = state_->keys.Query(key, name, data, size, &info).Number();
     request.name = info.name;
     request.path = info.path;
     request.returned = info.returned;
-    return Record(request);
+    return Answer(request);
 }
 
 Status Machine::RegistryEnumKey(Key key, uint32_t index, char* name, uint32_t* size)
@@ -35,11 +35,11 @@ Status Machine::RegistryEnumKey(Key key, uint32_t index, char* name, uint32_t* s
     request.index = index;
     if (size != nullptr) request.outSize = *size;
     RegistryCallInfo info;
-    request.result = state_->keys.Enumerate(key, index, name, size, &info).Code();
+    request.result = state_->keys.Enumerate(key, index, name, size, &info).Number();
     request.name = info.name;
     request.path = info.path;
     request.returned = info.returned;
-    return Record(request);
+    return Answer(request);
 }
 
 Status Machine::RegistryCloseKey(Key key)
@@ -47,9 +47,9 @@ Status Machine::RegistryCloseKey(Key key)
     std::lock_guard<std::mutex> lock(mutex_);
     Request request{Operation::RegistryClose};
     RegistryCallInfo info;
-    request.result = state_->keys.Close(key, &info).Code();
+    request.result = state_->keys.Close(key, &info).Number();
     request.path = info.path;
-    return Record(request);
+    return Answer(request);
 }
 
 } // namespace veldrane::sim

@@ -69,7 +69,7 @@ std::optional<ScsiAddressSpec> VolumeAddress(MachineState& state, char letter)
                            static_cast<uint8_t>(unit->described->target), static_cast<uint8_t>(unit->described->lun)};
 }
 
-uint32_t VolumeDiskExtents(MachineState& state, const DeviceName& device, ControlCall& call)
+Status VolumeDiskExtents(MachineState& state, const DeviceName& device, ControlCall& call)
 {
     using win::DiskExtent;
     using win::VolumeDiskExtentsHeader;
@@ -92,7 +92,7 @@ uint32_t VolumeDiskExtents(MachineState& state, const DeviceName& device, Contro
         at += sizeof record;
     }
     call.returned = static_cast<uint32_t>(sizeof header + extents.size() * sizeof(DiskExtent));
-    return 0;
+    return status::kOk;
 }
 
 } // namespace veldrane::sim

@@ -29,6 +29,6 @@ std::optional<ScsiAddressSpec> VolumeAddress(MachineState& state, char letter);
 // IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS: VOLUME_DISK_EXTENTS, the extent count
 // and one DISK_EXTENT per extent. More extents than fit: 234 with the count
 // filled. A volume that cannot report extents answers 1.
-uint32_t VolumeDiskExtents(MachineState& state, const DeviceName& device, ControlCall& call);
+Status VolumeDiskExtents(MachineState& state, const DeviceName& device, ControlCall& call);
 
 } // namespace veldrane::sim

@@ -1,4 +1,5 @@
 #include "adapters/Adapter.h"
+#include "scsi/Layout.h"
 
 #include "support/Hex.h"
 #include "support/LibraryFixture.h"
@@ -76,19 +77,19 @@ TEST(Adapter, BaseRefusesDeviceWork)
     AdapterSetup s;
     Adapter adapter(s.library->Context(), 0, 0xC000);
     const uint8_t tur[6] = {};
-    EXPECT_EQ(adapter.Open(), 1200u);
-    EXPECT_EQ(adapter.Close(), 1200u);
-    EXPECT_EQ(adapter.CommandIn(0, 0, tur, 6), 1200u);
-    EXPECT_EQ(adapter.CommandOut(0, 0, tur, 6), 1200u);
+    EXPECT_EQ(adapter.Open(), status::kBadDevice);
+    EXPECT_EQ(adapter.Close(), status::kBadDevice);
+    EXPECT_EQ(adapter.CommandIn(0, 0, tur, 6), status::kBadDevice);
+    EXPECT_EQ(adapter.CommandOut(0, 0, tur, 6), status::kBadDevice);
     EXPECT_EQ(adapter.GetHazard(), 0u);
     uint32_t state = 9;
-    EXPECT_EQ(adapter.QuerySmart(0, 0, &state), 0u);
+    EXPECT_EQ(adapter.QuerySmart(0, 0, &state), status::kOk);
     EXPECT_EQ(state, 0u);
     uint8_t* data = nullptr;
     uint32_t length = 0;
-    EXPECT_EQ(adapter.GetControllerData(&data, &length), 0u); // no buffer yet
+    EXPECT_FALSE(adapter.GetControllerData(&data, &length)); // no buffer yet
     ASSERT_NE(adapter.GetBuffer(1), nullptr);
-    EXPECT_EQ(adapter.GetControllerData(&data, &length), 1u);
+    EXPECT_TRUE(adapter.GetControllerData(&data, &length));
 }
 
 // After a data-out command: the count of bytes moved, read from the reply
@@ -98,24 +99,24 @@ TEST(Adapter, DataOutResultComparesTheCountTheReplyReports)
 {
     const struct Row {
         const char* what;
-        uint32_t result;
+        Status result;
         uint32_t asked;
         const char* count; // the count's bytes as they lie in the reply
         uint32_t offset;
         uint32_t returned;
-        uint32_t expected;
+        Status expected;
     } rows[] = {
-        {"all 512 moved", 0, 512, "00 02 00 00", 12, 44, 0},
-        {"511 of 512", 0, 512, "FF 01 00 00", 12, 44, 1117},
-        {"none of 512", 0, 512, "00 00 00 00", 12, 44, 1117},
-        {"more than asked", 0, 512, "00 04 00 00", 12, 44, 0},
-        {"no data phase", 0, 0, "00 00 00 00", 12, 44, 0},
-        {"the reply ends inside the count", 0, 512, "64 00 00 00", 12, 15, 0},
-        {"the reply ends right behind it", 0, 512, "64 00 00 00", 12, 16, 1117},
-        {"CHECK CONDITION stays", 2, 512, "00 00 00 00", 12, 44, 2},
-        {"a host error stays", 121, 512, "00 00 00 00", 12, 44, 121},
-        {"16 bits: 4095 of 4096", 0, 4096, "FF 0F", 62, 148, 1117},
-        {"16 bits: all 4096", 0, 4096, "00 10", 62, 148, 0},
+        {"all 512 moved", status::kOk, 512, "00 02 00 00", 12, 44, status::kOk},
+        {"511 of 512", status::kOk, 512, "FF 01 00 00", 12, 44, status::kIoDevice},
+        {"none of 512", status::kOk, 512, "00 00 00 00", 12, 44, status::kIoDevice},
+        {"more than asked", status::kOk, 512, "00 04 00 00", 12, 44, status::kOk},
+        {"no data phase", status::kOk, 0, "00 00 00 00", 12, 44, status::kOk},
+        {"the reply ends inside the count", status::kOk, 512, "64 00 00 00", 12, 15, status::kOk},
+        {"the reply ends right behind it", status::kOk, 512, "64 00 00 00", 12, 16, status::kIoDevice},
+        {"CHECK CONDITION stays", scsi::kCheckCondition, 512, "00 00 00 00", 12, 44, scsi::kCheckCondition},
+        {"a host error stays", status::kSemTimeout, 512, "00 00 00 00", 12, 44, status::kSemTimeout},
+        {"16 bits: 4095 of 4096", status::kOk, 4096, "FF 0F", 62, 148, status::kIoDevice},
+        {"16 bits: all 4096", status::kOk, 4096, "00 10", 62, 148, status::kOk},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -123,8 +124,7 @@ TEST(Adapter, DataOutResultComparesTheCountTheReplyReports)
         const std::vector<uint8_t> count = testing::BytesFromHex(row.count);
         std::copy(count.begin(), count.end(), reply.begin() + row.offset);
         const auto width = static_cast<uint32_t>(count.size());
-        EXPECT_EQ(DataOutResult(row.result, row.asked, reply.data(), row.returned, row.offset, width).Code(),
-                  row.expected);
+        EXPECT_EQ(DataOutResult(row.result, row.asked, reply.data(), row.returned, row.offset, width), row.expected);
     }
 }
 
@@ -150,18 +150,18 @@ TEST(InquiryProbe, SendsTheProbeBlockAndJudgesTheAnswer)
 {
     AdapterSetup s;
     ScriptedAdapter adapter(s.library->Context(), 0, 0xC000);
-    adapter.Answer(0, 1, {0, InquiryData(0, "SEAGATE", "ST39102LW")});
-    adapter.Answer(0, 2, {0, {}}); // an all-zero answer
-    adapter.Answer(0, 3, {2, {}}); // CHECK CONDITION
+    adapter.Answer(0, 1, {status::kOk, InquiryData(0, "SEAGATE", "ST39102LW")});
+    adapter.Answer(0, 2, {status::kOk, {}});           // an all-zero answer
+    adapter.Answer(0, 3, {scsi::kCheckCondition, {}}); // CHECK CONDITION
     std::vector<uint8_t> onlyVendor(36, 0);
     onlyVendor[8] = 'X';
-    adapter.Answer(0, 5, {0, onlyVendor});
+    adapter.Answer(0, 5, {status::kOk, onlyVendor});
 
-    EXPECT_EQ(adapter.InquiryProbe(0, 1), 0u);
+    EXPECT_EQ(adapter.InquiryProbe(0, 1), status::kOk);
     EXPECT_EQ(std::memcmp(adapter.GetBuffer(0) + 8, "SEAGATE ", 8), 0);
-    EXPECT_EQ(adapter.InquiryProbe(0, 2), 0x100017u);
-    EXPECT_EQ(adapter.InquiryProbe(0, 3), 2u);
-    EXPECT_EQ(adapter.InquiryProbe(0, 5), 0u);
+    EXPECT_EQ(adapter.InquiryProbe(0, 2), status::kNoInquiryData);
+    EXPECT_EQ(adapter.InquiryProbe(0, 3), scsi::kCheckCondition);
+    EXPECT_EQ(adapter.InquiryProbe(0, 5), status::kOk);
     ASSERT_EQ(adapter.sent.size(), 4u);
     EXPECT_EQ(Hex(adapter.sent[0].cdb), "12 00 00 00 F0 00");
 }
@@ -170,10 +170,10 @@ TEST(InquiryProbe, StaleDataIsClearedBeforeEachProbe)
 {
     AdapterSetup s;
     ScriptedAdapter adapter(s.library->Context(), 0, 0xC000);
-    adapter.Answer(0, 1, {0, InquiryData(0, "SEAGATE", "ST39102LW")});
-    adapter.Answer(0, 2, {0, {}});
-    ASSERT_EQ(adapter.InquiryProbe(0, 1), 0u);
-    EXPECT_EQ(adapter.InquiryProbe(0, 2), 0x100017u); // not the previous target's data
+    adapter.Answer(0, 1, {status::kOk, InquiryData(0, "SEAGATE", "ST39102LW")});
+    adapter.Answer(0, 2, {status::kOk, {}});
+    ASSERT_EQ(adapter.InquiryProbe(0, 1), status::kOk);
+    EXPECT_EQ(adapter.InquiryProbe(0, 2), status::kNoInquiryData); // not the previous target's data
 }
 
 TEST(InquiryProbe, ProbedInquiryReadsWhatTheProbeAskedFor)
@@ -181,8 +181,8 @@ TEST(InquiryProbe, ProbedInquiryReadsWhatTheProbeAskedFor)
     AdapterSetup s;
     ScriptedAdapter adapter(s.library->Context(), 0, 0xC000);
     EXPECT_FALSE(adapter.ProbedInquiry().has_value()); // no data area yet
-    adapter.Answer(0, 3, {0, InquiryData(5, "TOSHIBA", "XM-6401TA")});
-    ASSERT_EQ(adapter.InquiryProbe(0, 3), 0u);
+    adapter.Answer(0, 3, {status::kOk, InquiryData(5, "TOSHIBA", "XM-6401TA")});
+    ASSERT_EQ(adapter.InquiryProbe(0, 3), status::kOk);
     const std::optional<StandardInquiry> inquiry = adapter.ProbedInquiry();
     ASSERT_TRUE(inquiry.has_value());
     // The 240 bytes of the probe, zeros behind the 36 the device sent, of
@@ -197,13 +197,13 @@ TEST(InquiryProbe, UnmappedTargetsAreAnsweredFromThePortCache)
 {
     AdapterSetup s;
     ScriptedAdapter adapter(s.library->Context(), 0, 0xC000);
-    adapter.Answer(0, 4, {0x100703, {}});
-    adapter.Answer(0, 6, {0x100704, {}});
+    adapter.Answer(0, 4, {status::kNotMapped, {}});
+    adapter.Answer(0, 6, {status::kNotReachable, {}});
     s.machine->ClearLog();
-    EXPECT_EQ(adapter.InquiryProbe(0, 4), 0u);
+    EXPECT_EQ(adapter.InquiryProbe(0, 4), status::kOk);
     EXPECT_EQ(adapter.GetBuffer(0)[0], 5); // the CD-ROM's cached data
     EXPECT_EQ(std::memcmp(adapter.GetBuffer(0) + 8, "TOSHIBA ", 8), 0);
-    EXPECT_EQ(adapter.InquiryProbe(0, 6), 55u); // not in the cache either
+    EXPECT_EQ(adapter.InquiryProbe(0, 6), status::kDevNotExist); // not in the cache either
     ExpectRequestsOf(*s.machine, {Operation::Control},
                      {{.operation = Operation::Control, .path = "\\\\.\\SCSI0:", .code = 0x4100C},
                       {.operation = Operation::Control}});
@@ -213,8 +213,8 @@ TEST(BusScan, RescansOnlyAfterThirtySeconds)
 {
     AdapterSetup s;
     ScriptedAdapter adapter(s.library->Context(), 0, 0xC000);
-    adapter.Answer(0, 1, {0, InquiryData(0, "SEAGATE", "ST39102LW")});
-    adapter.Answer(0, 3, {0, InquiryData(5, "TOSHIBA", "XM-6401TA")});
+    adapter.Answer(0, 1, {status::kOk, InquiryData(0, "SEAGATE", "ST39102LW")});
+    adapter.Answer(0, 3, {status::kOk, InquiryData(5, "TOSHIBA", "XM-6401TA")});
     BusTargetMap* bus = adapter.BusMap(0);
     ASSERT_NE(bus, nullptr);
 
@@ -237,7 +237,7 @@ TEST(BusScan, FirstQueryScansEvenWhenTheClockStartsAtZero)
         R"({"clock": {"wallSeconds": 0}, "ports": [{"driver": "aic78xx", "initiatorId": 7, "buses": [{}]}]})");
     auto library = LibraryOver(machine);
     ScriptedAdapter adapter(library->Context(), 0, 0xC000);
-    adapter.Answer(0, 0, {0, InquiryData(0, "SEAGATE", "ST39102LW")});
+    adapter.Answer(0, 0, {status::kOk, InquiryData(0, "SEAGATE", "ST39102LW")});
     EXPECT_EQ(adapter.BusMap(0)->Query(0), 1u);
 }
 
@@ -245,20 +245,20 @@ TEST(BusScan, NewTargetsShowOnce)
 {
     AdapterSetup s;
     ScriptedAdapter adapter(s.library->Context(), 0, 0xC000);
-    adapter.Answer(1, 2, {0, InquiryData(0, "SEAGATE", "ST39102LW")});
+    adapter.Answer(1, 2, {status::kOk, InquiryData(0, "SEAGATE", "ST39102LW")});
     bool anyNew = false;
-    EXPECT_EQ(adapter.ScanBuses(&anyNew), 0u);
+    adapter.ScanBuses(&anyNew);
     EXPECT_TRUE(anyNew);
 
-    adapter.Answer(1, 9, {0, InquiryData(1, "HP", "C1537A")});
+    adapter.Answer(1, 9, {status::kOk, InquiryData(1, "HP", "C1537A")});
     s.machine->AdvanceSeconds(30);
     uint16_t newMask = 0;
-    EXPECT_EQ(adapter.BusMap(1)->Scan(&newMask), 0u);
+    EXPECT_EQ(adapter.BusMap(1)->Scan(&newMask), status::kOk);
     EXPECT_EQ(newMask, 1u << 9);
     EXPECT_EQ(adapter.BusMap(1)->previousMask, 1u << 2);
 
     s.machine->AdvanceSeconds(30);
-    EXPECT_EQ(adapter.ScanBuses(&anyNew), 0u);
+    adapter.ScanBuses(&anyNew);
     EXPECT_FALSE(anyNew);
 }
 
@@ -266,16 +266,16 @@ TEST(BusScan, ClosedHandleStopsTheScanAndKeepsItDue)
 {
     AdapterSetup s;
     ScriptedAdapter adapter(s.library->Context(), 0, 0xC000);
-    adapter.Answer(0, 0, {0, InquiryData(0, "SEAGATE", "ST39102LW")});
-    adapter.Answer(0, 1, {55, {}});
-    adapter.Answer(0, 2, {0, InquiryData(0, "SEAGATE", "ST39102LW")});
+    adapter.Answer(0, 0, {status::kOk, InquiryData(0, "SEAGATE", "ST39102LW")});
+    adapter.Answer(0, 1, {status::kDevNotExist, {}});
+    adapter.Answer(0, 2, {status::kOk, InquiryData(0, "SEAGATE", "ST39102LW")});
     BusTargetMap* bus = adapter.BusMap(0);
-    EXPECT_EQ(bus->Scan(nullptr), 55u);
+    EXPECT_EQ(bus->Scan(nullptr), status::kDevNotExist);
     EXPECT_EQ(bus->presentMask, 1u);
     EXPECT_EQ(adapter.sent.size(), 2u);
 
-    adapter.Answer(0, 1, {130, {}});
-    EXPECT_EQ(bus->Scan(nullptr), 0u); // scanned again at once
+    adapter.Answer(0, 1, {status::kDirectAccessHandle, {}});
+    EXPECT_EQ(bus->Scan(nullptr), status::kOk); // scanned again at once
     EXPECT_EQ(bus->presentMask, 5u);
     EXPECT_EQ(bus->previousMask, 1u);
 }
@@ -285,7 +285,7 @@ TEST(BusScan, PortWithoutBusMapsScansNothing)
     AdapterSetup s;
     ScriptedAdapter adapter(s.library->Context(), 1, 0xC000);
     bool anyNew = true;
-    EXPECT_EQ(adapter.ScanBuses(&anyNew), 0u);
+    adapter.ScanBuses(&anyNew);
     EXPECT_FALSE(anyNew);
     EXPECT_TRUE(adapter.sent.empty());
 }

@@ -5,6 +5,7 @@
 #include "adapters/ami/AmiAdapter.h"
 
 #include "api/Library.h"
+#include "api/PublicNumber.h"
 #include "common/Bytes.h"
 #include "common/Status.h"
 #include "support/Hex.h"
@@ -113,7 +114,7 @@ TEST(AmiAdapter, RequestBlocksOfEveryKindOfCommand)
         machine->ClearLog();
         const Status result = c.in ? adapter->CommandIn(c.channel, c.target, cdb.data(), uint32_t(cdb.size()))
                                    : adapter->CommandOut(c.channel, c.target, cdb.data(), uint32_t(cdb.size()));
-        EXPECT_EQ(result, c.status);
+        EXPECT_EQ(PublicNumber(result), c.status);
         const std::vector<sim::Request> log = machine->Log();
         ASSERT_EQ(log.size(), 1u) << "the port stays open";
         EXPECT_EQ(log[0].path, "\\\\.\\SCSI0:");
@@ -133,7 +134,7 @@ TEST(AmiAdapter, RequestBlocksOfEveryKindOfCommand)
     }
     // What INQUIRY brought back is in the data area.
     const uint8_t inquiry[6] = {0x12, 0, 0, 0, 0x24, 0};
-    ASSERT_EQ(adapter->CommandIn(1, 3, inquiry, 6), 0u);
+    ASSERT_EQ(adapter->CommandIn(1, 3, inquiry, 6), status::kOk);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(adapter->GetBuffer(0)) + 8, 26), "SEAGATE ST318404LW      B0");
 }
 
@@ -153,7 +154,7 @@ TEST(AmiAdapter, RefusalsSendNothing)
             {"READ(10) of 65 blocks, beyond the data area", "28 00 00 00 00 00 00 00 41 00", SCSI_ERR_DATA_TOO_LONG},
             {"READ BUFFER of 32769 bytes", "3C 02 00 00 00 00 00 80 01 00", SCSI_ERR_DATA_TOO_LONG},
         });
-    EXPECT_EQ(adapter->CommandIn(0, 0, nullptr, 6), SCSI_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(adapter->CommandIn(0, 0, nullptr, 6), status::kBadArgument);
 }
 
 // Port 0: a controller with one disk at channel 0 target 1 (1000 blocks) and
@@ -194,10 +195,10 @@ TEST(AmiAdapter, AnswersOfTheController)
         OpenAdapterQuietly(*library, *machine);
         Adapter* adapter = library->Adapters().FindAdapter(0, 0);
         ASSERT_NE(adapter, nullptr);
-        EXPECT_EQ(adapter->CommandIn(0, row.target, pastTheEnd, 6), row.status);
+        EXPECT_EQ(PublicNumber(adapter->CommandIn(0, row.target, pastTheEnd, 6)), row.status);
         uint8_t* sense = nullptr;
         uint32_t length = 99;
-        ASSERT_EQ(adapter->GetControllerData(&sense, &length), 1u);
+        ASSERT_TRUE(adapter->GetControllerData(&sense, &length));
         EXPECT_EQ(sense, adapter->GetBuffer(0) - 96 + 54);
         if (row.senseLength >= 0) {
             EXPECT_EQ(length, uint32_t(row.senseLength));
@@ -212,7 +213,7 @@ TEST(AmiAdapter, PortHandleIsOpenedOnceClosedAndOpenedAgain)
 {
     auto machine = AmiExample();
     auto library = LibraryOver(machine);
-    ASSERT_EQ(library->Adapters().BuildAdapters(), 0u);
+    ASSERT_EQ(library->Adapters().BuildAdapters(), status::kOk);
     ASSERT_NE(library->Adapters().FindAdapter(0, 0), nullptr);
     Adapter* adapter = library->Adapters().FindAdapter(0, 0);
     EXPECT_EQ(PathsOf(*machine, Operation::Open), std::vector<std::string>{"\\\\.\\SCSI0:"});
@@ -221,13 +222,13 @@ TEST(AmiAdapter, PortHandleIsOpenedOnceClosedAndOpenedAgain)
     EXPECT_EQ(CommandsSent(*machine, 0x12).size(), 32u);
 
     machine->ClearLog();
-    EXPECT_EQ(library->CloseAdapter(0), 0u);
+    EXPECT_EQ(PublicNumber(library->CloseAdapter(0)), 0u);
     EXPECT_EQ(RequestsOf(*machine, Operation::Close).size(), 1u);
     const uint8_t ready[6] = {};
-    EXPECT_EQ(adapter->CommandIn(0, 0, ready, 6), ERROR_DEV_NOT_EXIST) << "closed";
+    EXPECT_EQ(adapter->CommandIn(0, 0, ready, 6), status::kDevNotExist) << "closed";
     // The next export opens it again.
     machine->ClearLog();
-    EXPECT_EQ(library->IssueDeviceCmd(0, 0, 0, ready, 6, nullptr, 0), 0u);
+    EXPECT_EQ(PublicNumber(library->IssueDeviceCmd(0, 0, 0, ready, 6, nullptr, 0)), 0u);
     EXPECT_EQ(PathsOf(*machine, Operation::Open), std::vector<std::string>{"\\\\.\\SCSI0:"});
     EXPECT_EQ(CommandsSent(*machine, 0x00).size(), 1u);
 }
@@ -242,7 +243,7 @@ TEST(AmiAdapter, AFailingOpenLeavesThePortClosed)
     EXPECT_EQ(adapter.Open(), status::kFileNotFound) << "tried again";
     machine->ClearLog();
     const uint8_t ready[6] = {};
-    EXPECT_EQ(adapter.CommandIn(0, 0, ready, 6), ERROR_DEV_NOT_EXIST);
+    EXPECT_EQ(adapter.CommandIn(0, 0, ready, 6), status::kDevNotExist);
     EXPECT_TRUE(machine->Log().empty());
 }
 
@@ -254,7 +255,7 @@ TEST(AmiAdapter, FirmwareDownloadToADiskBehindTheController)
     const std::vector<uint8_t> image{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     ASSERT_EQ(image.size(), 40960u);
     OpenAdapterQuietly(*library, *machine);
-    ASSERT_EQ(library->FirmwareDownload(0, 1, 3, image.data(), 40960, 0), 0u);
+    ASSERT_EQ(PublicNumber(library->FirmwareDownload(0, 1, 3, image.data(), 40960, 0)), 0u);
     // Mode 7 with offsets: 32768 bytes at 0, 8192 at 32768, each out with
     // time-out class 2 and its data behind the request.
     std::vector<sim::Request> writes;
@@ -282,7 +283,7 @@ TEST(AmiAdapter, FirmwareDownloadToADiskBehindTheController)
     EXPECT_TRUE(received == image);
     machine->AdvanceSeconds(31);
     DeviceRecord after{};
-    ASSERT_EQ(library->GetDriveDetails(0, 1, 3, &after), 0u);
+    ASSERT_EQ(PublicNumber(library->GetDriveDetails(0, 1, 3, &after)), 0u);
     EXPECT_EQ(std::string(after.revision, 4), "B002");
 }
 

@@ -7,6 +7,7 @@
 
 #include "adapters/ami/AmiAdapter.h"
 #include "api/Library.h"
+#include "api/PublicNumber.h"
 #include "common/Bytes.h"
 #include "common/Status.h"
 #include "support/Hex.h"
@@ -121,7 +122,7 @@ const char* const kIdentification =
 struct Reader {
     explicit Reader(std::shared_ptr<sim::Machine> built) : machine(std::move(built))
     {
-        EXPECT_EQ(adapter.Open(), 0u);
+        EXPECT_EQ(adapter.Open(), status::kOk);
         machine->ClearLog();
     }
     std::shared_ptr<sim::Machine> machine;
@@ -145,16 +146,16 @@ TEST(AmiConfig, RequestsOfEachInterface)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.interface);
         Reader reader(MachineWith(std::string(R"(, "interface": ")") + row.interface + "\""));
-        ASSERT_EQ(reader.config.LinkAdapter(&reader.adapter), 0u);
+        ASSERT_EQ(reader.config.LinkAdapter(&reader.adapter), status::kOk);
         EXPECT_EQ(ConfigRequests(*reader.machine), row.first);
         EXPECT_EQ(reader.config.InterfaceMode(), row.mode);
         // Within 15 seconds nothing is sent; at 15 the configuration alone.
         reader.machine->ClearLog();
         reader.machine->AdvanceSeconds(14);
-        EXPECT_EQ(reader.config.Refresh(), 0u);
+        EXPECT_EQ(reader.config.Refresh(), status::kOk);
         EXPECT_TRUE(ConfigRequests(*reader.machine).empty());
         reader.machine->AdvanceSeconds(1);
-        EXPECT_EQ(reader.config.Refresh(), 0u);
+        EXPECT_EQ(reader.config.Refresh(), status::kOk);
         EXPECT_EQ(ConfigRequests(*reader.machine), row.later);
     }
 }
@@ -189,7 +190,7 @@ TEST(AmiConfig, Identification)
         std::string fields = row.fields;
         if (fields.find("identificationHex") != std::string::npos) fields += std::string(kIdentification) + "\"";
         Reader reader(MachineWith(fields));
-        ASSERT_EQ(reader.config.LinkAdapter(&reader.adapter), 0u);
+        ASSERT_EQ(reader.config.LinkAdapter(&reader.adapter), status::kOk);
         EXPECT_STREQ(reader.config.FirmwareVersion(), row.firmware);
         EXPECT_STREQ(reader.config.BiosVersion(), row.bios);
         EXPECT_STREQ(reader.adapter.Name(), row.name);
@@ -242,7 +243,7 @@ TEST(AmiConfig, LogicalDrivesInBothLayouts)
                                   });
         Reader reader(MachineWith(std::string(R"(, "interface": ")") + (extended ? "extended" : "basic") +
                                   R"(", "configurationHex": ")" + reply + "\""));
-        ASSERT_EQ(reader.config.LinkAdapter(&reader.adapter), 0u);
+        ASSERT_EQ(reader.config.LinkAdapter(&reader.adapter), status::kOk);
         ExpectEntries(reader.config, {
                                          // RAID 5 over four drives of a million blocks: three hold data.
                                          {5, 3, 3000000, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}},
@@ -260,7 +261,7 @@ TEST(AmiConfig, StateCodes)
     std::vector<Drive> drives;
     for (uint8_t code = 0; code <= 10; ++code) drives.push_back({0, code, {{10, {{0, code}}}}});
     Reader reader(MachineWith(R"(, "configurationHex": ")" + ConfigReply(true, drives) + "\""));
-    ASSERT_EQ(reader.config.LinkAdapter(&reader.adapter), 0u);
+    ASSERT_EQ(reader.config.LinkAdapter(&reader.adapter), status::kOk);
     const uint32_t states[] = {1, 4, 3, 3, 6, 5, 2, 5, 3, 0, 0};
     ASSERT_EQ(reader.config.LogicalDriveCount(), 11u);
     for (uint32_t i = 0; i < 11; ++i) {
@@ -274,7 +275,7 @@ TEST(AmiConfig, AddressesFromTheHostDeviceMap)
     // drive 2 has none and is target 2, channel 0 of the adapter.
     const std::vector<Drive> drives(3, Drive{0, 2, {{10, {{0, 1}}}}});
     Reader reader(MachineWith(R"(, "configurationHex": ")" + ConfigReply(true, drives) + "\"", "04"));
-    ASSERT_EQ(reader.config.LinkAdapter(&reader.adapter), 0u);
+    ASSERT_EQ(reader.config.LinkAdapter(&reader.adapter), status::kOk);
     ASSERT_EQ(reader.config.LogicalDriveCount(), 3u);
     const uint8_t targets[] = {0, 4, 2};
     for (uint32_t i = 0; i < 3; ++i) {
@@ -306,7 +307,7 @@ TEST(AmiConfig, AbsurdRepliesStayWithinWhatCameBack)
         const std::string reply = ConfigReply(extended, {absurd, Drive{0, 2, {{10, {{0, 1}}}}}}, 255);
         Reader reader(MachineWith(std::string(R"(, "interface": ")") + (extended ? "extended" : "basic") +
                                   R"(", "configurationHex": ")" + reply + "\""));
-        ASSERT_EQ(reader.config.LinkAdapter(&reader.adapter), 0u);
+        ASSERT_EQ(reader.config.LinkAdapter(&reader.adapter), status::kOk);
         ASSERT_EQ(reader.config.LogicalDriveCount(), 2u);
         EXPECT_EQ(reader.config.Entry(0)->sizeBlocks, 0xFFFFFFFFu);
         // Basic: 4 × 8 distinct drives; extended: the first 40 of 8 × 32.
@@ -323,7 +324,7 @@ TEST(AmiConfig, ProductNameEndsAtItsField)
     for (int i = 0; i < 88; ++i) reply += "58 ";
     reply += "80 00 40 06";
     Reader reader(MachineWith(R"(, "identificationHex": ")" + reply + "\""));
-    ASSERT_EQ(reader.config.LinkAdapter(&reader.adapter), 0u);
+    ASSERT_EQ(reader.config.LinkAdapter(&reader.adapter), status::kOk);
     EXPECT_EQ(std::string(reader.adapter.Name()), std::string(63, 'X'));
     EXPECT_EQ(reader.config.MemorySizeMB(), 128u);
 }
@@ -336,18 +337,18 @@ TEST(AmiConfig, ShortRepliesNeverShowAnEarlierOne)
     const std::vector<Drive> three = {
         {1, 2, {{10, {{0, 1}, {0, 2}}}}}, {1, 2, {{20, {{0, 3}, {0, 4}}}}}, {1, 2, {{30, {{0, 5}, {0, 6}}}}}};
     Reader reader(MachineWith(R"(, "configurationHex": ")" + ConfigReply(true, three) + "\""));
-    ASSERT_EQ(reader.config.LinkAdapter(&reader.adapter), 0u);
+    ASSERT_EQ(reader.config.LinkAdapter(&reader.adapter), status::kOk);
     ASSERT_EQ(reader.config.LogicalDriveCount(), 3u);
 
     const std::vector<Drive> other = {{0, 2, {{40, {{0, 7}}}}}, {0, 2, {{50, {{0, 8}}}}}, {0, 2, {{60, {{0, 9}}}}}};
     struct Row {
         uint32_t replyBytes;
-        uint32_t status;
+        Status status;
         std::vector<AmiExpected> entries;
     } rows[] = {
-        {4 + 584 + 100, 0, {{0, 3, 40, {{7, 0, 0}}}}},
+        {4 + 584 + 100, status::kOk, {{0, 3, 40, {{7, 0, 0}}}}},
         // A reply without its count says nothing: the drives stay as they were.
-        {0, 13, {{1, 3, 40, {{7, 0, 0}}}}},
+        {0, status::kInvalidData, {{1, 3, 40, {{7, 0, 0}}}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.replyBytes);
@@ -358,7 +359,7 @@ TEST(AmiConfig, ShortRepliesNeverShowAnEarlierOne)
         reader.machine->AdvanceSeconds(15);
         EXPECT_EQ(reader.config.Refresh(), row.status);
         EXPECT_EQ(reader.config.ReplyBytes(), row.replyBytes);
-        if (row.status == 0) ExpectEntries(reader.config, row.entries);
+        if (row.status.Ok()) ExpectEntries(reader.config, row.entries);
     }
     EXPECT_EQ(reader.config.LogicalDriveCount(), 1u);
 }
@@ -368,21 +369,21 @@ TEST(AmiConfig, FailuresKeepTheDrivesAndAreTriedAgain)
     struct Row {
         const char* what;
         const char* faults;
-        uint32_t first;
+        Status first;
         std::vector<std::string> sent;
     } rows[] = {
         {"both identifications refused: the basic one's status",
          R"(, "interface": "basic",
             "faults": [{"request": "identify", "status": 4}])",
-         4,
+         Status::Device(4),
          {kExtendedIdentify, kBasicIdentify}},
         {"the status left unwritten",
          R"(, "faults": [{"request": "configurationExtended", "statusUnwritten": true}])",
-         0xAA,
+         Status::Device(0xAA),
          {kExtendedConfig}},
         {"a host error",
          R"(, "faults": [{"request": "configurationExtended", "hostError": 1117}])",
-         1117,
+         status::kIoDevice,
          {kExtendedConfig}},
         {"nothing came back",
          R"(, "faults": [{"request": "configurationExtended", "replyBytes": 0}])",
@@ -401,9 +402,9 @@ TEST(AmiConfig, FailuresKeepTheDrivesAndAreTriedAgain)
     }
     // A closed port answers 55 without a request.
     Reader closed(MachineWith(""));
-    EXPECT_EQ(closed.adapter.Close(), 0u);
+    EXPECT_EQ(closed.adapter.Close(), status::kOk);
     closed.machine->ClearLog();
-    EXPECT_EQ(closed.config.LinkAdapter(&closed.adapter), ERROR_DEV_NOT_EXIST);
+    EXPECT_EQ(closed.config.LinkAdapter(&closed.adapter), status::kDevNotExist);
     EXPECT_TRUE(closed.machine->Log().empty());
 }
 
@@ -414,7 +415,7 @@ TEST(AmiConfig, ThroughTheLibrary)
     ASSERT_TRUE(machine) << error;
     auto library = LibraryOver(machine);
     AdapterInfo info{};
-    ASSERT_EQ(library->GetAdapterInfo(0, 2, &info), 0u);
+    ASSERT_EQ(PublicNumber(library->GetAdapterInfo(0, 2, &info)), 0u);
     EXPECT_EQ(uint32_t{info.adapterClass}, static_cast<uint32_t>(ADAPTER_CLASS_AMI));
     EXPECT_STREQ(info.firmwareVersion, "TH.16.05");
     EXPECT_EQ(uint32_t{info.memorySizeMB}, 128u);
@@ -422,10 +423,10 @@ TEST(AmiConfig, ThroughTheLibrary)
     EXPECT_STREQ(info.adapterName, "Quorvel 1600");
 
     uint32_t adapters = 0, devices = 0;
-    ASSERT_EQ(library->CountAllUnits(&adapters, &devices), 0u);
+    ASSERT_EQ(PublicNumber(library->CountAllUnits(&adapters, &devices)), 0u);
     EXPECT_EQ(devices, 6u); // the disks behind the controller
     uint32_t count = 0;
-    ASSERT_EQ(library->CountLogicalDrives(&count), 0u);
+    ASSERT_EQ(PublicNumber(library->CountLogicalDrives(&count)), 0u);
     ASSERT_EQ(count, 2u);
     const struct {
         uint32_t raidLevel, state, sizeBlocks, members;
@@ -434,7 +435,7 @@ TEST(AmiConfig, ThroughTheLibrary)
     for (uint32_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         LogicalDriveInfo drive{};
-        ASSERT_EQ(library->GetLogDriveInfo(i, &drive), 0u);
+        ASSERT_EQ(PublicNumber(library->GetLogDriveInfo(i, &drive)), 0u);
         EXPECT_EQ(uint32_t{drive.raidLevel}, drives[i].raidLevel);
         EXPECT_EQ(uint32_t{drive.state}, drives[i].state);
         EXPECT_EQ(uint32_t{drive.sizeBlocks}, drives[i].sizeBlocks);
@@ -442,10 +443,10 @@ TEST(AmiConfig, ThroughTheLibrary)
         EXPECT_EQ(drive.target, drives[i].target);
     }
     uint32_t level = 0;
-    EXPECT_EQ(library->GetRaidLevel(0, 0, 2, &level), 0u);
+    EXPECT_EQ(PublicNumber(library->GetRaidLevel(0, 0, 2, &level)), 0u);
     EXPECT_EQ(level, 1u);
     DeviceRecord spare{};
-    ASSERT_EQ(library->GetDriveDetails(0, 1, 3, &spare), 0u);
+    ASSERT_EQ(PublicNumber(library->GetDriveDetails(0, 1, 3, &spare)), 0u);
     EXPECT_EQ(uint32_t{spare.raidLevel}, 0xFFFFu);
 }
 

@@ -17,9 +17,6 @@ using testing::Addr;
 using testing::LibraryOver;
 using testing::MachineFor;
 
-constexpr uint32_t kNotInConfig = 0x100705;
-constexpr uint32_t kNoMemory = 0x100011;
-
 // A configuration whose Refresh answers a chosen status and counts its calls;
 // the test fills the entries itself.
 class CountingConfig : public ArrayConfig {
@@ -32,7 +29,7 @@ public:
     }
     LogicalDriveEntry& Raw(uint32_t index) { return entries_[index]; }
 
-    uint32_t refreshStatus = 0;
+    Status refreshStatus;
     int refreshes = 0;
 };
 
@@ -44,7 +41,7 @@ protected:
 
 TEST_F(ArrayConfigTest, AddMemberListsEachAddressOnceAndAtMostForty)
 {
-    ASSERT_EQ(config.SetLogicalDriveCount(2), 0u);
+    ASSERT_EQ(config.SetLogicalDriveCount(2), status::kOk);
     struct Row {
         const char* what;
         uint32_t index;
@@ -71,18 +68,18 @@ TEST_F(ArrayConfigTest, AddMemberListsEachAddressOnceAndAtMostForty)
 
 TEST_F(ArrayConfigTest, SetLogicalDriveCountReusesTheArrayAndGrowsItZeroFilled)
 {
-    ASSERT_EQ(config.SetLogicalDriveCount(2), 0u);
+    ASSERT_EQ(config.SetLogicalDriveCount(2), status::kOk);
     LogicalDriveEntry& first = config.Raw(0);
     first = LogicalDriveEntry{5, 4, 1000, 0, Addr(0, 0, 7), {}};
     ASSERT_TRUE(config.AddMember(0, Addr(0, 1, 3)));
 
-    EXPECT_EQ(config.SetLogicalDriveCount(0), 0u);
+    EXPECT_EQ(config.SetLogicalDriveCount(0), status::kOk);
     EXPECT_EQ(config.LogicalDriveCount(), 0u);
     EXPECT_EQ(config.EntryCapacity(), 2u) << "the array stays allocated";
     EXPECT_EQ(config.Entry(0), nullptr);
 
     // Reused: the header is reset, the address and the hidden members stay.
-    ASSERT_EQ(config.SetLogicalDriveCount(2), 0u);
+    ASSERT_EQ(config.SetLogicalDriveCount(2), status::kOk);
     const LogicalDriveEntry& reused = config.Raw(0);
     EXPECT_EQ(reused.raidLevel, 0xFFFFu);
     EXPECT_EQ(reused.state, 3u);
@@ -92,7 +89,7 @@ TEST_F(ArrayConfigTest, SetLogicalDriveCountReusesTheArrayAndGrowsItZeroFilled)
     EXPECT_EQ(reused.members[0].channel, 1);
 
     // Grown: a new array, every byte zero but the reset header.
-    ASSERT_EQ(config.SetLogicalDriveCount(3), 0u);
+    ASSERT_EQ(config.SetLogicalDriveCount(3), status::kOk);
     EXPECT_EQ(config.EntryCapacity(), 3u);
     for (uint32_t i = 0; i < 3; ++i) {
         const LogicalDriveEntry& entry = config.Raw(i);
@@ -106,20 +103,20 @@ TEST_F(ArrayConfigTest, SetLogicalDriveCountReusesTheArrayAndGrowsItZeroFilled)
 
 TEST_F(ArrayConfigTest, RefusedMemoryGivesNoMemory)
 {
-    ASSERT_EQ(config.SetLogicalDriveCount(2), 0u);
+    ASSERT_EQ(config.SetLogicalDriveCount(2), status::kOk);
     library->Memory().RefuseAfter(0);
-    EXPECT_EQ(config.SetLogicalDriveCount(1), 0u) << "fits the array, nothing allocated";
-    EXPECT_EQ(config.SetLogicalDriveCount(3), kNoMemory);
+    EXPECT_EQ(config.SetLogicalDriveCount(1), status::kOk) << "fits the array, nothing allocated";
+    EXPECT_EQ(config.SetLogicalDriveCount(3), status::kNoMemory);
     EXPECT_EQ(config.LogicalDriveCount(), 0u);
     EXPECT_EQ(config.EntryCapacity(), 0u);
-    EXPECT_EQ(config.EnsureBuffer(), kNoMemory);
+    EXPECT_EQ(config.EnsureBuffer(), status::kNoMemory);
     EXPECT_EQ(config.Buffer(), nullptr);
 
     library->Memory().Unlimited();
-    ASSERT_EQ(config.EnsureBuffer(), 0u);
+    ASSERT_EQ(config.EnsureBuffer(), status::kOk);
     uint8_t* buffer = config.Buffer();
     ASSERT_NE(buffer, nullptr);
-    EXPECT_EQ(config.EnsureBuffer(), 0u);
+    EXPECT_EQ(config.EnsureBuffer(), status::kOk);
     EXPECT_EQ(config.Buffer(), buffer) << "allocated once";
     config.FreeBuffer();
     EXPECT_EQ(config.Buffer(), nullptr);
@@ -146,41 +143,41 @@ TEST_F(ArrayConfigTest, AdjustUsableSizeByRaidLevel)
 
 TEST_F(ArrayConfigTest, LookupsByIndexAndByAddress)
 {
-    ASSERT_EQ(config.SetLogicalDriveCount(3), 0u);
+    ASSERT_EQ(config.SetLogicalDriveCount(3), status::kOk);
     config.Raw(0) = LogicalDriveEntry{5, 4, 900, 0, Addr(1, 0, 0), {}};
     config.Raw(1) = LogicalDriveEntry{1, 3, 500, 0, Addr(1, 0, 1), {}};
     config.Raw(2) = LogicalDriveEntry{0, 3, 100, 0, Addr(1, 0, 1), {}};
     ASSERT_TRUE(config.AddMember(1, Addr(1, 2, 3)));
 
     EntryHeader header{7, 7, 7};
-    EXPECT_EQ(config.GetEntryHeader(3, &header), kNotInConfig);
+    EXPECT_EQ(config.GetEntryHeader(3, &header), status::kNotInConfig);
     EXPECT_EQ(header.raidLevel, 7u);
-    EXPECT_EQ(config.GetEntryHeader(0, nullptr), 0u);
-    EXPECT_EQ(config.GetMembers(3, nullptr, nullptr), kNotInConfig);
+    EXPECT_EQ(config.GetEntryHeader(0, nullptr), status::kOk);
+    EXPECT_EQ(config.GetMembers(3, nullptr, nullptr), status::kNotInConfig);
     EXPECT_EQ(config.refreshes, 0) << "index lookups do not refresh";
 
     // The first entry with the address wins.
     uint32_t index = 99;
-    EXPECT_EQ(config.FindLogicalDrive(Addr(1, 0, 1), &index), 0u);
+    EXPECT_EQ(config.FindLogicalDrive(Addr(1, 0, 1), &index), status::kOk);
     EXPECT_EQ(index, 1u);
-    EXPECT_EQ(config.FindLogicalDrive(Addr(1, 0, 1), nullptr), 0u);
-    EXPECT_EQ(config.FindLogicalDrive(Addr(2, 0, 1), &index), kNotInConfig);
-    ASSERT_EQ(config.GetEntryHeaderByAddress(Addr(1, 0, 1), &header), 0u);
+    EXPECT_EQ(config.FindLogicalDrive(Addr(1, 0, 1), nullptr), status::kOk);
+    EXPECT_EQ(config.FindLogicalDrive(Addr(2, 0, 1), &index), status::kNotInConfig);
+    ASSERT_EQ(config.GetEntryHeaderByAddress(Addr(1, 0, 1), &header), status::kOk);
     EXPECT_EQ(header.raidLevel, 1u);
     EXPECT_EQ(header.sizeBlocks, 500u);
     const MemberAddress* members = nullptr;
     uint32_t count = 0;
-    ASSERT_EQ(config.GetMembersByAddress(Addr(1, 0, 1), &members, &count), 0u);
+    ASSERT_EQ(config.GetMembersByAddress(Addr(1, 0, 1), &members, &count), status::kOk);
     ASSERT_EQ(count, 1u);
     EXPECT_EQ(members[0].channel, 2);
     EXPECT_EQ(config.refreshes, 5);
 
     // A failed Refresh is passed on and the entries stay as they were.
-    config.refreshStatus = 55;
+    config.refreshStatus = status::kDevNotExist;
     header = EntryHeader{7, 7, 7};
-    EXPECT_EQ(config.GetEntryHeaderByAddress(Addr(1, 0, 0), &header), 55u);
+    EXPECT_EQ(config.GetEntryHeaderByAddress(Addr(1, 0, 0), &header), status::kDevNotExist);
     EXPECT_EQ(header.raidLevel, 7u);
-    EXPECT_EQ(config.GetMembersByAddress(Addr(1, 0, 0), &members, &count), 55u);
+    EXPECT_EQ(config.GetMembersByAddress(Addr(1, 0, 0), &members, &count), status::kDevNotExist);
     EXPECT_EQ(config.LogicalDriveCount(), 3u);
     EXPECT_EQ(config.Raw(0).raidLevel, 5u);
 }
@@ -188,20 +185,20 @@ TEST_F(ArrayConfigTest, LookupsByIndexAndByAddress)
 TEST_F(ArrayConfigTest, LinkAndVersionTextsRefresh)
 {
     Adapter adapter(library->Context(), 0, 0xC000);
-    config.refreshStatus = 21;
-    EXPECT_EQ(config.LinkAdapter(&adapter), 21u);
+    config.refreshStatus = status::kNotReady;
+    EXPECT_EQ(config.LinkAdapter(&adapter), status::kNotReady);
     EXPECT_EQ(config.AdapterLink(), &adapter) << "the link stays when Refresh fails";
 
     const char* firmware = "untouched";
     const char* bios = "untouched";
-    EXPECT_EQ(config.GetVersionTexts(&firmware, &bios), 21u);
+    EXPECT_EQ(config.GetVersionTexts(&firmware, &bios), status::kNotReady);
     EXPECT_STREQ(firmware, "untouched");
 
-    config.refreshStatus = 0;
-    EXPECT_EQ(config.GetVersionTexts(&firmware, nullptr), 0u);
+    config.refreshStatus = status::kOk;
+    EXPECT_EQ(config.GetVersionTexts(&firmware, nullptr), status::kOk);
     EXPECT_EQ(firmware, config.FirmwareVersion());
     EXPECT_STREQ(firmware, "");
-    EXPECT_EQ(config.GetVersionTexts(nullptr, &bios), 0u);
+    EXPECT_EQ(config.GetVersionTexts(nullptr, &bios), status::kOk);
     EXPECT_STREQ(bios, "");
     EXPECT_EQ(config.refreshes, 4);
 }
@@ -213,14 +210,14 @@ TEST_F(ArrayConfigTest, PlainConfigurationHasOneDefaultEntry)
 
     // Every address is logical drive 0, found without a Refresh.
     uint32_t index = 99;
-    EXPECT_EQ(plain.FindLogicalDrive(Addr(0, 3, 9), &index), 0u);
+    EXPECT_EQ(plain.FindLogicalDrive(Addr(0, 3, 9), &index), status::kOk);
     EXPECT_EQ(index, 0u);
     EXPECT_EQ(plain.LogicalDriveCount(), 0u);
 
     library->Memory().RefuseAfter(0);
-    EXPECT_EQ(plain.Refresh(), kNoMemory);
+    EXPECT_EQ(plain.Refresh(), status::kNoMemory);
     library->Memory().Unlimited();
-    ASSERT_EQ(plain.Refresh(), 0u) << "tried again after a failure";
+    ASSERT_EQ(plain.Refresh(), status::kOk) << "tried again after a failure";
     ASSERT_EQ(plain.LogicalDriveCount(), 1u);
     const LogicalDriveEntry* entry = plain.Entry(0);
     EXPECT_EQ(entry->raidLevel, 0xFFFFu);
@@ -231,7 +228,7 @@ TEST_F(ArrayConfigTest, PlainConfigurationHasOneDefaultEntry)
 
     // Later refreshes leave the entry alone.
     ASSERT_TRUE(plain.AddMember(0, Addr(0, 0, 5)));
-    EXPECT_EQ(plain.Refresh(), 0u);
+    EXPECT_EQ(plain.Refresh(), status::kOk);
     EXPECT_EQ(plain.Entry(0)->memberCount, 1);
 }
 

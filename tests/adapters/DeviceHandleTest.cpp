@@ -1,5 +1,6 @@
 #include "adapters/DeviceHandle.h"
 
+#include "api/PublicNumber.h"
 #include "sim/Machine.h"
 #include "support/LibraryFixture.h"
 #include "support/RequestLog.h"
@@ -28,7 +29,7 @@ TEST(DeviceHandle, ControlOnAClosedHandleNeverReachesTheHost)
     Host& host = *machine;
     DeviceHandle handle(host);
     uint8_t buffer[8];
-    EXPECT_EQ(handle.Control(0x41018, buffer, 0, sizeof buffer), 55u);
+    EXPECT_EQ(handle.Control(0x41018, buffer, 0, sizeof buffer), status::kDevNotExist);
     EXPECT_TRUE(machine->Log().empty());
 }
 
@@ -37,9 +38,9 @@ TEST(DeviceHandle, FailedOpenLeavesItClosed)
     auto machine = MachineFor(kTwoBusPort);
     Host& host = *machine;
     DeviceHandle handle(host);
-    EXPECT_EQ(handle.Open("\\\\.\\PhysicalDrive9", kAccessRead | kAccessWrite), 2u);
+    EXPECT_EQ(handle.Open("\\\\.\\PhysicalDrive9", kAccessRead | kAccessWrite), status::kFileNotFound);
     EXPECT_FALSE(handle.IsOpen());
-    EXPECT_EQ(handle.Close(), 0u);
+    EXPECT_EQ(handle.Close(), status::kOk);
 }
 
 TEST(DeviceHandle, OpenAsksForTheAccessOfTheFlagsAndCloseReleases)
@@ -48,10 +49,10 @@ TEST(DeviceHandle, OpenAsksForTheAccessOfTheFlagsAndCloseReleases)
     Host& host = *machine;
     {
         DeviceHandle handle(host);
-        ASSERT_EQ(handle.Open("\\\\.\\SCSI0:", 0), 0u);
+        ASSERT_EQ(handle.Open("\\\\.\\SCSI0:", 0), status::kOk);
         EXPECT_STREQ(handle.Path(), "\\\\.\\SCSI0:");
         DeviceHandle other(host);
-        ASSERT_EQ(other.Open("\\\\.\\SCSI0:", kAccessRead | kAccessWrite), 0u);
+        ASSERT_EQ(other.Open("\\\\.\\SCSI0:", kAccessRead | kAccessWrite), status::kOk);
         EXPECT_EQ(machine->OpenHandleCount(), 2u);
     }
     EXPECT_EQ(machine->OpenHandleCount(), 0u); // destruction closes
@@ -69,7 +70,7 @@ TEST(ReadCachedInquiry, AsksThePortAndCopiesTheTargetsData)
     Host& host = *machine;
     Allocator memory;
     std::vector<uint8_t> data(240, 0xEE);
-    ASSERT_EQ(ReadCachedInquiry(host, memory, 0, 0, 0, data.data(), 36), 0u);
+    ASSERT_EQ(ReadCachedInquiry(host, memory, 0, 0, 0, data.data(), 36), status::kOk);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(&data[8]), 8), "SEAGATE ");
     EXPECT_EQ(data[36], 0xEE); // 36 of 96 cached bytes
     EXPECT_EQ(machine->OpenHandleCount(), 0u);
@@ -101,7 +102,8 @@ TEST(ReadCachedInquiry, Outcomes)
     };
     for (const Row& row : rows) {
         std::vector<uint8_t> data(240, 0);
-        EXPECT_EQ(ReadCachedInquiry(host, memory, row.port, row.bus, row.target, data.data(), row.length), row.expected)
+        EXPECT_EQ(PublicNumber(ReadCachedInquiry(host, memory, row.port, row.bus, row.target, data.data(), row.length)),
+                  row.expected)
             << row.port << ":" << row.bus << ":" << row.target;
         EXPECT_EQ(data[0], row.firstByte) << row.port << ":" << row.bus << ":" << row.target;
     }
@@ -115,7 +117,7 @@ TEST(ReadCachedInquiry, WithoutMemoryNothingIsOpened)
     Allocator memory;
     memory.RefuseAfter(0);
     uint8_t data[36];
-    EXPECT_EQ(ReadCachedInquiry(host, memory, 0, 0, 0, data, sizeof data), 8u);
+    EXPECT_EQ(ReadCachedInquiry(host, memory, 0, 0, 0, data, sizeof data), status::kNotEnoughMemory);
     EXPECT_TRUE(machine->Log().empty());
 }
 
@@ -127,7 +129,7 @@ TEST(ReadCachedInquiry, MalformedCacheFromThePort)
     Host& host = *machine;
     Allocator memory;
     uint8_t data[36];
-    EXPECT_EQ(ReadCachedInquiry(host, memory, 0, 0, 0, data, sizeof data), 55u);
+    EXPECT_EQ(ReadCachedInquiry(host, memory, 0, 0, 0, data, sizeof data), status::kDevNotExist);
 }
 
 } // namespace

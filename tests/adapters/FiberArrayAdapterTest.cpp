@@ -4,6 +4,7 @@
 #include "adapters/fiber/FiberArrayAdapter.h"
 
 #include "api/Library.h"
+#include "api/PublicNumber.h"
 #include "common/Bytes.h"
 #include "support/Hex.h"
 #include "support/LibraryFixture.h"
@@ -55,7 +56,7 @@ TEST(FiberArrayAdapter, RequestsGoToTheArrayWithTheVendorCommand)
     EXPECT_EQ(adapter->MaxTargets(), 16u);
 
     const uint8_t inquiry[6] = {0x12, 0, 0, 0, 0x24, 0};
-    ASSERT_EQ(adapter->CommandIn(1, 2, inquiry, 6), 0u);
+    ASSERT_EQ(adapter->CommandIn(1, 2, inquiry, 6), status::kOk);
     // The array's first host device is its address; the request names 10
     // bytes and carries the 16-byte vendor command.
     ExpectRequests(*machine, {
@@ -97,8 +98,9 @@ TEST(FiberArrayAdapter, RefusalsSendNothing)
         SCOPED_TRACE(row.what);
         machine->ClearLog();
         const std::vector<uint8_t> cdb = testing::BytesFromHex(row.cdb);
-        EXPECT_EQ(adapter->CommandIn(row.channel, row.target, cdb.data(), static_cast<uint32_t>(cdb.size())),
-                  row.status);
+        EXPECT_EQ(
+            PublicNumber(adapter->CommandIn(row.channel, row.target, cdb.data(), static_cast<uint32_t>(cdb.size()))),
+            row.status);
         EXPECT_TRUE(machine->Log().empty());
     }
 }
@@ -124,7 +126,7 @@ TEST(FiberArrayAdapter, PortWithoutHostDevices)
         ASSERT_NE(adapter, nullptr);
         machine->ClearLog();
         const uint8_t ready[6] = {};
-        EXPECT_EQ(adapter->CommandIn(1, 3, ready, 6), row.status);
+        EXPECT_EQ(PublicNumber(adapter->CommandIn(1, 3, ready, 6)), row.status);
         const std::vector<sim::Request> log = machine->Log();
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log[0].path, "\\\\.\\SCSI0:");
@@ -152,9 +154,9 @@ TEST(FiberArrayAdapter, HostErrorsPassUnchanged)
     Adapter* adapter = library->Adapters().FindAdapter(0, 0);
     ASSERT_NE(adapter, nullptr);
     const uint8_t ready[6] = {};
-    EXPECT_EQ(adapter->CommandIn(0, 1, ready, 6), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(adapter->CommandIn(0, 1, ready, 6), status::kInvalidParameter);
     FiberArrayAdapter beyond(library->Context(), 5, 49152);
-    EXPECT_EQ(beyond.Open(), ERROR_BAD_DEVICE);
+    EXPECT_EQ(beyond.Open(), status::kBadDevice);
 }
 
 TEST(FiberArrayAdapter, InventoryBehindTheArray)
@@ -162,7 +164,7 @@ TEST(FiberArrayAdapter, InventoryBehindTheArray)
     auto machine = FiberExample();
     auto library = LibraryOver(machine);
     AdapterInfo info{};
-    ASSERT_EQ(library->GetAdapterInfo(0, 2, &info), 0u);
+    ASSERT_EQ(PublicNumber(library->GetAdapterInfo(0, 2, &info)), 0u);
     EXPECT_EQ(uint32_t{info.adapterClass}, static_cast<uint32_t>(ADAPTER_CLASS_FIBER));
     EXPECT_STREQ(info.firmwareVersion, "3.12");
     EXPECT_EQ(uint32_t{info.memorySizeMB}, 128u);
@@ -170,28 +172,28 @@ TEST(FiberArrayAdapter, InventoryBehindTheArray)
     EXPECT_STREQ(info.adapterName, "Brantix MX");
 
     uint32_t adapters = 0, devices = 0;
-    ASSERT_EQ(library->CountAllUnits(&adapters, &devices), 0u);
+    ASSERT_EQ(PublicNumber(library->CountAllUnits(&adapters, &devices)), 0u);
     EXPECT_EQ(devices, 6u); // the member disks on both channels
     DeviceRecord spare{};
-    ASSERT_EQ(library->GetDriveDetails(0, 1, 2, &spare), 0u);
+    ASSERT_EQ(PublicNumber(library->GetDriveDetails(0, 1, 2, &spare)), 0u);
     EXPECT_EQ(std::string(spare.revision, 4), "B001");
     EXPECT_EQ(uint32_t{spare.raidLevel}, 0xFFFFu);
     DeviceRecord member{};
-    ASSERT_EQ(library->GetDriveDetails(0, 1, 0, &member), 0u);
+    ASSERT_EQ(PublicNumber(library->GetDriveDetails(0, 1, 0, &member)), 0u);
     EXPECT_EQ(uint32_t{member.raidLevel}, 5u);
     EXPECT_EQ(uint32_t{member.memberState}, static_cast<uint32_t>(LOGICAL_DRIVE_ONLINE));
 
     uint32_t count = 0;
-    ASSERT_EQ(library->CountLogicalDrives(&count), 0u);
+    ASSERT_EQ(PublicNumber(library->CountLogicalDrives(&count)), 0u);
     ASSERT_EQ(count, 2u);
     LogicalDriveInfo first{};
-    ASSERT_EQ(library->GetLogDriveInfo(0, &first), 0u);
+    ASSERT_EQ(PublicNumber(library->GetLogDriveInfo(0, &first)), 0u);
     EXPECT_EQ(uint32_t{first.raidLevel}, 5u);
     EXPECT_EQ(uint32_t{first.state}, static_cast<uint32_t>(LOGICAL_DRIVE_ONLINE));
     EXPECT_EQ(uint32_t{first.memberCount}, 3u);
     EXPECT_EQ(uint32_t{first.sizeBlocks}, 2u * 71132960);
     uint32_t level = 0;
-    EXPECT_EQ(library->GetRaidLevel(0, 0, 2, &level), 0u);
+    EXPECT_EQ(PublicNumber(library->GetRaidLevel(0, 0, 2, &level)), 0u);
     EXPECT_EQ(level, 1u);
 }
 
@@ -203,7 +205,7 @@ TEST(FiberArrayAdapter, FirmwareDownloadToTheSpare)
     const std::vector<uint8_t> image{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     ASSERT_EQ(image.size(), 40960u);
     OpenAdapterQuietly(*library, *machine);
-    ASSERT_EQ(library->FirmwareDownload(0, 1, 2, image.data(), 40960, 0), 0u);
+    ASSERT_EQ(PublicNumber(library->FirmwareDownload(0, 1, 2, image.data(), 40960, 0)), 0u);
     // Mode 7 with offsets (the drive's flags), each WRITE BUFFER wrapped for
     // member 1:2 with its length in bytes 12-15.
     EXPECT_EQ(CommandsSent(*machine, 0x21).size() > 2, true);
@@ -218,7 +220,7 @@ TEST(FiberArrayAdapter, FirmwareDownloadToTheSpare)
     EXPECT_TRUE(received == image);
     machine->AdvanceSeconds(31);
     DeviceRecord after{};
-    ASSERT_EQ(library->GetDriveDetails(0, 1, 2, &after), 0u);
+    ASSERT_EQ(PublicNumber(library->GetDriveDetails(0, 1, 2, &after)), 0u);
     EXPECT_EQ(std::string(after.revision, 4), "B002");
 }
 

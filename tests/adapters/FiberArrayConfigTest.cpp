@@ -5,6 +5,7 @@
 
 #include "adapters/Adapter.h"
 #include "common/Bytes.h"
+#include "scsi/Layout.h"
 #include "support/LibraryFixture.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ using testing::MachineFor;
 class QueryAdapter : public Adapter {
 public:
     using Adapter::Adapter;
-    Status Open() override { return 0; }
+    Status Open() override { return status::kOk; }
     Status CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength) override
     {
         sent.emplace_back(cdb, cdb + cdbLength);
@@ -34,10 +35,10 @@ public:
         if (it == replies.end()) return refusal;
         uint8_t* area = GetBuffer(1);
         std::memcpy(area, it->second.data(), std::min<size_t>(it->second.size(), BufferCapacity()));
-        return 0;
+        return status::kOk;
     }
     std::map<uint8_t, std::vector<uint8_t>> replies;
-    uint32_t refusal = 2;
+    Status refusal = scsi::kCheckCondition;
     std::vector<std::vector<uint8_t>> sent;
 };
 
@@ -95,7 +96,7 @@ protected:
 
 TEST_F(FiberArrayConfigTest, QueryBlock)
 {
-    EXPECT_EQ(config.LinkAdapter(&adapter), 2u);
+    EXPECT_EQ(config.LinkAdapter(&adapter), scsi::kCheckCondition);
     ASSERT_FALSE(adapter.sent.empty());
     EXPECT_EQ(adapter.sent[0], (std::vector<uint8_t>{0x20, 0, 0x1C, 0, 0, 0, 0, 0x14, 0, 0}));
 }
@@ -113,7 +114,7 @@ TEST_F(FiberArrayConfigTest, Identification)
         FiberArrayConfig fresh{library->Context()};
         one.replies[0x1C] = Identification(row.model, 3, 7, 67108864);
         one.replies[0x61] = Table({});
-        ASSERT_EQ(fresh.LinkAdapter(&one), 0u);
+        ASSERT_EQ(fresh.LinkAdapter(&one), status::kOk);
         EXPECT_STREQ(one.Name(), row.name);
         EXPECT_EQ(one.ModelCode(), row.model);
         EXPECT_STREQ(fresh.FirmwareVersion(), "3.07");
@@ -123,14 +124,14 @@ TEST_F(FiberArrayConfigTest, Identification)
 
 TEST_F(FiberArrayConfigTest, FailedIdentificationIsRetriedNextTime)
 {
-    adapter.refusal = 87;
-    EXPECT_EQ(config.LinkAdapter(&adapter), 87u);
+    adapter.refusal = status::kInvalidParameter;
+    EXPECT_EQ(config.LinkAdapter(&adapter), status::kInvalidParameter);
     EXPECT_STREQ(adapter.Name(), "Brantix/null");
     EXPECT_STREQ(config.FirmwareVersion(), "-");
     EXPECT_FALSE(config.Identified());
     adapter.replies[0x1C] = Identification(2, 1, 0, 1 << 20);
     adapter.replies[0x61] = Table({});
-    EXPECT_EQ(config.Refresh(), 0u);
+    EXPECT_EQ(config.Refresh(), status::kOk);
     EXPECT_STREQ(adapter.Name(), "Brantix MX");
     EXPECT_STREQ(config.FirmwareVersion(), "1.00");
 }
@@ -145,7 +146,7 @@ TEST_F(FiberArrayConfigTest, LogicalDrivesFromTheTable)
         {0xFF, 1, {{{0, 9, 100}, {1, 9, 100}}}},
         {0x04, 0, {}},
     });
-    ASSERT_EQ(config.LinkAdapter(&adapter), 0u);
+    ASSERT_EQ(config.LinkAdapter(&adapter), status::kOk);
     ASSERT_EQ(config.LogicalDriveCount(), 5u);
     struct Row {
         uint32_t raidLevel, state, sizeBlocks;
@@ -192,7 +193,7 @@ TEST_F(FiberArrayConfigTest, AbsurdRepliesStayWithinTheReply)
     table[12 + 4] = 9; // group 0 of record 0 claims 9 members
     adapter.replies[0x1C] = Identification(1, 1, 0, 0);
     adapter.replies[0x61] = table;
-    ASSERT_EQ(config.LinkAdapter(&adapter), 0u);
+    ASSERT_EQ(config.LinkAdapter(&adapter), status::kOk);
     EXPECT_EQ(config.LogicalDriveCount(), 12u);
     EXPECT_EQ(config.Entry(0)->sizeBlocks, 0xFFFFFFFFu);
     // Targets 1 and 2 of channel 0, each once, and the zero entries the first
@@ -207,11 +208,11 @@ TEST_F(FiberArrayConfigTest, ShortTableReplyReadsAsZeros)
     // gives only its count (3) and nothing behind it.
     adapter.replies[0x1C] = Identification(1, 1, 0, 0);
     adapter.replies[0x61] = Table({{0x03, 1, {{{0, 1, 10}}}}, {0x03, 1, {{{0, 2, 10}}}}, {0x03, 1, {{{0, 3, 10}}}}});
-    ASSERT_EQ(config.LinkAdapter(&adapter), 0u);
+    ASSERT_EQ(config.LinkAdapter(&adapter), status::kOk);
     ASSERT_EQ(config.LogicalDriveCount(), 3u);
     adapter.replies[0x61] = {0, 0, 0, 0, 0, 0, 0, 0, 3};
     machine->AdvanceSeconds(15);
-    ASSERT_EQ(config.Refresh(), 0u);
+    ASSERT_EQ(config.Refresh(), status::kOk);
     ASSERT_EQ(config.LogicalDriveCount(), 3u);
     for (uint32_t i = 0; i < 3; ++i) {
         EXPECT_EQ(config.Entry(i)->memberCount, 0u);
@@ -224,20 +225,20 @@ TEST_F(FiberArrayConfigTest, RefreshAtMostEveryFifteenSeconds)
 {
     adapter.replies[0x1C] = Identification(1, 1, 0, 0);
     adapter.replies[0x61] = Table({});
-    ASSERT_EQ(config.LinkAdapter(&adapter), 0u);
+    ASSERT_EQ(config.LinkAdapter(&adapter), status::kOk);
     EXPECT_EQ(adapter.sent.size(), 2u); // identification, table
     machine->AdvanceSeconds(10);
-    EXPECT_EQ(config.Refresh(), 0u);
+    EXPECT_EQ(config.Refresh(), status::kOk);
     EXPECT_EQ(adapter.sent.size(), 2u);
     machine->AdvanceSeconds(5);
-    EXPECT_EQ(config.Refresh(), 0u);
+    EXPECT_EQ(config.Refresh(), status::kOk);
     EXPECT_EQ(adapter.sent.size(), 3u); // the table again, identification only once
     EXPECT_EQ(adapter.sent.back()[2], 0x61);
     // A failing table query keeps the entries and is tried again at once.
     adapter.replies.erase(0x61);
     machine->AdvanceSeconds(15);
-    EXPECT_EQ(config.Refresh(), 2u);
-    EXPECT_EQ(config.Refresh(), 2u);
+    EXPECT_EQ(config.Refresh(), scsi::kCheckCondition);
+    EXPECT_EQ(config.Refresh(), scsi::kCheckCondition);
     EXPECT_EQ(adapter.sent.size(), 5u);
 }
 

@@ -1,5 +1,6 @@
 #include "adapters/generic/GenericAdapter.h"
 
+#include "api/PublicNumber.h"
 #include "support/Hex.h"
 #include "support/LibraryFixture.h"
 #include "support/RequestLog.h"
@@ -72,7 +73,7 @@ TEST(GenericAdapterSmart, QueryByCapabilityAndAnswer)
         GenericAdapter adapter(library->Context(), row.port, 0xC000);
         machine->ClearLog();
         uint32_t state = 9;
-        EXPECT_EQ(adapter.QuerySmart(row.channel, row.target, &state), row.status) << row.what;
+        EXPECT_EQ(PublicNumber(adapter.QuerySmart(row.channel, row.target, &state)), row.status) << row.what;
         EXPECT_EQ(state, row.state) << row.what;
 
         // One open for the drive, then the controls of the row: the version
@@ -102,14 +103,14 @@ TEST(GenericAdapterSmart, InsideAMaintenanceSequenceTheHandleIsShared)
     auto machine = MachineFor(kMachine);
     auto library = LibraryOver(machine);
     GenericAdapter adapter(library->Context(), 0, 0xC000);
-    ASSERT_EQ(adapter.ProbeTarget(0, 0), 0u);
+    ASSERT_EQ(adapter.ProbeTarget(0, 0), status::kOk);
     machine->ClearLog();
     uint32_t state = 0;
-    EXPECT_EQ(adapter.QuerySmart(0, 0, &state), 0u);
+    EXPECT_EQ(adapter.QuerySmart(0, 0, &state), status::kOk);
     EXPECT_EQ(state, 1u);
     const RequestRow control{.operation = Operation::Control};
     ExpectRequests(*machine, {control, control, control});
-    EXPECT_EQ(adapter.ReleaseTarget(), 0u);
+    EXPECT_EQ(adapter.ReleaseTarget(), status::kOk);
     ExpectRequests(*machine,
                    {control, control, control, {.operation = Operation::Close, .path = "\\\\.\\PhysicalDrive0"}});
 }
@@ -127,7 +128,7 @@ TEST(GenericAdapterSmart, SingleCommandsByFeature)
     auto library = LibraryOver(machine);
     SmartCommandProbe adapter(library->Context(), 0, 0xC000);
     machine->ClearLog();
-    EXPECT_EQ(adapter.SmartCommand(0, 0, 0xB0), 1u) << "a feature the table lacks";
+    EXPECT_EQ(adapter.SmartCommand(0, 0, 0xB0), status::kInvalidFunction) << "a feature the table lacks";
     EXPECT_TRUE(machine->Log().empty());
 
     struct Row {
@@ -138,7 +139,7 @@ TEST(GenericAdapterSmart, SingleCommandsByFeature)
     for (const Row& row : rows) {
         machine->ClearLog();
         uint32_t returned = 0;
-        EXPECT_EQ(adapter.SmartCommand(0, 1, row.feature, &returned), 0u) << int(row.feature);
+        EXPECT_EQ(adapter.SmartCommand(0, 1, row.feature, &returned), status::kOk) << int(row.feature);
         EXPECT_EQ(returned, row.returned) << int(row.feature);
         SCOPED_TRACE(::testing::Message() << "feature " << int(row.feature));
         ExpectRequests(*machine, {

@@ -1,7 +1,9 @@
 #include "adapters/generic/GenericAdapter.h"
 
 #include "adapters/PassThrough.h"
+#include "api/PublicNumber.h"
 #include "registry/AdapterFactory.h"
+#include "scsi/Layout.h"
 #include "support/Hex.h"
 #include "support/LibraryFixture.h"
 #include "support/RequestLog.h"
@@ -29,7 +31,6 @@ using testing::RequestsOf;
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kPassThroughCode = 0x4D004;
-constexpr uint32_t kNotMapped = 0x100703;
 
 // Port 0, bus 0: a fixed disk (PhysicalDrive0), a removable disk
 // (PhysicalDrive1), a disk without a medium (PhysicalDrive2), a disk without a
@@ -101,7 +102,7 @@ TEST(GenericAdapter, RequestBlockOnTheWire)
         const uint32_t cdbLength = static_cast<uint32_t>(cdb.size());
         Status status = row.in ? s.adapter.CommandIn(row.channel, row.target, cdb.data(), cdbLength)
                                : s.adapter.CommandOut(row.channel, row.target, cdb.data(), cdbLength);
-        EXPECT_EQ(status, row.status);
+        EXPECT_EQ(PublicNumber(status), row.status);
 
         ExpectRequests(*s.machine,
                        {
@@ -131,7 +132,7 @@ TEST(GenericAdapter, DataOfACommandInLandsInTheDataArea)
 {
     PlainBench s;
     const uint8_t readCapacity[10] = {0x25};
-    ASSERT_EQ(s.adapter.CommandIn(0, 3, readCapacity, sizeof readCapacity), 0u);
+    ASSERT_EQ(s.adapter.CommandIn(0, 3, readCapacity, sizeof readCapacity), status::kOk);
     const uint8_t* data = s.adapter.GetBuffer(0);
     EXPECT_EQ(Hex(data, 8), "00 00 00 63 00 00 02 00") << "100 blocks of 512 bytes";
 }
@@ -151,7 +152,8 @@ TEST(GenericAdapter, RefusedPassThroughIsMappedByTheDeviceMap)
     for (const Row& row : rows) {
         PlainBench s;
         const uint8_t testUnitReady[6] = {};
-        EXPECT_EQ(s.adapter.CommandIn(row.channel, row.target, testUnitReady, 6), row.status) << int(row.target);
+        EXPECT_EQ(PublicNumber(s.adapter.CommandIn(row.channel, row.target, testUnitReady, 6)), row.status)
+            << int(row.target);
         ExpectRequestsOf(*s.machine, {Operation::Control},
                          {{.operation = Operation::Control, .path = row.path, .result = 87}});
     }
@@ -162,14 +164,14 @@ TEST(GenericAdapter, RemovableAndNotReadyTargetsAreNotMapped)
     PlainBench s;
     const uint8_t inquiry[6] = {0x12, 0, 0, 0, 36, 0};
     for (uint8_t target : {uint8_t{1}, uint8_t{2}, uint8_t{5}}) {
-        EXPECT_EQ(s.adapter.CommandIn(0, target, inquiry, 6), kNotMapped) << int(target);
-        EXPECT_EQ(s.adapter.CommandOut(0, target, inquiry, 6), kNotMapped) << int(target);
-        EXPECT_EQ(s.adapter.ProbeTarget(0, target), kNotMapped) << int(target);
+        EXPECT_EQ(s.adapter.CommandIn(0, target, inquiry, 6), status::kNotMapped) << int(target);
+        EXPECT_EQ(s.adapter.CommandOut(0, target, inquiry, 6), status::kNotMapped) << int(target);
+        EXPECT_EQ(s.adapter.ProbeTarget(0, target), status::kNotMapped) << int(target);
     }
     EXPECT_TRUE(RequestsOf(*s.machine, sim::Operation::Open).empty());
     EXPECT_TRUE(RequestsOf(*s.machine, sim::Operation::Control).empty());
     // The inquiry probe answers them from the port's cache instead.
-    EXPECT_EQ(s.adapter.InquiryProbe(0, 5), 0u);
+    EXPECT_EQ(s.adapter.InquiryProbe(0, 5), status::kOk);
     EXPECT_EQ(s.adapter.GetBuffer(0)[0], 0x05);
     EXPECT_EQ(PathsOf(*s.machine, sim::Operation::Open), std::vector<std::string>{"\\\\.\\SCSI0:"});
 }
@@ -193,13 +195,13 @@ TEST(GenericAdapter, RefusedBeforeTheHost)
         const uint32_t length = static_cast<uint32_t>(row.cdb.size());
         Status status = row.in ? s.adapter.CommandIn(0, 0, row.cdb.data(), length)
                                : s.adapter.CommandOut(0, 0, row.cdb.data(), length);
-        EXPECT_EQ(status, row.status) << row.what;
+        EXPECT_EQ(PublicNumber(status), row.status) << row.what;
         EXPECT_TRUE(s.machine->Log().empty()) << row.what;
     }
     // The whole data area is fine.
     PlainBench s;
     const uint8_t readBuffer[10] = {0x3C, 0x02, 0, 0, 0, 0, 0x00, 0x80, 0x00, 0};
-    EXPECT_EQ(s.adapter.CommandIn(0, 0, readBuffer, 10), 2u);
+    EXPECT_EQ(s.adapter.CommandIn(0, 0, readBuffer, 10), scsi::kCheckCondition);
     ExpectRequestsOf(*s.machine, {Operation::Control}, {{.operation = Operation::Control, .outSize = 32768u + 160}});
 }
 
@@ -207,11 +209,12 @@ TEST(GenericAdapter, WithoutTransferBufferStatus8)
 {
     PlainBench s;
     const uint8_t testUnitReady[6] = {};
-    EXPECT_EQ(s.adapter.CommandOut(0, 0, testUnitReady, 6), 8u) << "a command out never allocates";
+    EXPECT_EQ(s.adapter.CommandOut(0, 0, testUnitReady, 6), status::kNotEnoughMemory)
+        << "a command out never allocates";
     s.library->Memory().RefuseAfter(0);
-    EXPECT_EQ(s.adapter.CommandIn(0, 0, testUnitReady, 6), 8u);
+    EXPECT_EQ(s.adapter.CommandIn(0, 0, testUnitReady, 6), status::kNotEnoughMemory);
     uint32_t state = 7;
-    EXPECT_EQ(s.adapter.QuerySmart(0, 0, &state), 8u);
+    EXPECT_EQ(s.adapter.QuerySmart(0, 0, &state), status::kNotEnoughMemory);
     EXPECT_EQ(state, 0u);
     EXPECT_TRUE(s.machine->Log().empty());
 }
@@ -221,8 +224,8 @@ TEST(GenericAdapter, PathThatDoesNotExistIs130)
     PlainBench s;
     GenericAdapter beyond(s.library->Context(), 7, 0xC000);
     const uint8_t testUnitReady[6] = {};
-    EXPECT_EQ(beyond.ProbeTarget(0, 0), 130u);
-    EXPECT_EQ(beyond.CommandIn(0, 0, testUnitReady, 6), 130u);
+    EXPECT_EQ(beyond.ProbeTarget(0, 0), status::kDirectAccessHandle);
+    EXPECT_EQ(beyond.CommandIn(0, 0, testUnitReady, 6), status::kDirectAccessHandle);
     EXPECT_EQ(PathsOf(*s.machine, sim::Operation::Open).back(), "\\\\.\\SCSI7:");
 }
 
@@ -231,17 +234,17 @@ TEST(GenericAdapter, MaintenanceSequenceSharesOneHandle)
     PlainBench s;
     const uint8_t testUnitReady[6] = {};
     const uint8_t readCapacity[10] = {0x25};
-    ASSERT_EQ(s.adapter.ProbeTarget(0, 0), 0u);
-    EXPECT_EQ(s.adapter.CommandIn(0, 0, testUnitReady, 6), 0u);
-    EXPECT_EQ(s.adapter.CommandIn(0, 0, readCapacity, 10), 0u);
-    EXPECT_EQ(s.adapter.CommandOut(0, 0, testUnitReady, 6), 0u);
+    ASSERT_EQ(s.adapter.ProbeTarget(0, 0), status::kOk);
+    EXPECT_EQ(s.adapter.CommandIn(0, 0, testUnitReady, 6), status::kOk);
+    EXPECT_EQ(s.adapter.CommandIn(0, 0, readCapacity, 10), status::kOk);
+    EXPECT_EQ(s.adapter.CommandOut(0, 0, testUnitReady, 6), status::kOk);
     const RequestRow open{.operation = Operation::Open, .path = "\\\\.\\PhysicalDrive0"};
     const RequestRow control{.operation = Operation::Control};
     const RequestRow close{.operation = Operation::Close};
     ExpectRequests(*s.machine, {open, control, control, control});
-    EXPECT_EQ(s.adapter.ReleaseTarget(), 0u);
+    EXPECT_EQ(s.adapter.ReleaseTarget(), status::kOk);
     ExpectRequests(*s.machine, {open, control, control, control, close});
-    EXPECT_EQ(s.adapter.ReleaseTarget(), 0u) << "nothing left to close";
+    EXPECT_EQ(s.adapter.ReleaseTarget(), status::kOk) << "nothing left to close";
     ExpectRequests(*s.machine, {open, control, control, control, close});
 }
 
@@ -250,24 +253,24 @@ TEST(GenericAdapter, SenseDataOfTheLastCommand)
     PlainBench s;
     uint8_t* sense = nullptr;
     uint32_t length = 99;
-    EXPECT_EQ(s.adapter.GetControllerData(&sense, &length), 0u) << "no buffer yet";
+    EXPECT_FALSE(s.adapter.GetControllerData(&sense, &length)) << "no buffer yet";
     EXPECT_EQ(length, 99u);
 
     const uint8_t vendor[6] = {0xC1};
-    ASSERT_EQ(s.adapter.CommandIn(0, 0, vendor, 6), 2u);
-    ASSERT_EQ(s.adapter.GetControllerData(&sense, &length), 1u);
+    ASSERT_EQ(s.adapter.CommandIn(0, 0, vendor, 6), scsi::kCheckCondition);
+    ASSERT_TRUE(s.adapter.GetControllerData(&sense, &length));
     EXPECT_EQ(sense, s.adapter.GetBuffer(0) - 160 + 44);
     EXPECT_EQ(Hex(sense, length), "70 00 05 00 00 00 00 0A 00 00 00 00 20 00 00 00 00 00");
 
     const uint8_t testUnitReady[6] = {};
-    ASSERT_EQ(s.adapter.CommandIn(0, 0, testUnitReady, 6), 0u);
-    ASSERT_EQ(s.adapter.GetControllerData(&sense, &length), 1u);
+    ASSERT_EQ(s.adapter.CommandIn(0, 0, testUnitReady, 6), status::kOk);
+    ASSERT_TRUE(s.adapter.GetControllerData(&sense, &length));
     EXPECT_EQ(length, 0u);
 
     // A host failure leaves no sense behind.
-    ASSERT_EQ(s.adapter.CommandIn(0, 0, vendor, 6), 2u);
-    ASSERT_EQ(s.adapter.CommandIn(1, 4, testUnitReady, 6), 4u);
-    ASSERT_EQ(s.adapter.GetControllerData(&sense, &length), 1u);
+    ASSERT_EQ(s.adapter.CommandIn(0, 0, vendor, 6), scsi::kCheckCondition);
+    ASSERT_EQ(s.adapter.CommandIn(1, 4, testUnitReady, 6), status::kPassThroughRefused);
+    ASSERT_TRUE(s.adapter.GetControllerData(&sense, &length));
     EXPECT_EQ(length, 0u);
 }
 
@@ -294,27 +297,27 @@ TEST(GenericAdapter, OpenScansTheBusesOnceAndCloseReleases)
 {
     PlainBench s;
     ASSERT_EQ(s.adapter.BusCount(), 2u);
-    ASSERT_EQ(s.adapter.Open(), 0u);
+    ASSERT_EQ(s.adapter.Open(), status::kOk);
     // Present: the answering disks and, through the port's cache, the targets
     // the map refuses (removable, not ready, CD-ROM).
     EXPECT_EQ(s.adapter.BusMap(0)->presentMask, 0x2F);
     EXPECT_EQ(s.adapter.BusMap(0)->diskMask, 0x0F);
     EXPECT_EQ(s.adapter.BusMap(1)->presentMask, 0x40) << "target 4 answers only 87";
     const size_t requests = s.machine->Log().size();
-    EXPECT_EQ(s.adapter.Open(), 0u);
+    EXPECT_EQ(s.adapter.Open(), status::kOk);
     EXPECT_EQ(s.machine->Log().size(), requests) << "already open";
     EXPECT_EQ(s.machine->OpenHandleCount(), 0u) << "Open keeps no handle";
 
-    ASSERT_EQ(s.adapter.ProbeTarget(0, 0), 0u);
+    ASSERT_EQ(s.adapter.ProbeTarget(0, 0), status::kOk);
     EXPECT_EQ(s.machine->OpenHandleCount(), 1u);
-    EXPECT_EQ(s.adapter.Close(), 0u);
+    EXPECT_EQ(s.adapter.Close(), status::kOk);
     EXPECT_EQ(s.machine->OpenHandleCount(), 0u);
 
     GenericAdapter beyond(s.library->Context(), 7, 0xC000);
-    EXPECT_EQ(beyond.Open(), 1200u) << "port beyond the port table";
+    EXPECT_EQ(beyond.Open(), status::kBadDevice) << "port beyond the port table";
     {
         GenericAdapter other(s.library->Context(), 0, 0xC000);
-        ASSERT_EQ(other.ProbeTarget(0, 0), 0u);
+        ASSERT_EQ(other.ProbeTarget(0, 0), status::kOk);
         EXPECT_EQ(s.machine->OpenHandleCount(), 1u);
     }
     EXPECT_EQ(s.machine->OpenHandleCount(), 0u) << "destruction closes as Close does";
@@ -347,11 +350,11 @@ TEST(GenericAdapter, LabMachineThroughTheLibrary)
     auto machine = sim::Machine::FromFile(std::string(VELDRANE_EXAMPLES_DIR) + "/lab.json", &error);
     ASSERT_TRUE(machine) << error;
     auto library = LibraryOver(machine);
-    ASSERT_EQ(library->Ports().Build(), 0u);
+    ASSERT_EQ(library->Ports().Build(), status::kOk);
     GenericAdapter scsi(library->Context(), 0, 0xC000);
     GenericAdapter ide(library->Context(), 1, 0xC000);
-    ASSERT_EQ(scsi.Open(), 0u);
-    ASSERT_EQ(ide.Open(), 0u);
+    ASSERT_EQ(scsi.Open(), status::kOk);
+    ASSERT_EQ(ide.Open(), status::kOk);
     ASSERT_NE(scsi.BusMap(0), nullptr);
     ASSERT_NE(ide.BusMap(0), nullptr);
     EXPECT_EQ(scsi.BusMap(0)->presentMask, 0x37) << "disks 0, 1 and 2, the CD-ROM and the tape";
@@ -359,9 +362,9 @@ TEST(GenericAdapter, LabMachineThroughTheLibrary)
     EXPECT_EQ(ide.BusMap(0)->presentMask, 0x01);
 
     uint32_t state = 0;
-    EXPECT_EQ(ide.QuerySmart(0, 0, &state), 0u);
+    EXPECT_EQ(ide.QuerySmart(0, 0, &state), status::kOk);
     EXPECT_EQ(state, 1u);
-    EXPECT_EQ(scsi.QuerySmart(0, 0, &state), 0u);
+    EXPECT_EQ(scsi.QuerySmart(0, 0, &state), status::kOk);
     EXPECT_EQ(state, 0u);
 
     EXPECT_EQ(library->Volumes().VolumeMaskOf(MemberAddress{0, 0, 0}), 1u << 2) << "C: on disk 0";

@@ -54,7 +54,7 @@ std::string PathFor(HostDeviceMap& map, uint8_t port, uint8_t path, uint8_t targ
 TEST(HostDeviceMap, BuildProbesEachKindInOrder)
 {
     MapBench s;
-    ASSERT_EQ(s.map().UpdateDeviceMap(), 0u);
+    s.map().UpdateDeviceMap();
     EXPECT_EQ(PathsOf(*s.machine, sim::Operation::Open),
               (std::vector<std::string>{"\\\\.\\PhysicalDrive0", "\\\\.\\PhysicalDrive1", "\\\\.\\PhysicalDrive2",
                                         "\\\\.\\PhysicalDrive3", "\\\\.\\PhysicalDrive4", "\\\\.\\PhysicalDrive5",
@@ -177,7 +177,7 @@ TEST(HostDeviceMap, MissingNumberEndsTheScanAndLocateProbesOnDemand)
 {
     MapBench s(kGap);
     DeviceMapEntry entries[kDeviceMapEntries];
-    static_cast<void>(s.map().UpdateDeviceMap());
+    s.map().UpdateDeviceMap();
     ASSERT_EQ(s.map().Snapshot(entries), 2u);
     EXPECT_EQ(entries[0].number, 0);
     EXPECT_EQ(entries[1].number, 1);
@@ -222,7 +222,7 @@ TEST(HostDeviceMap, TwentyFourEntriesAtMost)
 {
     MapBench s(ManyDevices().c_str());
     DeviceMapEntry entries[kDeviceMapEntries];
-    static_cast<void>(s.map().UpdateDeviceMap());
+    s.map().UpdateDeviceMap();
     ASSERT_EQ(s.map().Snapshot(entries), 24u);
     for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(entries[i].kind, kMapPhysicalDrive) << i;
     for (int32_t i = 20; i < 23; ++i) EXPECT_EQ(entries[i].kind, kMapScanner) << i;

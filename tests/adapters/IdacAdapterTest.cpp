@@ -6,8 +6,10 @@
 
 #include "adapters/idac/VendorArrayLibrary.h"
 #include "api/Library.h"
+#include "api/PublicNumber.h"
 #include "common/Bytes.h"
 #include "common/Status.h"
+#include "scsi/Layout.h"
 #include "support/Hex.h"
 #include "support/LibraryFixture.h"
 #include "support/Refusals.h"
@@ -151,7 +153,7 @@ TEST(IdacAdapter, RequestsOfEveryKindOfCommand)
         const auto length = static_cast<uint32_t>(cdb.size());
         const Status result = c.in ? adapter->CommandIn(c.channel, c.target, cdb.data(), length)
                                    : adapter->CommandOut(c.channel, c.target, cdb.data(), length);
-        EXPECT_EQ(result, c.status);
+        EXPECT_EQ(PublicNumber(result), c.status);
         const std::vector<sim::Request> log = machine->Log();
         ASSERT_EQ(log.size(), 1u) << "the driver device stays open";
         EXPECT_EQ(log[0].path, "\\\\.\\ZQN0");
@@ -185,7 +187,7 @@ TEST(IdacAdapter, RefusalsSendNothing)
             {"READ(10) of 65 blocks, beyond the data area", "28 00 00 00 00 00 00 00 41 00", SCSI_ERR_DATA_TOO_LONG},
             {"READ BUFFER of 32769 bytes", "3C 02 00 00 00 00 00 80 01 00", SCSI_ERR_DATA_TOO_LONG},
         });
-    EXPECT_EQ(adapter->CommandIn(0, 1, nullptr, 6), SCSI_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(adapter->CommandIn(0, 1, nullptr, 6), status::kBadArgument);
 }
 
 TEST(IdacAdapter, CompletionCodesOfTheDriver)
@@ -197,15 +199,15 @@ TEST(IdacAdapter, CompletionCodesOfTheDriver)
         const char* what;
         const char* fault;
         uint8_t target;
-        uint32_t status;
+        Status status;
         uint32_t senseLength;
     } rows[] = {
-        {"completion 1: the disk's status and its 18 sense bytes", "", 1, 2, 18},
-        {"completion 10: no disk there", "", 2, ERROR_DIRECT_ACCESS_HANDLE, 0},
-        {"completion 18: the device status", R"(, "driverFault": {"completion": 18})", 1, 0, 0},
-        {"another completion code, passed up", R"(, "driverFault": {"completion": 4})", 1, 4, 0},
+        {"completion 1: the disk's status and its 18 sense bytes", "", 1, scsi::kCheckCondition, 18},
+        {"completion 10: no disk there", "", 2, status::kDirectAccessHandle, 0},
+        {"completion 18: the device status", R"(, "driverFault": {"completion": 18})", 1, status::kOk, 0},
+        {"another completion code, passed up", R"(, "driverFault": {"completion": 4})", 1, Status::Device(4), 0},
         {"completion 0: the driver wrote none", R"(, "driverFault": {"completion": 0})", 1, status::kIoDevice, 0},
-        {"a host error", R"(, "driverFault": {"hostError": 31})", 1, 31, 0},
+        {"a host error", R"(, "driverFault": {"hostError": 31})", 1, status::kGenFailure, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -220,9 +222,9 @@ TEST(IdacAdapter, CompletionCodesOfTheDriver)
         // The request's own sense area, whatever the reply says.
         uint8_t* sense = nullptr;
         uint32_t length = 99;
-        ASSERT_EQ(adapter->GetControllerData(&sense, &length), 1u);
+        ASSERT_TRUE(adapter->GetControllerData(&sense, &length));
         EXPECT_EQ(sense, adapter->GetBuffer(0) - 32);
-        if (row.status != 31) {
+        if (row.status != status::kGenFailure) {
             EXPECT_EQ(length, row.senseLength);
         }
         if (row.senseLength == 18) {
@@ -238,12 +240,12 @@ TEST(IdacAdapter, ControllerDataCappedAtTheSenseArea)
     IdacAdapter adapter(library->Context(), 0, 49152);
     uint8_t* sense = nullptr;
     uint32_t length = 7;
-    EXPECT_EQ(adapter.GetControllerData(&sense, &length), 0u) << "no transfer buffer yet";
+    EXPECT_FALSE(adapter.GetControllerData(&sense, &length)) << "no transfer buffer yet";
     EXPECT_EQ(length, 7u);
     uint8_t* data = adapter.GetBuffer(1);
     ASSERT_NE(data, nullptr);
     data[-96 + 11] = 200; // a sense length beyond the area, as a driver might leave it
-    ASSERT_EQ(adapter.GetControllerData(&sense, &length), 1u);
+    ASSERT_TRUE(adapter.GetControllerData(&sense, &length));
     EXPECT_EQ(sense, data - 32);
     EXPECT_EQ(length, 32u);
 }
@@ -257,7 +259,7 @@ TEST(IdacAdapter, DriverDevicesNumberTheIdacPortsOnly)
         {"number": 2, "driver": "aic78xx", "initiatorId": 7, "buses": [{}]},
         {"number": 3, "driver": "zqnscsi", "initiatorId": 7, "buses": [{}], "controller": {"family": "idac"}}]})");
     auto library = LibraryOver(machine);
-    ASSERT_EQ(library->Adapters().BuildAdapters(), 0u);
+    ASSERT_EQ(library->Adapters().BuildAdapters(), status::kOk);
     for (const auto& [port, path] : {std::pair{1u, "\\\\.\\ZQN0"}, std::pair{3u, "\\\\.\\ZQN1"}}) {
         SCOPED_TRACE(port);
         machine->ClearLog();
@@ -276,11 +278,11 @@ TEST(IdacAdapter, ADriverDeviceThatDoesNotOpenLeavesEveryCommand110)
     auto machine = MachineFor(IdacMachine(setup));
     auto library = LibraryOver(machine);
     IdacAdapter adapter(library->Context(), 0, 49152);
-    EXPECT_EQ(adapter.Open(), 0u);
+    EXPECT_EQ(adapter.Open(), status::kOk);
     machine->ClearLog();
     const uint8_t ready[6] = {};
-    EXPECT_EQ(adapter.CommandIn(0, 1, ready, 6), ERROR_OPEN_FAILED);
-    EXPECT_EQ(adapter.CommandOut(0, 1, ready, 6), ERROR_OPEN_FAILED);
+    EXPECT_EQ(adapter.CommandIn(0, 1, ready, 6), status::kOpenFailed);
+    EXPECT_EQ(adapter.CommandOut(0, 1, ready, 6), status::kOpenFailed);
     EXPECT_TRUE(machine->Log().empty());
 }
 
@@ -327,7 +329,7 @@ TEST(IdacAdapter, HazardTable)
         auto machine = MachineFor(IdacMachine(setup));
         auto library = LibraryOver(machine);
         uint32_t hazard = 99;
-        EXPECT_EQ(library->GetAdapterHazard(0, &hazard), 0u);
+        EXPECT_EQ(PublicNumber(library->GetAdapterHazard(0, &hazard)), 0u);
         EXPECT_EQ(hazard, row.hazard);
         EXPECT_EQ(LookedForTheLibrary(*machine), row.asksLibrary);
         // The adapter refuses to open, and stays away from the driver, with
@@ -335,7 +337,7 @@ TEST(IdacAdapter, HazardTable)
         machine->ClearLog();
         Adapter* adapter = library->Adapters().FindAdapter(0, 0);
         ASSERT_NE(adapter, nullptr);
-        EXPECT_EQ(adapter->Open(), row.hazard == 1 ? SCSI_ERR_HAZARD : 0u);
+        EXPECT_EQ(PublicNumber(adapter->Open()), row.hazard == 1 ? SCSI_ERR_HAZARD : 0u);
         EXPECT_EQ(PathsOf(*machine, Operation::Open).empty(), row.hazard == 1);
         EXPECT_TRUE(LibraryCalls(*machine).empty()) << "decided once";
     }
@@ -348,7 +350,7 @@ TEST(IdacAdapter, HazardCallsOfTheVendorLibrary)
     auto machine = MachineFor(IdacMachine(setup));
     {
         auto library = LibraryOver(machine);
-        ASSERT_EQ(library->Adapters().BuildAdapters(), 0u);
+        ASSERT_EQ(library->Adapters().BuildAdapters(), status::kOk);
         machine->ClearLog();
         EXPECT_EQ(library->Adapters().AdapterHazard(0), 0u);
         testing::ExpectRequests(
@@ -394,7 +396,7 @@ TEST(IdacAdapter, FirmwareDownloadToADiskBehindTheController)
     const std::vector<uint8_t> image{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     ASSERT_EQ(image.size(), 40960u);
     OpenAdapterQuietly(*library, *machine, 1);
-    ASSERT_EQ(library->FirmwareDownload(1, 1, 2, image.data(), 40960, 0), 0u);
+    ASSERT_EQ(PublicNumber(library->FirmwareDownload(1, 1, 2, image.data(), 40960, 0)), 0u);
     // Mode 7 with offsets: 32768 bytes at 0, 8192 at 32768, each out with
     // time-out 600 and its data at the request's data address.
     std::vector<sim::Request> writes;
@@ -421,7 +423,7 @@ TEST(IdacAdapter, FirmwareDownloadToADiskBehindTheController)
     EXPECT_TRUE(received == image);
     machine->AdvanceSeconds(31);
     DeviceRecord after{};
-    ASSERT_EQ(library->GetDriveDetails(1, 1, 2, &after), 0u);
+    ASSERT_EQ(PublicNumber(library->GetDriveDetails(1, 1, 2, &after)), 0u);
     EXPECT_EQ(std::string(after.revision, 4), "B002");
 }
 

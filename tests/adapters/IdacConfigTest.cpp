@@ -7,6 +7,7 @@
 
 #include "adapters/Adapter.h"
 #include "api/Library.h"
+#include "api/PublicNumber.h"
 #include "common/Status.h"
 #include "support/Addresses.h"
 #include "support/Hex.h"
@@ -59,14 +60,14 @@ std::string Containers(const std::string& containers, const std::string& more = 
 // configuration read follows: its status, and the configuration.
 Status FirstRead(Library& library, sim::Machine& machine, IdacConfig** config, uint32_t adapter = 0)
 {
-    EXPECT_EQ(library.Adapters().BuildAdapters(), 0u);
+    EXPECT_EQ(library.Adapters().BuildAdapters(), status::kOk);
     EXPECT_NE(library.Adapters().FindAdapter(0, adapter), nullptr);
     machine.ClearLog();
     ArrayConfig* found = nullptr;
     const Status result = library.Configs().GetArrayConfig(adapter, &found);
     // Linked now: the second call reads nothing.
     if (found == nullptr) {
-        EXPECT_EQ(library.Configs().GetArrayConfig(adapter, &found), 0u);
+        EXPECT_EQ(library.Configs().GetArrayConfig(adapter, &found), status::kOk);
     }
     *config = dynamic_cast<IdacConfig*>(found);
     EXPECT_NE(*config, nullptr);
@@ -86,7 +87,7 @@ std::vector<MemberAddress> MembersOf(const ArrayConfig& config, uint32_t index)
 {
     const MemberAddress* members = nullptr;
     uint32_t count = 0;
-    if (config.GetMembers(index, &members, &count) != 0) return {};
+    if (config.GetMembers(index, &members, &count) != status::kOk) return {};
     return std::vector<MemberAddress>(members, members + count);
 }
 
@@ -95,7 +96,7 @@ TEST(IdacConfig, ExampleControllerCallsAndModel)
     auto machine = ExampleMachine("idac.json");
     auto library = LibraryOver(machine);
     IdacConfig* config = nullptr;
-    ASSERT_EQ(FirstRead(*library, *machine, &config, 1), 0u);
+    ASSERT_EQ(FirstRead(*library, *machine, &config, 1), status::kOk);
 
     const std::vector<sim::Request> calls = Calls(*machine);
     ASSERT_EQ(CallNames(*machine),
@@ -139,10 +140,10 @@ TEST(IdacConfig, ExampleControllerCallsAndModel)
 
     // Through the exports as a caller sees them.
     uint32_t count = 0;
-    ASSERT_EQ(library->CountLogicalDrives(&count), 0u);
+    ASSERT_EQ(PublicNumber(library->CountLogicalDrives(&count)), 0u);
     EXPECT_EQ(count, 1u);
     LogicalDriveInfo info{};
-    ASSERT_EQ(library->GetLogDriveInfo(0, &info), 0u);
+    ASSERT_EQ(PublicNumber(library->GetLogDriveInfo(0, &info)), 0u);
     EXPECT_EQ(info.raidLevel, 10u);
     EXPECT_EQ(info.memberCount, 4u);
 }
@@ -154,7 +155,7 @@ TEST(IdacConfig, ANameThatFillsItsFieldIsReadToTheFieldsEnd)
     auto machine = MachineFor(Containers("", R"(, "information": {"productName": ")" + name + R"("})"));
     auto library = LibraryOver(machine);
     IdacConfig* config = nullptr;
-    ASSERT_EQ(FirstRead(*library, *machine, &config), 0u);
+    ASSERT_EQ(FirstRead(*library, *machine, &config), status::kOk);
     EXPECT_EQ(std::string(library->Adapters().FindAdapter(0, 0)->Name()), std::string(63, 'N'));
     EXPECT_EQ(config->LogicalDriveCount(), 0u);
 }
@@ -164,19 +165,19 @@ TEST(IdacConfig, ThrottleAndChangeStamp)
     auto machine = ExampleMachine("idac.json");
     auto library = LibraryOver(machine);
     IdacConfig* config = nullptr;
-    ASSERT_EQ(FirstRead(*library, *machine, &config, 1), 0u);
+    ASSERT_EQ(FirstRead(*library, *machine, &config, 1), status::kOk);
     const MemberAddress drive = Addr(1, 0, 0);
 
     // Within 15 seconds nothing is asked.
     machine->ClearLog();
     machine->AdvanceSeconds(10);
-    EXPECT_EQ(config->FindLogicalDrive(drive, nullptr), 0u);
+    EXPECT_EQ(config->FindLogicalDrive(drive, nullptr), status::kOk);
     EXPECT_TRUE(Calls(*machine).empty());
 
     // 20 seconds on: the list is read again, but the stamp is unchanged, so
     // no container is.
     machine->AdvanceSeconds(10);
-    EXPECT_EQ(config->FindLogicalDrive(drive, nullptr), 0u);
+    EXPECT_EQ(config->FindLogicalDrive(drive, nullptr), status::kOk);
     EXPECT_EQ(CallNames(*machine),
               (std::vector<std::string>{"FsaOpenAdapterA", "FsaGetContainerList", "FsaCloseAdapter"}));
     EXPECT_EQ(config->LogicalDriveCount(), 1u);
@@ -344,7 +345,7 @@ TEST(IdacConfig, ContainersAsLogicalDrives)
         auto machine = MachineFor(Containers(row.containers));
         auto library = LibraryOver(machine);
         IdacConfig* config = nullptr;
-        ASSERT_EQ(FirstRead(*library, *machine, &config), 0u);
+        ASSERT_EQ(FirstRead(*library, *machine, &config), status::kOk);
         size_t reads = 0;
         for (const std::string& name : CallNames(*machine)) reads += name == "FsaGetContainerInfo" ? 1 : 0;
         EXPECT_EQ(reads, row.informationReads);
@@ -371,7 +372,7 @@ TEST(IdacConfig, NestingIsFollowedEightDeep)
     auto machine = MachineFor(Containers(containers));
     auto library = LibraryOver(machine);
     IdacConfig* config = nullptr;
-    ASSERT_EQ(FirstRead(*library, *machine, &config), 0u);
+    ASSERT_EQ(FirstRead(*library, *machine, &config), status::kOk);
     EXPECT_EQ(RequestsOf(*machine, Operation::LibraryCall).size(), 4u + 9u);
     ASSERT_EQ(config->LogicalDriveCount(), 1u);
     EXPECT_EQ(MembersOf(*config, 0), std::vector<MemberAddress>{Addr(0, 5, 0)}) << "no disk reached: itself";
@@ -385,24 +386,25 @@ TEST(IdacConfig, FailuresOfTheLibrary)
         const char* what;
         std::string more, top;
         bool installed;
-        uint32_t status;
+        Status status;
         uint32_t count; // logical drives afterwards
         uint32_t stamp;
     } rows[] = {
         {"the open answers failure", R"(, "libraryFaults": [{"call": "FsaOpenAdapterA", "result": 0}])", "", true,
-         ERROR_OPEN_FAILED, 0, 0},
-        {"the open answers 5", R"(, "libraryFaults": [{"call": "FsaOpenAdapterA", "result": 5}])", "", true, 5, 0, 0},
+         status::kOpenFailed, 0, 0},
+        {"the open answers 5", R"(, "libraryFaults": [{"call": "FsaOpenAdapterA", "result": 5}])", "", true,
+         Status::Host(5), 0, 0},
         {"the list answers failure", R"(, "libraryFaults": [{"call": "FsaGetContainerList", "result": 0}])", "", true,
          status::kGenFailure, 0, 0},
-        {"the list answers 7", R"(, "libraryFaults": [{"call": "FsaGetContainerList", "result": 7}])", "", true, 7, 0,
-         0},
+        {"the list answers 7", R"(, "libraryFaults": [{"call": "FsaGetContainerList", "result": 7}])", "", true,
+         Status::Host(7), 0, 0},
         {"a container answers failure", R"(, "libraryFaults": [{"call": "FsaGetContainerInfo", "result": 0}])", "",
          true, status::kGenFailure, 0, 0},
         {"a container answers 4: the walk is complete",
-         R"(, "libraryFaults": [{"call": "FsaGetContainerInfo", "result": 4}])", "", true, 0, 0, 1},
+         R"(, "libraryFaults": [{"call": "FsaGetContainerInfo", "result": 4}])", "", true, status::kOk, 0, 1},
         {"the information function is missing", "",
          R"(, "arrayLibrary": {"missingFunctions": ["FsaGetContainerInfo"]})", true, status::kGenFailure, 0, 0},
-        {"the library is not installed", "", "", false, ERROR_MOD_NOT_FOUND, 0, 0},
+        {"the library is not installed", "", "", false, status::kModNotFound, 0, 0},
         {"a count beyond the listed: a refused entry", R"(, "listCount": 1000)", "", true, status::kGenFailure, 2, 0},
     };
     for (const Row& row : rows) {
@@ -433,16 +435,16 @@ TEST(IdacConfig, AContainerWithoutMembersLeavesTheDisksStates)
         {"id": 2, "number": 9, "type": 2, "state": 4})"));
     auto library = LibraryOver(machine);
     IdacConfig* config = nullptr;
-    ASSERT_EQ(FirstRead(*library, *machine, &config), 0u);
+    ASSERT_EQ(FirstRead(*library, *machine, &config), status::kOk);
     ASSERT_EQ(config->LogicalDriveCount(), 2u);
     uint32_t figure = 0;
-    ASSERT_EQ(library->Configs().GetDeviceArrayState(0x000000, &figure), 0u);
+    ASSERT_EQ(library->Configs().GetDeviceArrayState(0x000000, &figure), status::kOk);
     EXPECT_EQ(figure, 4u) << "the disk of the degraded mirror stays Degraded";
-    ASSERT_EQ(library->Configs().GetDeviceArrayState(0x000100, &figure), 0u);
+    ASSERT_EQ(library->Configs().GetDeviceArrayState(0x000100, &figure), status::kOk);
     EXPECT_EQ(figure, 0u) << "a disk in no logical drive";
     uint32_t count = 0;
     MemberAddress members[40];
-    ASSERT_EQ(library->Configs().GetLogicalDriveMembers(Addr(0, 5, 9), &count, members), 0u);
+    ASSERT_EQ(library->Configs().GetLogicalDriveMembers(Addr(0, 5, 9), &count, members), status::kOk);
     ASSERT_EQ(count, 1u);
     EXPECT_EQ(members[0], Addr(0, 5, 9));
 }

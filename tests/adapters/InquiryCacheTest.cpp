@@ -1,5 +1,6 @@
 #include "adapters/InquiryCache.h"
 
+#include "api/PublicNumber.h"
 #include "common/Bytes.h"
 #include "veldrane.h"
 
@@ -52,7 +53,7 @@ TEST(InquiryCache, FindsTheTargetOnItsBusWhateverTheLun)
     auto cache = Cache(2, {{0, 0, 0, Pattern(36, 0)}, {1, 3, 1, Pattern(36, 0x40)}, {1, 3, 0, Pattern(36, 0x80)}});
     uint8_t out[64] = {};
     uint32_t copied = 0;
-    ASSERT_EQ(FindCachedInquiry(cache.data(), cache.size(), 1, 3, out, sizeof out, &copied), 0u);
+    ASSERT_EQ(FindCachedInquiry(cache.data(), cache.size(), 1, 3, out, sizeof out, &copied), status::kOk);
     EXPECT_EQ(copied, 36u);
     EXPECT_EQ(out[0], 0x40); // the first entry listed, which is LUN 1
     EXPECT_EQ(out[35], 0x40 + 35);
@@ -63,10 +64,10 @@ TEST(InquiryCache, CopiesTheSmallerOfRequestAndCachedLength)
     auto cache = Cache(1, {{0, 2, 0, Pattern(96, 1)}});
     std::vector<uint8_t> out(240, 0xEE);
     uint32_t copied = 0;
-    ASSERT_EQ(FindCachedInquiry(cache.data(), cache.size(), 0, 2, out.data(), 36, &copied), 0u);
+    ASSERT_EQ(FindCachedInquiry(cache.data(), cache.size(), 0, 2, out.data(), 36, &copied), status::kOk);
     EXPECT_EQ(copied, 36u);
     EXPECT_EQ(out[36], 0xEE);
-    ASSERT_EQ(FindCachedInquiry(cache.data(), cache.size(), 0, 2, out.data(), 240, &copied), 0u);
+    ASSERT_EQ(FindCachedInquiry(cache.data(), cache.size(), 0, 2, out.data(), 240, &copied), status::kOk);
     EXPECT_EQ(copied, 96u);
     EXPECT_EQ(out[95], 96);
     EXPECT_EQ(out[96], 0xEE);
@@ -76,8 +77,8 @@ TEST(InquiryCache, BusBeyondTheCacheAndMissingTarget)
 {
     auto cache = Cache(1, {{0, 0, 0, Pattern(36, 0)}});
     uint8_t out[36];
-    EXPECT_EQ(FindCachedInquiry(cache.data(), cache.size(), 1, 0, out, sizeof out), 1200u);
-    EXPECT_EQ(FindCachedInquiry(cache.data(), cache.size(), 0, 5, out, sizeof out), 55u);
+    EXPECT_EQ(FindCachedInquiry(cache.data(), cache.size(), 1, 0, out, sizeof out), status::kBadDevice);
+    EXPECT_EQ(FindCachedInquiry(cache.data(), cache.size(), 0, 5, out, sizeof out), status::kDevNotExist);
 }
 
 struct DamageCase {
@@ -96,7 +97,8 @@ TEST_P(DamagedCacheTest, StaysInsideTheReturnedBytes)
     GetParam().damage(cache);
     uint8_t out[64] = {};
     uint32_t copied = 0;
-    EXPECT_EQ(FindCachedInquiry(cache.data(), cache.size(), 0, 4, out, sizeof out, &copied), GetParam().expected)
+    EXPECT_EQ(PublicNumber(FindCachedInquiry(cache.data(), cache.size(), 0, 4, out, sizeof out, &copied)),
+              GetParam().expected)
         << GetParam().what;
     EXPECT_EQ(copied, GetParam().copied) << GetParam().what;
 }
@@ -127,11 +129,11 @@ TEST(InquiryCache, EmptyOrTinyReplies)
 {
     uint8_t out[36];
     std::vector<uint8_t> one = {1};
-    EXPECT_EQ(FindCachedInquiry(one.data(), 0, 0, 0, out, sizeof out), 1200u);
-    EXPECT_EQ(FindCachedInquiry(one.data(), one.size(), 0, 0, out, sizeof out), 1200u);
+    EXPECT_EQ(FindCachedInquiry(one.data(), 0, 0, 0, out, sizeof out), status::kBadDevice);
+    EXPECT_EQ(FindCachedInquiry(one.data(), one.size(), 0, 0, out, sizeof out), status::kBadDevice);
     // 200 buses announced, but the bus table entry of bus 100 lies past the end.
     std::vector<uint8_t> bold = {200, 0, 0, 0, 1, 7, 0, 0, 12, 0, 0, 0};
-    EXPECT_EQ(FindCachedInquiry(bold.data(), bold.size(), 100, 0, out, sizeof out), 1200u);
+    EXPECT_EQ(FindCachedInquiry(bold.data(), bold.size(), 100, 0, out, sizeof out), status::kBadDevice);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "adapters/MylexRequests.h"
 #include "api/Library.h"
+#include "scsi/Layout.h"
 #include "support/Hex.h"
 #include "support/LibraryFixture.h"
 #include "support/RequestLog.h"
@@ -46,7 +47,7 @@ std::string ControllerSense(Adapter& adapter)
 {
     uint8_t* sense = nullptr;
     uint32_t length = 0;
-    if (adapter.GetControllerData(&sense, &length) != 1) return "no buffer";
+    if (!adapter.GetControllerData(&sense, &length)) return "no buffer";
     return Hex(sense, length);
 }
 
@@ -158,7 +159,7 @@ TEST(MylexAdapter, ReadOfEightBlocksFillsTheDataArea)
     OpenAdapterQuietly(*library, *machine);
     Adapter* adapter = library->Adapters().FindAdapter(0, 0);
     EXPECT_EQ(adapter->BufferCapacity(), 4096u);
-    EXPECT_EQ(Send(*adapter, true, 0, 0, "28 00 00 00 00 10 00 00 08 00"), 0u);
+    EXPECT_EQ(Send(*adapter, true, 0, 0, "28 00 00 00 00 10 00 00 08 00"), status::kOk);
     const std::vector<sim::Request> log = machine->Log();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].inSize, 148u + 4096);
@@ -171,25 +172,25 @@ TEST(MylexAdapter, RefusalsSendNothingAndKeepTheLastSense)
     auto library = LibraryOver(machine);
     OpenAdapterQuietly(*library, *machine);
     Adapter* adapter = library->Adapters().FindAdapter(0, 0);
-    ASSERT_EQ(Send(*adapter, true, 0, 0, kReadSixPastTheEnd), 2u);
+    ASSERT_EQ(Send(*adapter, true, 0, 0, kReadSixPastTheEnd), scsi::kCheckCondition);
     ASSERT_EQ(ControllerSense(*adapter), IllegalRequest(0x21));
     const struct Case {
         const char* what;
         bool dataIn;
         const char* cdb;
         uint8_t channel, target;
-        uint32_t status;
+        Status status;
     } cases[] = {
         {"a block longer than the request's 12 bytes", true, "A8 00 00 00 00 00 00 00 00 01 00 00 00 00 00 00", 0, 0,
-         SCSI_ERR_BAD_ARGUMENT},
-        {"13 bytes, out", false, "00 00 00 00 00 00 00 00 00 00 00 00 00", 0, 0, SCSI_ERR_BAD_ARGUMENT},
-        {"no block", true, "", 0, 0, SCSI_ERR_BAD_ARGUMENT},
+         status::kBadArgument},
+        {"13 bytes, out", false, "00 00 00 00 00 00 00 00 00 00 00 00 00", 0, 0, status::kBadArgument},
+        {"no block", true, "", 0, 0, status::kBadArgument},
         {"target 16 would be target 0 of the next channel", true, "00 00 00 00 00 00", 0, 16,
-         ERROR_DIRECT_ACCESS_HANDLE},
-        {"channel 16 would wrap", true, "00 00 00 00 00 00", 16, 0, ERROR_DIRECT_ACCESS_HANDLE},
+         status::kDirectAccessHandle},
+        {"channel 16 would wrap", true, "00 00 00 00 00 00", 16, 0, status::kDirectAccessHandle},
         {"READ(10) of 9 blocks, beyond the data area", true, "28 00 00 00 00 00 00 00 09 00", 0, 0,
-         SCSI_ERR_DATA_TOO_LONG},
-        {"WRITE BUFFER of 4097 bytes", false, "3B 05 00 00 00 00 00 10 01 00", 0, 0, SCSI_ERR_DATA_TOO_LONG},
+         status::kDataTooLong},
+        {"WRITE BUFFER of 4097 bytes", false, "3B 05 00 00 00 00 00 10 01 00", 0, 0, status::kDataTooLong},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -207,29 +208,29 @@ TEST(MylexAdapter, ControllerAnswersAndFaults)
         const char* faults;
         uint8_t channel, target;
         const char* cdb;
-        uint32_t status;
+        Status status;
         std::string sense;
     } cases[] = {
-        {"GOOD", "", 0, 0, "00 00 00 00 00 00", 0, ""},
-        {"CHECK CONDITION with its sense", "", 0, 0, kReadSixPastTheEnd, 2, IllegalRequest(0x21)},
-        {"no disk at the address: 14", "", 0, 5, "00 00 00 00 00 00", ERROR_DIRECT_ACCESS_HANDLE, ""},
-        {"a disk that stopped answering: 15", "", 1, 2, "00 00 00 00 00 00", ERROR_DIRECT_ACCESS_HANDLE, ""},
-        {"14 from the host", R"({"hostError": 14})", 0, 0, "00 00 00 00 00 00", ERROR_DIRECT_ACCESS_HANDLE, ""},
-        {"another host error", R"({"hostError": 1117})", 0, 0, "00 00 00 00 00 00", 1117, ""},
-        {"another completion status", R"({"status": 8})", 0, 0, "00 00 00 00 00 00", 8, ""},
-        {"status left unwritten", R"({"statusUnwritten": true})", 0, 0, "00 00 00 00 00 00", 1117, ""},
-        {"a reply short of the status", R"({"replyBytes": 33})", 0, 0, "00 00 00 00 00 00", 1117, ""},
-        {"a reply that ends 8 bytes into the sense", R"({"replyBytes": 90})", 0, 0, kReadSixPastTheEnd, 2,
-         IllegalRequest(0x21).substr(0, 8 * 3 - 1)},
-        {"a sense length beyond the sense area", R"({"senseLength": 200})", 0, 0, kReadSixPastTheEnd, 2,
-         IllegalRequest(0x21) + " " + Zeros(64 - 18)},
+        {"GOOD", "", 0, 0, "00 00 00 00 00 00", status::kOk, ""},
+        {"CHECK CONDITION with its sense", "", 0, 0, kReadSixPastTheEnd, scsi::kCheckCondition, IllegalRequest(0x21)},
+        {"no disk at the address: 14", "", 0, 5, "00 00 00 00 00 00", status::kDirectAccessHandle, ""},
+        {"a disk that stopped answering: 15", "", 1, 2, "00 00 00 00 00 00", status::kDirectAccessHandle, ""},
+        {"14 from the host", R"({"hostError": 14})", 0, 0, "00 00 00 00 00 00", status::kDirectAccessHandle, ""},
+        {"another host error", R"({"hostError": 1117})", 0, 0, "00 00 00 00 00 00", status::kIoDevice, ""},
+        {"another completion status", R"({"status": 8})", 0, 0, "00 00 00 00 00 00", Status::Device(0x08), ""},
+        {"status left unwritten", R"({"statusUnwritten": true})", 0, 0, "00 00 00 00 00 00", status::kIoDevice, ""},
+        {"a reply short of the status", R"({"replyBytes": 33})", 0, 0, "00 00 00 00 00 00", status::kIoDevice, ""},
+        {"a reply that ends 8 bytes into the sense", R"({"replyBytes": 90})", 0, 0, kReadSixPastTheEnd,
+         scsi::kCheckCondition, IllegalRequest(0x21).substr(0, 8 * 3 - 1)},
+        {"a sense length beyond the sense area", R"({"senseLength": 200})", 0, 0, kReadSixPastTheEnd,
+         scsi::kCheckCondition, IllegalRequest(0x21) + " " + Zeros(64 - 18)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto machine = MylexMachine(c.faults);
         auto library = LibraryOver(machine);
         MylexAdapter adapter(library->Context(), 0, 49152);
-        ASSERT_EQ(adapter.Open(), 0u); // its bus scan is the one command of the disk at 1:2
+        ASSERT_EQ(adapter.Open(), status::kOk); // its bus scan is the one command of the disk at 1:2
         EXPECT_EQ(Send(adapter, true, c.channel, c.target, c.cdb), c.status);
         EXPECT_EQ(ControllerSense(adapter), c.sense);
     }
@@ -240,10 +241,10 @@ TEST(MylexAdapter, DataTheControllerDidNotReturnReadsAsZero)
     auto machine = MylexMachine(R"({"command": 4, "replyBytes": 152})");
     auto library = LibraryOver(machine);
     MylexAdapter adapter(library->Context(), 0, 49152);
-    ASSERT_EQ(adapter.Open(), 0u);
+    ASSERT_EQ(adapter.Open(), status::kOk);
     uint8_t* data = adapter.GetBuffer(0);
     std::fill(data, data + 4096, 0x5A);
-    ASSERT_EQ(Send(adapter, true, 0, 0, "25 00 00 00 00 00 00 00 00 00"), 0u);
+    ASSERT_EQ(Send(adapter, true, 0, 0, "25 00 00 00 00 00 00 00 00 00"), status::kOk);
     EXPECT_EQ(Hex(data, 8), "00 00 03 E7 00 00 00 00"); // the block length did not come back
 }
 

@@ -4,6 +4,7 @@
 // names its own adapter.
 #include "adapters/MylexRequests.h"
 #include "api/Library.h"
+#include "api/PublicNumber.h"
 #include "support/Addresses.h"
 #include "support/Hex.h"
 #include "support/LibraryFixture.h"
@@ -44,7 +45,7 @@ TEST(MylexDrive, FirmwareDownloadInChunksOf2048Bytes)
     const std::vector<uint8_t> image = ExampleImage();
     ASSERT_EQ(image.size(), 40960u);
     OpenAdapterQuietly(*library, *machine, kMylex);
-    ASSERT_EQ(library->FirmwareDownload(kMylex, 1, 2, image.data(), 40960, 0), 0u);
+    ASSERT_EQ(PublicNumber(library->FirmwareDownload(kMylex, 1, 2, image.data(), 40960, 0)), 0u);
 
     // The drive's flags ask for mode 7 with offsets; each chunk is a direct
     // device request to channel 1 target 2 with its 2048 bytes behind it.
@@ -78,7 +79,7 @@ TEST(MylexDrive, FirmwareDownloadInChunksOf2048Bytes)
 
     machine->AdvanceSeconds(31);
     DeviceRecord after{};
-    ASSERT_EQ(library->GetDriveDetails(kMylex, 1, 2, &after), 0u);
+    ASSERT_EQ(PublicNumber(library->GetDriveDetails(kMylex, 1, 2, &after)), 0u);
     EXPECT_EQ(std::string(after.revision, 4), "B002");
 }
 
@@ -89,10 +90,12 @@ TEST(MylexDrive, DataBeyondTheDataAreaIsNotSent)
     OpenAdapterQuietly(*library, *machine, kMylex);
     const std::vector<uint8_t> data(4097, 0x5A);
     const uint8_t writeBuffer[10] = {0x3B, 0x05, 0, 0, 0, 0, 0x00, 0x10, 0x01, 0};
-    EXPECT_EQ(library->SendDeviceData(kMylex, 1, 2, writeBuffer, 10, data.data(), 4097), SCSI_ERR_DATA_TOO_LONG);
+    EXPECT_EQ(PublicNumber(library->SendDeviceData(kMylex, 1, 2, writeBuffer, 10, data.data(), 4097)),
+              SCSI_ERR_DATA_TOO_LONG);
     std::vector<uint8_t> back(4608, 0);
     const uint8_t readNine[10] = {0x28, 0, 0, 0, 0, 0, 0, 0, 9, 0};
-    EXPECT_EQ(library->IssueDeviceCmd(kMylex, 0, 0, readNine, 10, back.data(), 4608), SCSI_ERR_DATA_TOO_LONG);
+    EXPECT_EQ(PublicNumber(library->IssueDeviceCmd(kMylex, 0, 0, readNine, 10, back.data(), 4608)),
+              SCSI_ERR_DATA_TOO_LONG);
     EXPECT_TRUE(machine->Log().empty());
 }
 
@@ -101,27 +104,27 @@ TEST(MylexDrive, InventoryAndTheControllersLogicalDrive)
     auto machine = ExampleMachine("mylex.json");
     auto library = LibraryOver(machine);
     AdapterInfo info{};
-    ASSERT_EQ(library->GetAdapterInfo(kMylex, 2, &info), 0u);
+    ASSERT_EQ(PublicNumber(library->GetAdapterInfo(kMylex, 2, &info)), 0u);
     EXPECT_EQ(uint32_t{info.adapterClass}, static_cast<uint32_t>(ADAPTER_CLASS_MYLEX));
     EXPECT_EQ(uint32_t{info.busCount}, 2u);
     EXPECT_STREQ(info.driverName, "dac960nt");
 
     // The disk of the SCSI adapter and the three behind the controller.
     uint32_t adapters = 0, devices = 0;
-    ASSERT_EQ(library->CountAllUnits(&adapters, &devices), 0u);
+    ASSERT_EQ(PublicNumber(library->CountAllUnits(&adapters, &devices)), 0u);
     EXPECT_EQ(adapters, 2u);
     EXPECT_EQ(devices, 4u);
     DeviceRecord scsiDisk{};
-    ASSERT_EQ(library->GetDriveDetails(0, 0, 0, &scsiDisk), 0u);
+    ASSERT_EQ(PublicNumber(library->GetDriveDetails(0, 0, 0, &scsiDisk)), 0u);
     EXPECT_EQ(uint32_t{scsiDisk.raidLevel}, 0xFFFFu);
 
     // The controller's one logical drive names the controller's adapter, so
     // its member is 1:0:0 and never the SCSI adapter's disk 0:0:0.
     uint32_t count = 0;
-    ASSERT_EQ(library->CountLogicalDrives(&count), 0u);
+    ASSERT_EQ(PublicNumber(library->CountLogicalDrives(&count)), 0u);
     ASSERT_EQ(count, 1u);
     LogicalDriveInfo drive{};
-    ASSERT_EQ(library->GetLogDriveInfo(0, &drive), 0u);
+    ASSERT_EQ(PublicNumber(library->GetLogDriveInfo(0, &drive)), 0u);
     EXPECT_EQ(AddressOf(drive), Addr(kMylex, 0, 0));
     EXPECT_EQ(uint32_t{drive.raidLevel}, 0xFFFFu);
     EXPECT_EQ(uint32_t{drive.state}, static_cast<uint32_t>(LOGICAL_DRIVE_ONLINE));

@@ -5,6 +5,7 @@
 // can be given byte for byte.
 #include "adapters/Adapter.h"
 
+#include "api/PublicNumber.h"
 #include "scsi/CommandBlocks.h"
 #include "support/Hex.h"
 #include "support/LibraryFixture.h"
@@ -25,7 +26,7 @@ using testing::LibraryOver;
 using testing::MachineFor;
 
 struct Answer {
-    uint32_t status;
+    uint8_t status;    // the device's status byte
     const char* sense; // hex; kept for GetControllerData
 };
 
@@ -52,11 +53,11 @@ public:
     {
         return Answered(true, cdb, cdbLength);
     }
-    Status GetControllerData(uint8_t** data, uint32_t* length) override
+    bool GetControllerData(uint8_t** data, uint32_t* length) override
     {
         *data = sense_.data();
         *length = static_cast<uint32_t>(sense_.size());
-        return 1;
+        return true;
     }
 
     std::vector<Sent> sent;
@@ -71,7 +72,7 @@ private:
         const Answer answer = script_.empty() ? Answer{0, ""} : script_.front();
         if (!script_.empty()) script_.pop_front();
         sense_ = BytesFromHex(answer.sense);
-        return answer.status;
+        return Status::Device(answer.status);
     }
 
     std::deque<Answer> script_;
@@ -122,7 +123,7 @@ TEST(SequenceCommand, SentOnceMoreOnlyAfterACurrentUnitAttention)
             std::memcpy(area, "\x01\x02\x03\x04\x05\x06\x07\x08", 8);
 
             const Status result = out ? adapter.SequenceOut(0, 1, writeBuffer) : adapter.SequenceIn(0, 1, logSense);
-            EXPECT_EQ(result, row.status);
+            EXPECT_EQ(PublicNumber(result), row.status);
             EXPECT_EQ(adapter.sent.size(), row.sends);
             // Each send: the same bytes; out, the caller's data; in, a cleared area.
             const char* const data = out ? "01 02 03 04 05 06 07 08" : "00 00 00 00 00 00 00 00";

@@ -39,8 +39,8 @@ TEST(VendorArrayLibrary, NotInstalledIsLookedForOnEveryCall)
     auto machine = MachineFor(Machine(false, true));
     VendorArrayLibrary library(*machine);
     ArrayHandle handle = 0;
-    EXPECT_EQ(library.OpenAdapter("\\\\.\\ZQN0", &handle), 126u);
-    EXPECT_EQ(library.OpenAdapter("\\\\.\\ZQN0", &handle), 126u);
+    EXPECT_EQ(library.OpenAdapter("\\\\.\\ZQN0", &handle), ArrayCallResult::NotCalled(status::kModNotFound));
+    EXPECT_EQ(library.OpenAdapter("\\\\.\\ZQN0", &handle), ArrayCallResult::NotCalled(status::kModNotFound));
     const std::vector<sim::Request> finds = RequestsOf(*machine, Operation::Find);
     ASSERT_EQ(finds.size(), 2u) << "no attempt: looked for again";
     EXPECT_EQ(finds[0].path, "C:\\WINNT\\system32\\AfaAppSe.dll");
@@ -51,16 +51,17 @@ TEST(VendorArrayLibrary, AFailedLoadIsNotRepeatedWithin3000Milliseconds)
 {
     auto machine = MachineFor(Machine(true, false));
     VendorArrayLibrary library(*machine);
-    EXPECT_EQ(library.Load(), 126u);
+    EXPECT_EQ(library.Load(), status::kModNotFound);
     EXPECT_EQ(Loads(*machine), 1u);
     machine->AdvanceMilliseconds(2999);
     uint32_t stamp = 0;
     uint32_t count = 0;
     uint8_t list[960];
-    EXPECT_EQ(library.ContainerList(1, &stamp, sizeof list, &count, list), 126u);
+    EXPECT_EQ(library.ContainerList(1, &stamp, sizeof list, &count, list),
+              ArrayCallResult::NotCalled(status::kModNotFound));
     EXPECT_EQ(Loads(*machine), 1u);
     machine->AdvanceMilliseconds(1);
-    EXPECT_EQ(library.Load(), 126u);
+    EXPECT_EQ(library.Load(), status::kModNotFound);
     EXPECT_EQ(Loads(*machine), 2u) << "tried again";
 }
 
@@ -69,8 +70,8 @@ TEST(VendorArrayLibrary, LoadedOnceWithItsSixNamesAndUnloaded)
     auto machine = MachineFor(Machine(true, true));
     {
         VendorArrayLibrary library(*machine);
-        EXPECT_EQ(library.Load(), 0u);
-        EXPECT_EQ(library.Load(), 0u);
+        EXPECT_EQ(library.Load(), status::kOk);
+        EXPECT_EQ(library.Load(), status::kOk);
         EXPECT_TRUE(library.Loaded());
         EXPECT_EQ(Loads(*machine), 1u);
         std::vector<std::string> names;
@@ -79,11 +80,11 @@ TEST(VendorArrayLibrary, LoadedOnceWithItsSixNamesAndUnloaded)
         EXPECT_EQ(names,
                   (std::vector<std::string>{"FsaOpenAdapterA", "FsaCloseAdapter", "FsaGetGeneralInformation",
                                             "FsaGetSmartDeviceInfo", "FsaGetContainerList", "FsaGetContainerInfo"}));
-        EXPECT_EQ(library.Unload(), 0u);
+        EXPECT_EQ(library.Unload(), status::kOk);
         EXPECT_FALSE(library.Loaded());
         EXPECT_EQ(RequestsOf(*machine, Operation::LibraryClose).size(), 1u);
         // Loaded again on demand after an unload, without a wait.
-        EXPECT_EQ(library.Load(), 0u);
+        EXPECT_EQ(library.Load(), status::kOk);
         EXPECT_EQ(Loads(*machine), 2u);
     }
     EXPECT_EQ(RequestsOf(*machine, Operation::LibraryClose).size(), 2u) << "unloaded with the object";
@@ -94,18 +95,19 @@ TEST(VendorArrayLibrary, AMissingFunctionLeavesTheOthers)
     auto machine =
         MachineFor(Machine(true, true, R"(, "arrayLibrary": {"missingFunctions": ["FsaGetContainerInfo"]})"));
     VendorArrayLibrary library(*machine);
-    EXPECT_EQ(library.Load(), 127u);
+    EXPECT_EQ(library.Load(), status::kProcNotFound);
     EXPECT_TRUE(library.Loaded());
     EXPECT_FALSE(library.Resolved(ArrayFunction::ContainerInfo));
     EXPECT_TRUE(library.Resolved(ArrayFunction::ContainerList));
     ArrayHandle handle = 0;
-    ASSERT_EQ(library.OpenAdapter("\\\\.\\ZQN0", &handle), 1u);
+    ASSERT_EQ(library.OpenAdapter("\\\\.\\ZQN0", &handle), kArrayCallSucceeded);
     uint8_t entry[12] = {};
     uint8_t information[64];
     EXPECT_EQ(Loads(*machine), 1u);
     machine->ClearLog();
-    EXPECT_EQ(library.ContainerInfo(handle, entry, information, sizeof information), 0u)
-        << "the library is loaded: 0, a failure";
+    EXPECT_EQ(library.ContainerInfo(handle, entry, information, sizeof information),
+              ArrayCallResult::NotCalled(status::kOk))
+        << "the library is loaded: no call, a failure";
     EXPECT_TRUE(RequestsOf(*machine, Operation::LibraryCall).empty()) << "never called";
     library.CloseAdapter(handle);
     EXPECT_EQ(Loads(*machine), 0u) << "loaded once";
@@ -120,7 +122,7 @@ TEST(VendorArrayLibrary, LoadsFromSeveralThreadsLoadOnce)
         threads.emplace_back([&library] {
             for (int k = 0; k < 20; ++k) {
                 ArrayHandle handle = 0;
-                if (library.OpenAdapter("\\\\.\\ZQN0", &handle) == 1) library.CloseAdapter(handle);
+                if (library.OpenAdapter("\\\\.\\ZQN0", &handle).Succeeded()) library.CloseAdapter(handle);
             }
         });
     }

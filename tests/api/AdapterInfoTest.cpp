@@ -1,5 +1,6 @@
 #include "api/Library.h"
 
+#include "api/PublicNumber.h"
 #include "support/LibraryFixture.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ TEST(AdapterInfo, LevelOneFillsExactly120Bytes)
 {
     auto library = LibraryOver(MachineFor(kMachine));
     Guarded out;
-    ASSERT_EQ(library->GetAdapterInfo(0, 1, out.Info()), 0u);
+    ASSERT_EQ(PublicNumber(library->GetAdapterInfo(0, 1, out.Info())), 0u);
     const AdapterInfo& info = *out.Info();
     EXPECT_EQ(info.adapterIndex, 0u);
     EXPECT_EQ(info.adapterClass, 4u);
@@ -60,7 +61,7 @@ TEST(AdapterInfo, LevelTwoAddsModelAndName)
 {
     auto library = LibraryOver(MachineFor(kMachine));
     Guarded out;
-    ASSERT_EQ(library->GetAdapterInfo(1, 2, out.Info()), 0u);
+    ASSERT_EQ(PublicNumber(library->GetAdapterInfo(1, 2, out.Info())), 0u);
     const AdapterInfo& info = *out.Info();
     EXPECT_EQ(info.adapterClass, 4u);
     EXPECT_EQ(info.initiatorId, 255u);
@@ -81,12 +82,12 @@ TEST(AdapterInfo, RefusalsWriteNothing)
     } rows[] = {{0, 0, 0x100016}, {0, 3, 0x100016}, {3, 1, 1200}, {256, 1, 1200}};
     for (const Row& row : rows) {
         Guarded out;
-        EXPECT_EQ(library->GetAdapterInfo(row.adapter, row.level, out.Info()), row.status) << row.adapter;
+        EXPECT_EQ(PublicNumber(library->GetAdapterInfo(row.adapter, row.level, out.Info())), row.status) << row.adapter;
         EXPECT_TRUE(out.UntouchedFrom(0)) << row.adapter << " level " << row.level;
     }
     auto none = LibraryOver(MachineFor(R"({"ports": []})"));
     Guarded out;
-    EXPECT_EQ(none->GetAdapterInfo(0, 1, out.Info()), 2u);
+    EXPECT_EQ(PublicNumber(none->GetAdapterInfo(0, 1, out.Info())), 2u);
     EXPECT_TRUE(out.UntouchedFrom(0));
 }
 
@@ -95,7 +96,7 @@ TEST(AdapterInfo, IdeDriverWithoutImagePathLooksInTheDefaultPlace)
     auto machine = MachineFor(kMachine);
     auto library = LibraryOver(machine);
     Guarded out;
-    ASSERT_EQ(library->GetAdapterInfo(2, 1, out.Info()), 0u);
+    ASSERT_EQ(PublicNumber(library->GetAdapterInfo(2, 1, out.Info())), 0u);
     EXPECT_STREQ(out.Info()->driverVersion, ""); // located, but the file is missing
     auto opens = testing::PathsOf(*machine, sim::Operation::Open);
     EXPECT_NE(std::find(opens.begin(), opens.end(), "C:\\WINNT\\System32\\drivers\\atapi.sys"), opens.end());
@@ -106,7 +107,7 @@ TEST(AllAdapters, RecordsLie120BytesApartAndStopAtTheAdapterCount)
     auto library = LibraryOver(MachineFor(kMachine));
     uint8_t bytes[120 * 5];
     std::memset(bytes, 0xA5, sizeof bytes);
-    ASSERT_EQ(library->GetAllAdapters(reinterpret_cast<AdapterInfo*>(bytes), 5), 0u);
+    ASSERT_EQ(PublicNumber(library->GetAllAdapters(reinterpret_cast<AdapterInfo*>(bytes), 5)), 0u);
     for (uint32_t i = 0; i < 3; ++i) {
         uint32_t index = 0;
         std::memcpy(&index, bytes + 120 * i, 4);
@@ -114,7 +115,7 @@ TEST(AllAdapters, RecordsLie120BytesApartAndStopAtTheAdapterCount)
     }
     EXPECT_STREQ(reinterpret_cast<const char*>(bytes + 120 * 2 + 16), "atapi");
     for (size_t i = 360; i < sizeof bytes; ++i) ASSERT_EQ(bytes[i], 0xA5) << i;
-    EXPECT_EQ(library->GetAllAdapters(nullptr, 0), 0u);
+    EXPECT_EQ(PublicNumber(library->GetAllAdapters(nullptr, 0)), 0u);
 }
 
 } // namespace

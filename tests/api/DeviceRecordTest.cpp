@@ -3,6 +3,7 @@
 // lost its capacity or was swapped for another one.
 #include "api/Library.h"
 
+#include "api/PublicNumber.h"
 #include "sim/devices/Inquiry.h"
 #include "support/LibraryFixture.h"
 
@@ -30,25 +31,25 @@ TEST(DeviceRecord, ReadAgainAfterTheDeviceChanged)
     auto machine = MachineFor(kChangingDisk);
     auto library = LibraryOver(machine);
     DeviceRecord first;
-    ASSERT_EQ(library->GetDriveDetails(0, 0, 0, &first), 0u);
+    ASSERT_EQ(PublicNumber(library->GetDriveDetails(0, 0, 0, &first)), 0u);
     EXPECT_EQ(uint32_t{first.sizeMB}, 1023u); // last block 2097151 of 512 bytes
     EXPECT_EQ(std::string(first.serialNumber, 8), "LJ123456");
 
     machine->AdvanceSeconds(31);
     DeviceRecord again;
     std::memset(&again, 0xEE, sizeof again);
-    ASSERT_EQ(library->GetDriveDetails(0, 0, 0, &again), 0u);
+    ASSERT_EQ(PublicNumber(library->GetDriveDetails(0, 0, 0, &again)), 0u);
     EXPECT_EQ(uint32_t{again.sizeMB}, 0u);
     EXPECT_EQ(std::string(again.serialNumber, 8), "LJ123456");
 
     // The same bytes as a first read of the device as it is now.
     auto fresh = LibraryOver(machine);
     DeviceRecord now;
-    ASSERT_EQ(fresh->GetDriveDetails(0, 0, 0, &now), 0u);
+    ASSERT_EQ(fresh->GetDriveDetails(0, 0, 0, &now), status::kOk);
     EXPECT_TRUE(SameBytes(again, now));
     DeviceRecord listed[1];
     machine->AdvanceSeconds(31);
-    ASSERT_EQ(library->GetAllDrives(listed, 1), 0u);
+    ASSERT_EQ(PublicNumber(library->GetAllDrives(listed, 1)), 0u);
     EXPECT_TRUE(SameBytes(listed[0], now));
 }
 
@@ -91,20 +92,20 @@ TEST(DeviceRecord, ReadAgainAfterTheDiskWasSwapped)
     // How many INQUIRY commands a first read sends the disk, on one that never changes.
     auto probe = MachineFor(SwappedDisk(1000));
     DeviceRecord first;
-    ASSERT_EQ(LibraryOver(probe)->GetDriveDetails(0, 0, 0, &first), 0u);
+    ASSERT_EQ(LibraryOver(probe)->GetDriveDetails(0, 0, 0, &first), status::kOk);
     const size_t inquiries = CountInquiries(probe->Log());
     ASSERT_GT(inquiries, 0u);
     EXPECT_EQ(std::string(first.serialNumber, 8), "LJ123456");
 
     auto machine = MachineFor(SwappedDisk(inquiries));
     auto library = LibraryOver(machine);
-    ASSERT_EQ(library->GetDriveDetails(0, 0, 0, &first), 0u);
+    ASSERT_EQ(PublicNumber(library->GetDriveDetails(0, 0, 0, &first)), 0u);
     EXPECT_EQ(std::string(first.inquiryId, 24), "SEAGATE ST39102LW       ");
 
     machine->AdvanceSeconds(31);
     DeviceRecord again;
     std::memset(&again, 0xEE, sizeof again);
-    ASSERT_EQ(library->GetDriveDetails(0, 0, 0, &again), 0u);
+    ASSERT_EQ(PublicNumber(library->GetDriveDetails(0, 0, 0, &again)), 0u);
     EXPECT_EQ(std::string(again.inquiryId, 24), "IBM     DDYS-T18350N    ");
     // What the disk did not send reads as blanks, never as the old disk's serial.
     EXPECT_EQ(std::string(again.serialNumber, 8), "ZX98    ");
@@ -113,7 +114,7 @@ TEST(DeviceRecord, ReadAgainAfterTheDiskWasSwapped)
 
     auto fresh = LibraryOver(machine);
     DeviceRecord now;
-    ASSERT_EQ(fresh->GetDriveDetails(0, 0, 0, &now), 0u);
+    ASSERT_EQ(fresh->GetDriveDetails(0, 0, 0, &now), status::kOk);
     EXPECT_TRUE(SameBytes(again, now));
 }
 

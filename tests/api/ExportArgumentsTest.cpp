@@ -5,6 +5,7 @@
 // sanitizer build runs this table too).
 #include "api/Library.h"
 
+#include "api/PublicNumber.h"
 #include "support/Hex.h"
 #include "support/LibraryFixture.h"
 #include "support/RequestLog.h"
@@ -37,7 +38,7 @@ constexpr char kArgumentsMachine[] = R"({"ports": [
      "capacityBlocks": 39102336}]}]}]})";
 
 constexpr uint32_t kAll = 0xFFFFFFFF;
-constexpr Status kBad = SCSI_ERR_BAD_ARGUMENT;
+constexpr uint32_t kBad = SCSI_ERR_BAD_ARGUMENT;
 
 // Command blocks in memory of exactly their own length, so that a read past
 // the block is a heap overflow the sanitizer build reports.
@@ -60,8 +61,8 @@ enum class Reach {
 
 struct Row {
     const char* what;
-    std::function<Status(Library&)> call;
-    Status expected;
+    std::function<uint32_t(Library&)> call;
+    uint32_t expected;
     Reach reach;
 };
 
@@ -74,139 +75,152 @@ std::vector<Row> Rows()
     static uint8_t image[64];
     return {
         // The inventory.
-        {"CountAllUnits, no out-parameters", [](Library& l) { return l.CountAllUnits(nullptr, nullptr); }, 0,
-         Reach::NoDeviceWrite},
-        {"GetAllDrives, no array, 1", [](Library& l) { return l.GetAllDrives(nullptr, 1); }, kBad, Reach::Nothing},
-        {"GetAllDrives, no array, all", [](Library& l) { return l.GetAllDrives(nullptr, kAll); }, kBad, Reach::Nothing},
-        {"GetAllDrives, no array, 0", [](Library& l) { return l.GetAllDrives(nullptr, 0); }, 0, Reach::NoDeviceWrite},
-        {"GetDriveDetails, no record", [](Library& l) { return l.GetDriveDetails(0, 0, 1, nullptr); }, kBad,
+        {"CountAllUnits, no out-parameters", [](Library& l) { return PublicNumber(l.CountAllUnits(nullptr, nullptr)); },
+         0, Reach::NoDeviceWrite},
+        {"GetAllDrives, no array, 1", [](Library& l) { return PublicNumber(l.GetAllDrives(nullptr, 1)); }, kBad,
          Reach::Nothing},
-        {"CountLogicalDrives, no out-parameter", [](Library& l) { return l.CountLogicalDrives(nullptr); }, 0,
+        {"GetAllDrives, no array, all", [](Library& l) { return PublicNumber(l.GetAllDrives(nullptr, kAll)); }, kBad,
+         Reach::Nothing},
+        {"GetAllDrives, no array, 0", [](Library& l) { return PublicNumber(l.GetAllDrives(nullptr, 0)); }, 0,
          Reach::NoDeviceWrite},
-        {"GetLogDriveInfo, no record", [](Library& l) { return l.GetLogDriveInfo(0, nullptr); }, kBad, Reach::Nothing},
+        {"GetDriveDetails, no record", [](Library& l) { return PublicNumber(l.GetDriveDetails(0, 0, 1, nullptr)); },
+         kBad, Reach::Nothing},
+        {"CountLogicalDrives, no out-parameter", [](Library& l) { return PublicNumber(l.CountLogicalDrives(nullptr)); },
+         0, Reach::NoDeviceWrite},
+        {"GetLogDriveInfo, no record", [](Library& l) { return PublicNumber(l.GetLogDriveInfo(0, nullptr)); }, kBad,
+         Reach::Nothing},
         {"GetLogDriveInfo, index all ones",
          [](Library& l) {
              LogicalDriveInfo info;
-             return l.GetLogDriveInfo(kAll, &info);
+             return PublicNumber(l.GetLogDriveInfo(kAll, &info));
          },
          SCSI_ERR_NO_LOGICAL_DRIVE, Reach::NoDeviceWrite},
-        {"GetRaidLevel, no out-parameter", [](Library& l) { return l.GetRaidLevel(0, 0, 1, nullptr); }, 0,
+        {"GetRaidLevel, no out-parameter", [](Library& l) { return PublicNumber(l.GetRaidLevel(0, 0, 1, nullptr)); }, 0,
          Reach::NoDeviceWrite},
         // Adapters.
-        {"GetAllAdapters, no array, 1", [](Library& l) { return l.GetAllAdapters(nullptr, 1); }, kBad, Reach::Nothing},
-        {"GetAllAdapters, no array, all", [](Library& l) { return l.GetAllAdapters(nullptr, kAll); }, kBad,
+        {"GetAllAdapters, no array, 1", [](Library& l) { return PublicNumber(l.GetAllAdapters(nullptr, 1)); }, kBad,
          Reach::Nothing},
-        {"GetAdapterDetails, no record", [](Library& l) { return l.GetAdapterInfo(0, 1, nullptr); }, kBad,
+        {"GetAllAdapters, no array, all", [](Library& l) { return PublicNumber(l.GetAllAdapters(nullptr, kAll)); },
+         kBad, Reach::Nothing},
+        {"GetAdapterDetails, no record", [](Library& l) { return PublicNumber(l.GetAdapterInfo(0, 1, nullptr)); }, kBad,
          Reach::Nothing},
-        {"GetAdapterInfo, level 2, no record", [](Library& l) { return l.GetAdapterInfo(0, 2, nullptr); }, kBad,
-         Reach::Nothing},
-        {"GetAdapterHazard, no out-parameter", [](Library& l) { return l.GetAdapterHazard(0, nullptr); }, 0,
-         Reach::NoDeviceWrite},
+        {"GetAdapterInfo, level 2, no record", [](Library& l) { return PublicNumber(l.GetAdapterInfo(0, 2, nullptr)); },
+         kBad, Reach::Nothing},
+        {"GetAdapterHazard, no out-parameter", [](Library& l) { return PublicNumber(l.GetAdapterHazard(0, nullptr)); },
+         0, Reach::NoDeviceWrite},
         {"GetAdapterHazard, adapter all ones, no out-parameter",
-         [](Library& l) { return l.GetAdapterHazard(kAll, nullptr); }, ERROR_BAD_DEVICE, Reach::NoDeviceWrite},
-        {"CloseAdapter, adapter all ones", [](Library& l) { return l.CloseAdapter(kAll); }, ERROR_BAD_DEVICE,
-         Reach::Nothing},
-        {"MapAdapter, no out-parameter", [](Library& l) { return l.MapAdapter(ADAPTER_CLASS_SCSI, 0, nullptr, 1); }, 0,
+         [](Library& l) { return PublicNumber(l.GetAdapterHazard(kAll, nullptr)); }, ERROR_BAD_DEVICE,
+         Reach::NoDeviceWrite},
+        {"CloseAdapter, adapter all ones", [](Library& l) { return PublicNumber(l.CloseAdapter(kAll)); },
+         ERROR_BAD_DEVICE, Reach::Nothing},
+        {"MapAdapter, no out-parameter",
+         [](Library& l) { return PublicNumber(l.MapAdapter(ADAPTER_CLASS_SCSI, 0, nullptr, 1)); }, 0,
          Reach::NoDeviceWrite},
         // Raw commands.
         {"IssueDeviceCmd, no block",
          [](Library& l) {
              uint8_t data[36];
-             return l.IssueDeviceCmd(0, 0, 1, nullptr, 6, data, sizeof data);
+             return PublicNumber(l.IssueDeviceCmd(0, 0, 1, nullptr, 6, data, sizeof data));
          },
          kBad, Reach::Nothing},
         {"IssueDeviceCmd, block length 0",
          [](Library& l) {
              uint8_t data[36];
-             return l.IssueDeviceCmd(0, 0, 1, kInquiry.get(), 0, data, sizeof data);
+             return PublicNumber(l.IssueDeviceCmd(0, 0, 1, kInquiry.get(), 0, data, sizeof data));
          },
          kBad, Reach::Nothing},
         {"IssueDeviceCmd, block length 17",
          [](Library& l) {
              uint8_t data[36];
-             return l.IssueDeviceCmd(0, 0, 1, kInquiry.get(), 17, data, sizeof data);
+             return PublicNumber(l.IssueDeviceCmd(0, 0, 1, kInquiry.get(), 17, data, sizeof data));
          },
          kBad, Reach::Nothing},
         {"IssueDeviceCmd, block length all ones",
          [](Library& l) {
              uint8_t data[36];
-             return l.IssueDeviceCmd(0, 0, 1, kInquiry.get(), kAll, data, sizeof data);
+             return PublicNumber(l.IssueDeviceCmd(0, 0, 1, kInquiry.get(), kAll, data, sizeof data));
          },
          kBad, Reach::Nothing},
         {"IssueDeviceCmd, no destination, 1",
-         [](Library& l) { return l.IssueDeviceCmd(0, 0, 1, kInquiry.get(), 6, nullptr, 1); }, kBad, Reach::Nothing},
+         [](Library& l) { return PublicNumber(l.IssueDeviceCmd(0, 0, 1, kInquiry.get(), 6, nullptr, 1)); }, kBad,
+         Reach::Nothing},
         {"IssueDeviceCmd, no destination, all",
-         [](Library& l) { return l.IssueDeviceCmd(0, 0, 1, kInquiry.get(), 6, nullptr, kAll); }, kBad, Reach::Nothing},
+         [](Library& l) { return PublicNumber(l.IssueDeviceCmd(0, 0, 1, kInquiry.get(), 6, nullptr, kAll)); }, kBad,
+         Reach::Nothing},
         {"IssueDeviceCmd, no destination, 0",
-         [](Library& l) { return l.IssueDeviceCmd(0, 0, 1, kInquiry.get(), 6, nullptr, 0); }, 0, Reach::NoDeviceWrite},
+         [](Library& l) { return PublicNumber(l.IssueDeviceCmd(0, 0, 1, kInquiry.get(), 6, nullptr, 0)); }, 0,
+         Reach::NoDeviceWrite},
         {"IssueDeviceCmd, destination length all ones",
          [](Library& l) {
              uint8_t data[36];
-             return l.IssueDeviceCmd(0, 0, 1, kInquiry.get(), 6, data, kAll);
+             return PublicNumber(l.IssueDeviceCmd(0, 0, 1, kInquiry.get(), 6, data, kAll));
          },
          0, Reach::NoDeviceWrite},
         {"SendDeviceData, no block",
-         [](Library& l) { return l.SendDeviceData(0, 0, 1, nullptr, 10, image, sizeof image); }, kBad, Reach::Nothing},
+         [](Library& l) { return PublicNumber(l.SendDeviceData(0, 0, 1, nullptr, 10, image, sizeof image)); }, kBad,
+         Reach::Nothing},
         {"SendDeviceData, block length all ones",
-         [](Library& l) { return l.SendDeviceData(0, 0, 1, kWrite10OneBlock.get(), kAll, page, 512); }, kBad,
-         Reach::Nothing},
+         [](Library& l) { return PublicNumber(l.SendDeviceData(0, 0, 1, kWrite10OneBlock.get(), kAll, page, 512)); },
+         kBad, Reach::Nothing},
         {"SendDeviceData, no source, 1",
-         [](Library& l) { return l.SendDeviceData(0, 0, 1, kWrite10OneBlock.get(), 10, nullptr, 1); }, kBad,
-         Reach::Nothing},
+         [](Library& l) { return PublicNumber(l.SendDeviceData(0, 0, 1, kWrite10OneBlock.get(), 10, nullptr, 1)); },
+         kBad, Reach::Nothing},
         {"SendDeviceData, no source, all",
-         [](Library& l) { return l.SendDeviceData(0, 0, 1, kWrite10OneBlock.get(), 10, nullptr, kAll); }, kBad,
-         Reach::Nothing},
+         [](Library& l) { return PublicNumber(l.SendDeviceData(0, 0, 1, kWrite10OneBlock.get(), 10, nullptr, kAll)); },
+         kBad, Reach::Nothing},
         {"SendDeviceData, no source, 0, block with a data phase",
-         [](Library& l) { return l.SendDeviceData(0, 0, 1, kWrite10OneBlock.get(), 10, nullptr, 0); }, kBad,
-         Reach::Nothing},
+         [](Library& l) { return PublicNumber(l.SendDeviceData(0, 0, 1, kWrite10OneBlock.get(), 10, nullptr, 0)); },
+         kBad, Reach::Nothing},
         {"SendDeviceData, source shorter than the data phase",
-         [](Library& l) { return l.SendDeviceData(0, 0, 1, kWrite10OneBlock.get(), 10, page, 1); }, kBad,
+         [](Library& l) { return PublicNumber(l.SendDeviceData(0, 0, 1, kWrite10OneBlock.get(), 10, page, 1)); }, kBad,
          Reach::Nothing},
         {"SendDeviceData, 64 KiB data phase",
          [](Library& l) {
              static uint8_t big[65536];
-             return l.SendDeviceData(0, 0, 1, kWriteBuffer64k.get(), 10, big, sizeof big);
+             return PublicNumber(l.SendDeviceData(0, 0, 1, kWriteBuffer64k.get(), 10, big, sizeof big));
          },
          SCSI_ERR_DATA_TOO_LONG, Reach::NoDeviceWrite},
         {"SendDeviceData, no source, 0, block without a data phase",
-         [](Library& l) { return l.SendDeviceData(0, 0, 1, kTestUnitReady.get(), 6, nullptr, 0); }, 0,
+         [](Library& l) { return PublicNumber(l.SendDeviceData(0, 0, 1, kTestUnitReady.get(), 6, nullptr, 0)); }, 0,
          Reach::NoDeviceWrite},
         // Drive commands.
-        {"FWDownload, no image, 1", [](Library& l) { return l.FirmwareDownload(0, 0, 1, nullptr, 1, 0); }, kBad,
-         Reach::Nothing},
-        {"FWDownload, no image, all", [](Library& l) { return l.FirmwareDownload(0, 0, 1, nullptr, kAll, 0); }, kBad,
-         Reach::Nothing},
-        {"StartDST, code all ones (7: refused by the drive)", [](Library& l) { return l.StartDst(0, 0, 1, kAll); }, 2,
-         Reach::NoDeviceWrite},
+        {"FWDownload, no image, 1", [](Library& l) { return PublicNumber(l.FirmwareDownload(0, 0, 1, nullptr, 1, 0)); },
+         kBad, Reach::Nothing},
+        {"FWDownload, no image, all",
+         [](Library& l) { return PublicNumber(l.FirmwareDownload(0, 0, 1, nullptr, kAll, 0)); }, kBad, Reach::Nothing},
+        {"StartDST, code all ones (7: refused by the drive)",
+         [](Library& l) { return PublicNumber(l.StartDst(0, 0, 1, kAll)); }, 2, Reach::NoDeviceWrite},
         {"GetDstResults, entry all ones",
          [](Library& l) {
              uint32_t result = 0;
-             const Status s = l.GetDstResults(0, 0, 1, kAll, &result);
-             return s == Status(0) && result != 8 ? Status(0xBAD) : s;
+             const uint32_t s = PublicNumber(l.GetDstResults(0, 0, 1, kAll, &result));
+             return s == 0 && result != 8 ? 0xBADu : s;
          },
          0, Reach::NoDeviceWrite},
-        {"ReadLogPage32h, no destination, 1", [](Library& l) { return l.ReadLogPage32h(0, 0, 1, nullptr, 1); }, kBad,
-         Reach::Nothing},
-        {"ReadLogPage32h, no destination, all", [](Library& l) { return l.ReadLogPage32h(0, 0, 1, nullptr, kAll); },
-         kBad, Reach::Nothing},
-        {"WriteLogPage32h, no source, 1", [](Library& l) { return l.WriteLogPage32h(0, 0, 1, nullptr, 1); }, kBad,
-         Reach::Nothing},
-        {"WriteLogPage32h, no source, all", [](Library& l) { return l.WriteLogPage32h(0, 0, 1, nullptr, kAll); }, kBad,
-         Reach::Nothing},
-        {"DriveReadiness, no out-parameter", [](Library& l) { return l.DriveReadiness(0, 0, 1, nullptr); }, 0,
+        {"ReadLogPage32h, no destination, 1",
+         [](Library& l) { return PublicNumber(l.ReadLogPage32h(0, 0, 1, nullptr, 1)); }, kBad, Reach::Nothing},
+        {"ReadLogPage32h, no destination, all",
+         [](Library& l) { return PublicNumber(l.ReadLogPage32h(0, 0, 1, nullptr, kAll)); }, kBad, Reach::Nothing},
+        {"WriteLogPage32h, no source, 1",
+         [](Library& l) { return PublicNumber(l.WriteLogPage32h(0, 0, 1, nullptr, 1)); }, kBad, Reach::Nothing},
+        {"WriteLogPage32h, no source, all",
+         [](Library& l) { return PublicNumber(l.WriteLogPage32h(0, 0, 1, nullptr, kAll)); }, kBad, Reach::Nothing},
+        {"DriveReadiness, no out-parameter",
+         [](Library& l) { return PublicNumber(l.DriveReadiness(0, 0, 1, nullptr)); }, 0, Reach::NoDeviceWrite},
+        {"ExerciseTargets, bus beyond the adapter's",
+         [](Library& l) { return PublicNumber(l.ExerciseTargets(0, 7, 255, 1)); }, ERROR_DEV_NOT_EXIST,
          Reach::NoDeviceWrite},
-        {"ExerciseTargets, bus beyond the adapter's", [](Library& l) { return l.ExerciseTargets(0, 7, 255, 1); },
-         ERROR_DEV_NOT_EXIST, Reach::NoDeviceWrite},
-        {"ExerciseTargets, target all ones", [](Library& l) { return l.ExerciseTargets(0, 0, kAll, 1); }, 0,
-         Reach::NoDeviceWrite},
+        {"ExerciseTargets, target all ones", [](Library& l) { return PublicNumber(l.ExerciseTargets(0, 0, kAll, 1)); },
+         0, Reach::NoDeviceWrite},
         {"ExerciseTargets, time factor all ones (negative)",
-         [](Library& l) { return l.ExerciseTargets(0, 0, 255, kAll); }, 0, Reach::NoDeviceWrite},
+         [](Library& l) { return PublicNumber(l.ExerciseTargets(0, 0, 255, kAll)); }, 0, Reach::NoDeviceWrite},
         // Volume letters.
-        {"DecodeDriveMask, no text, 1", [](Library&) { return DecodeDriveMask(0x4, nullptr, 1); }, kBad,
+        {"DecodeDriveMask, no text, 1", [](Library&) { return PublicNumber(DecodeDriveMask(0x4, nullptr, 1)); }, kBad,
          Reach::Nothing},
-        {"DecodeDriveMask, no text, all", [](Library&) { return DecodeDriveMask(kAll, nullptr, kAll); }, kBad,
+        {"DecodeDriveMask, no text, all", [](Library&) { return PublicNumber(DecodeDriveMask(kAll, nullptr, kAll)); },
+         kBad, Reach::Nothing},
+        {"DecodeDriveMask, no text, 0", [](Library&) { return PublicNumber(DecodeDriveMask(kAll, nullptr, 0)); }, 0,
          Reach::Nothing},
-        {"DecodeDriveMask, no text, 0", [](Library&) { return DecodeDriveMask(kAll, nullptr, 0); }, 0, Reach::Nothing},
         {"EncodeDriveLabel, no label", [](Library&) { return EncodeDriveLabel(nullptr); }, 0, Reach::Nothing},
         {"GetDrivesMask, address all ones", [](Library& l) { return l.GetDrivesMask(kAll, kAll, kAll); }, 0,
          Reach::NoDeviceWrite},
@@ -215,7 +229,7 @@ std::vector<Row> Rows()
 
 // Every device-level export with an adapter, channel or target number that
 // names nothing on the machine (the low byte counts: 0x1FF is adapter 255).
-std::vector<Row> AddressRows(uint32_t adapter, uint32_t channel, uint32_t target, Status expected)
+std::vector<Row> AddressRows(uint32_t adapter, uint32_t channel, uint32_t target, uint32_t expected)
 {
     static uint8_t page[600];
     static uint8_t image[64];
@@ -223,25 +237,29 @@ std::vector<Row> AddressRows(uint32_t adapter, uint32_t channel, uint32_t target
         {"GetDriveDetails",
          [=](Library& l) {
              DeviceRecord record;
-             return l.GetDriveDetails(adapter, channel, target, &record);
+             return PublicNumber(l.GetDriveDetails(adapter, channel, target, &record));
          },
          ERROR_DIRECT_ACCESS_HANDLE, Reach::NoDeviceWrite},
         {"IssueDeviceCmd",
          [=](Library& l) {
              uint8_t data[36];
-             return l.IssueDeviceCmd(adapter, channel, target, kInquiry.get(), 6, data, sizeof data);
+             return PublicNumber(l.IssueDeviceCmd(adapter, channel, target, kInquiry.get(), 6, data, sizeof data));
          },
          expected, Reach::NoDeviceWrite},
         {"SendDeviceData",
-         [=](Library& l) { return l.SendDeviceData(adapter, channel, target, kWrite10OneBlock.get(), 10, page, 512); },
+         [=](Library& l) {
+             return PublicNumber(l.SendDeviceData(adapter, channel, target, kWrite10OneBlock.get(), 10, page, 512));
+         },
          expected, Reach::NoDeviceWrite},
-        {"FWDownload", [=](Library& l) { return l.FirmwareDownload(adapter, channel, target, image, sizeof image, 0); },
+        {"FWDownload",
+         [=](Library& l) { return PublicNumber(l.FirmwareDownload(adapter, channel, target, image, sizeof image, 0)); },
          expected, Reach::NoDeviceWrite},
-        {"FormatDrive", [=](Library& l) { return l.FormatDrive(adapter, channel, target); }, expected,
+        {"FormatDrive", [=](Library& l) { return PublicNumber(l.FormatDrive(adapter, channel, target)); }, expected,
          Reach::NoDeviceWrite},
-        {"WriteLogPage32h", [=](Library& l) { return l.WriteLogPage32h(adapter, channel, target, page, sizeof page); },
+        {"WriteLogPage32h",
+         [=](Library& l) { return PublicNumber(l.WriteLogPage32h(adapter, channel, target, page, sizeof page)); },
          expected, Reach::NoDeviceWrite},
-        {"StartDST", [=](Library& l) { return l.StartDst(adapter, channel, target, 1); }, expected,
+        {"StartDST", [=](Library& l) { return PublicNumber(l.StartDst(adapter, channel, target, 1)); }, expected,
          Reach::NoDeviceWrite},
     };
 }
@@ -280,7 +298,7 @@ TEST(ExportArguments, AddressesBeyondTheMachine)
 {
     struct Place {
         uint32_t adapter, channel, target;
-        Status expected;
+        uint32_t expected;
     } places[] = {
         {9, 0, 1, ERROR_BAD_DEVICE},
         {kAll, 0, 1, ERROR_BAD_DEVICE},
@@ -304,25 +322,25 @@ TEST(ExportArguments, RefusedLevelsAndModesWriteNothing)
     for (uint32_t level : {0u, 3u, kAll}) {
         AdapterInfo info;
         std::memset(&info, 0xEE, sizeof info);
-        EXPECT_EQ(library->GetAdapterInfo(0, level, &info), kBad) << level;
+        EXPECT_EQ(PublicNumber(library->GetAdapterInfo(0, level, &info)), kBad) << level;
         EXPECT_EQ(reinterpret_cast<uint8_t*>(&info)[0], 0xEE);
     }
     for (uint32_t mode : {0u, 3u, kAll}) {
         uint32_t out = 77;
-        EXPECT_EQ(library->MapAdapter(ADAPTER_CLASS_SCSI, 0, &out, mode), ERROR_BAD_DEVICE) << mode;
+        EXPECT_EQ(PublicNumber(library->MapAdapter(ADAPTER_CLASS_SCSI, 0, &out, mode)), ERROR_BAD_DEVICE) << mode;
         EXPECT_EQ(out, 77u);
     }
     uint32_t out = 77;
-    EXPECT_EQ(library->MapAdapter(kAll, 0, &out, 1), ERROR_BAD_DEVICE);
-    EXPECT_EQ(library->MapAdapter(ADAPTER_CLASS_SCSI, kAll, &out, 1), ERROR_BAD_DEVICE);
+    EXPECT_EQ(PublicNumber(library->MapAdapter(kAll, 0, &out, 1)), ERROR_BAD_DEVICE);
+    EXPECT_EQ(PublicNumber(library->MapAdapter(ADAPTER_CLASS_SCSI, kAll, &out, 1)), ERROR_BAD_DEVICE);
     EXPECT_EQ(out, 77u);
     uint32_t hazard = 77;
-    EXPECT_EQ(library->GetAdapterHazard(kAll, &hazard), ERROR_BAD_DEVICE);
+    EXPECT_EQ(PublicNumber(library->GetAdapterHazard(kAll, &hazard)), ERROR_BAD_DEVICE);
     EXPECT_EQ(hazard, 9u);
     char text[4] = {'x', 'x', 'x', 'x'};
-    EXPECT_EQ(DecodeDriveMask(kAll, text, 0), 0u);
+    EXPECT_EQ(DecodeDriveMask(kAll, text, 0), status::kOk);
     EXPECT_EQ(text[0], 'x');
-    EXPECT_EQ(DecodeDriveMask(kAll, text, 1), 0u);
+    EXPECT_EQ(DecodeDriveMask(kAll, text, 1), status::kOk);
     EXPECT_EQ(text[0], 0);
     EXPECT_EQ(text[1], 'x');
 }
@@ -333,23 +351,24 @@ TEST(ExportArguments, SkippedOutParametersSendTheSameCommands)
 {
     struct Pair {
         const char* what;
-        std::function<Status(Library&, uint32_t*)> call;
+        std::function<uint32_t(Library&, uint32_t*)> call;
     } pairs[] = {
-        {"GetSmartState", [](Library& l, uint32_t* out) { return l.GetSmartState(0, 0, 1, out); }},
-        {"CheckDSTsense", [](Library& l, uint32_t* out) { return l.CheckDstSense(0, 0, 1, out); }},
-        {"GetDstResults", [](Library& l, uint32_t* out) { return l.GetDstResults(0, 0, 1, 0, out); }},
-        {"GetCompletionTime", [](Library& l, uint32_t* out) { return l.GetCompletionTime(0, 0, 1, out); }},
-        {"DriveReadiness", [](Library& l, uint32_t* out) { return l.DriveReadiness(0, 0, 1, out); }},
-        {"GetRaidLevel", [](Library& l, uint32_t* out) { return l.GetRaidLevel(0, 0, 1, out); }},
-        {"GetAdapterHazard", [](Library& l, uint32_t* out) { return l.GetAdapterHazard(0, out); }},
-        {"CountLogicalDrives", [](Library& l, uint32_t* out) { return l.CountLogicalDrives(out); }},
+        {"GetSmartState", [](Library& l, uint32_t* out) { return PublicNumber(l.GetSmartState(0, 0, 1, out)); }},
+        {"CheckDSTsense", [](Library& l, uint32_t* out) { return PublicNumber(l.CheckDstSense(0, 0, 1, out)); }},
+        {"GetDstResults", [](Library& l, uint32_t* out) { return PublicNumber(l.GetDstResults(0, 0, 1, 0, out)); }},
+        {"GetCompletionTime",
+         [](Library& l, uint32_t* out) { return PublicNumber(l.GetCompletionTime(0, 0, 1, out)); }},
+        {"DriveReadiness", [](Library& l, uint32_t* out) { return PublicNumber(l.DriveReadiness(0, 0, 1, out)); }},
+        {"GetRaidLevel", [](Library& l, uint32_t* out) { return PublicNumber(l.GetRaidLevel(0, 0, 1, out)); }},
+        {"GetAdapterHazard", [](Library& l, uint32_t* out) { return PublicNumber(l.GetAdapterHazard(0, out)); }},
+        {"CountLogicalDrives", [](Library& l, uint32_t* out) { return PublicNumber(l.CountLogicalDrives(out)); }},
     };
     for (const Pair& pair : pairs) {
         SCOPED_TRACE(pair.what);
         auto given = MachineFor(kArgumentsMachine);
         auto withOut = LibraryOver(given);
         uint32_t out = 0;
-        const Status expected = pair.call(*withOut, &out);
+        const uint32_t expected = pair.call(*withOut, &out);
         auto skipped = MachineFor(kArgumentsMachine);
         auto withoutOut = LibraryOver(skipped);
         EXPECT_EQ(pair.call(*withoutOut, nullptr), expected);

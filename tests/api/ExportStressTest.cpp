@@ -4,6 +4,7 @@
 // the run, and a deadlock meets the test's time limit.
 #include "api/Library.h"
 
+#include "api/PublicNumber.h"
 #include "support/LibraryFixture.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ TEST(ExportStress, ThreadsFinishWithoutTornRecords)
             DeviceRecord records[8];
             std::memset(records, 0xAB, sizeof records);
             uint32_t n = devices < 8 ? devices : 8;
-            if (library->GetAllDrives(records, n) == 0) {
+            if (library->GetAllDrives(records, n).Ok()) {
                 for (uint32_t i = 0; i < n; ++i) {
                     if (!Terminated(records[i].inquiryId, 40) || !Terminated(records[i].revision, 10)) ++torn;
                 }
@@ -68,7 +69,7 @@ TEST(ExportStress, ThreadsFinishWithoutTornRecords)
     auto details = [&] {
         while (!stop) {
             DeviceRecord record;
-            if (library->GetDriveDetails(0, 0, 1, &record) == 0 &&
+            if (library->GetDriveDetails(0, 0, 1, &record).Ok() &&
                 (record.target != 1 || record.channel != 0 || record.adapter != 0)) {
                 ++torn;
             }
@@ -294,7 +295,7 @@ TEST_P(MixedStress, EightThreadsOverEveryExport)
     // The library still answers: a fresh inventory of the whole machine.
     machine->AdvanceSeconds(60);
     uint32_t adapterCount = 0, deviceCount = 0;
-    EXPECT_EQ(library->CountAllUnits(&adapterCount, &deviceCount), 0u);
+    EXPECT_EQ(PublicNumber(library->CountAllUnits(&adapterCount, &deviceCount)), 0u);
     EXPECT_EQ(adapterCount, adapters);
 }
 

@@ -3,6 +3,7 @@
 // never more than the caller's buffer holds; what a device receives is the
 // caller's data, never an earlier command's.
 #include "api/Library.h"
+#include "api/PublicNumber.h"
 #include "support/Hex.h"
 #include "support/LibraryFixture.h"
 #include "support/RequestLog.h"
@@ -28,11 +29,11 @@ TEST(IssueDeviceCmd, ShortReplyLeavesNoEarlierBytes)
     auto library = LibraryOver(machine);
     const uint8_t inquiry[6] = {0x12, 0, 0, 0, 96, 0};
     uint8_t data[96];
-    ASSERT_EQ(library->IssueDeviceCmd(0, 0, 0, inquiry, 6, data, sizeof data), 0u);
+    ASSERT_EQ(PublicNumber(library->IssueDeviceCmd(0, 0, 0, inquiry, 6, data, sizeof data)), 0u);
     ASSERT_EQ(std::memcmp(data + 36, "SERIAL", 6), 0);
 
     std::memset(data, 0xEE, sizeof data);
-    ASSERT_EQ(library->IssueDeviceCmd(0, 0, 1, inquiry, 6, data, sizeof data), 0u);
+    ASSERT_EQ(PublicNumber(library->IssueDeviceCmd(0, 0, 1, inquiry, 6, data, sizeof data)), 0u);
     EXPECT_EQ(std::memcmp(data + 8, "SECOND", 6), 0);
     for (size_t i = 36; i < sizeof data; ++i) EXPECT_EQ(data[i], 0) << i;
 }
@@ -53,7 +54,7 @@ TEST(IssueDeviceCmd, CopyEndsAtTheDestinationLength)
         SCOPED_TRACE(length);
         uint8_t area[128];
         std::memset(area, 0xEE, sizeof area);
-        ASSERT_EQ(library->IssueDeviceCmd(0, 0, 0, inquiry, 6, area, length), 0u);
+        ASSERT_EQ(PublicNumber(library->IssueDeviceCmd(0, 0, 0, inquiry, 6, area, length)), 0u);
         if (length > 8) {
             EXPECT_EQ(std::memcmp(area + 8, "FIRST", 5), 0);
         }
@@ -63,7 +64,7 @@ TEST(IssueDeviceCmd, CopyEndsAtTheDestinationLength)
     const uint8_t inquiry36[6] = {0x12, 0, 0, 0, 36, 0};
     uint8_t area[255];
     std::memset(area, 0xEE, sizeof area);
-    ASSERT_EQ(library->IssueDeviceCmd(0, 0, 0, inquiry36, 6, area, sizeof area), 0u);
+    ASSERT_EQ(PublicNumber(library->IssueDeviceCmd(0, 0, 0, inquiry36, 6, area, sizeof area)), 0u);
     EXPECT_EQ(std::memcmp(area + 8, "FIRST", 5), 0);
     for (size_t i = 36; i < sizeof area; ++i) ASSERT_EQ(area[i], 0xEE) << i;
 }
@@ -82,22 +83,23 @@ TEST(SendDeviceData, TheDeviceGetsTheCallersBytesOnly)
     const uint8_t writeBuffer[10] = {0x3B, 0x05, 0, 0, 0, 0, 0x00, 0x02, 0x00, 0};
     std::vector<uint8_t> first(512);
     for (size_t i = 0; i < first.size(); ++i) first[i] = static_cast<uint8_t>(0xA0 + i % 16);
-    ASSERT_EQ(library->SendDeviceData(0, 0, 0, writeBuffer, 10, first.data(), 512), 0u);
+    ASSERT_EQ(PublicNumber(library->SendDeviceData(0, 0, 0, writeBuffer, 10, first.data(), 512)), 0u);
     auto sent = testing::RequestsOf(*machine, sim::Operation::Control);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(testing::Hex(testing::DataSent(sent[0])), testing::Hex(first));
 
     machine->ClearLog();
     const uint8_t shorter[100] = {};
-    EXPECT_EQ(library->SendDeviceData(0, 0, 1, writeBuffer, 10, shorter, sizeof shorter), SCSI_ERR_BAD_ARGUMENT);
-    EXPECT_EQ(library->SendDeviceData(0, 0, 1, writeBuffer, 10, nullptr, 512), SCSI_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(PublicNumber(library->SendDeviceData(0, 0, 1, writeBuffer, 10, shorter, sizeof shorter)),
+              SCSI_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(PublicNumber(library->SendDeviceData(0, 0, 1, writeBuffer, 10, nullptr, 512)), SCSI_ERR_BAD_ARGUMENT);
     EXPECT_TRUE(testing::CommandsSent(*machine).empty());
     std::vector<uint8_t> image;
     EXPECT_FALSE(machine->AssembledImage(0, 0, 1, 0, &image));
 
     // A longer source sends only the announced 512 bytes.
     std::vector<uint8_t> longer(600, 0x5A);
-    ASSERT_EQ(library->SendDeviceData(0, 0, 1, writeBuffer, 10, longer.data(), 600), 0u);
+    ASSERT_EQ(PublicNumber(library->SendDeviceData(0, 0, 1, writeBuffer, 10, longer.data(), 600)), 0u);
     sent = testing::RequestsOf(*machine, sim::Operation::Control);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(testing::Hex(testing::DataSent(sent[0])), testing::Hex(std::vector<uint8_t>(512, 0x5A)));
@@ -115,8 +117,10 @@ TEST(IssueDeviceCmd, BlockLengthCheckedBeforeTheBlockIsRead)
     block.shrink_to_fit();
     uint8_t data[36];
     for (uint32_t length : {17u, 0x100u, 0xFFFFFFFFu}) {
-        EXPECT_EQ(library->IssueDeviceCmd(0, 0, 0, block.data(), length, data, sizeof data), SCSI_ERR_BAD_ARGUMENT);
-        EXPECT_EQ(library->SendDeviceData(0, 0, 0, block.data(), length, data, sizeof data), SCSI_ERR_BAD_ARGUMENT);
+        EXPECT_EQ(PublicNumber(library->IssueDeviceCmd(0, 0, 0, block.data(), length, data, sizeof data)),
+                  SCSI_ERR_BAD_ARGUMENT);
+        EXPECT_EQ(PublicNumber(library->SendDeviceData(0, 0, 0, block.data(), length, data, sizeof data)),
+                  SCSI_ERR_BAD_ARGUMENT);
     }
     EXPECT_TRUE(testing::CommandsSent(*machine).empty());
 }

@@ -1,5 +1,6 @@
 #include "api/Library.h"
 
+#include "api/PublicNumber.h"
 #include "support/LibraryFixture.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ TEST(Lifecycle, LoadReadsThePortTableUnloadReleasesEverything)
         auto library = LibraryOver(machine);
         EXPECT_EQ(library->Ports().Count(), 2u);
         EXPECT_EQ(library->Adapters().AdapterCount(), 0u); // built by the first call that needs it
-        ASSERT_EQ(library->Adapters().BuildAdapters(), 0u);
+        ASSERT_EQ(library->Adapters().BuildAdapters(), status::kOk);
         Adapter* adapter = library->Adapters().FindAdapter(0, 0);
         ASSERT_NE(adapter, nullptr);
         ASSERT_NE(adapter->GetBuffer(1), nullptr);
@@ -45,7 +46,7 @@ TEST(Lifecycle, LoadUnloadAndLoadAgain)
         EXPECT_EQ(RequestsOf(*machine, sim::Operation::RegistryOpen).front().path,
                   "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0");
         uint32_t index = 0;
-        EXPECT_EQ(library->MapAdapter(1, 0, &index, 1), 0u) << round;
+        EXPECT_EQ(PublicNumber(library->MapAdapter(1, 0, &index, 1)), 0u) << round;
         EXPECT_EQ(index, 1u);
         EXPECT_EQ(library->Adapters().AdapterCount(), 2u);
     }

@@ -3,6 +3,7 @@
 #include "InquiryBytes.h"
 #include "TablesFixture.h"
 #include "common/Status.h"
+#include "scsi/Layout.h"
 #include "support/ScriptedAdapter.h"
 
 #include <gtest/gtest.h>
@@ -258,24 +259,24 @@ TEST(InquireCapabilities, SendsTheProbeInquiryAndLooksUpTheReply)
         const char* what;
         DriveIdentity drive;
         uint8_t additionalLength; // byte 4
-        uint32_t status;
+        Status status;
         uint32_t code, flags;
     } rows[] = {
-        {"identified", {"IBM", "DDRS-34560", "SA30"}, 91, 0, 3, 0x0613},
+        {"identified", {"IBM", "DDRS-34560", "SA30"}, 91, status::kOk, 3, 0x0613},
         {"unidentified", {"ACME", "WIDGET", "Q9Z9"}, 91, status::kNoCapability, 0, 0x0205},
         // The scan covers byte 4 + 44 bytes: a maker named at 60 needs byte 4 above 16.
-        {"scan of 75 bytes", {"ZQ", "DISK", "ZQ07", "SEAGATE", 60}, 31, 0, 2, 0x810D},
-        {"scan of 60 bytes", {"ZQ", "DISK", "ZQ07", "SEAGATE", 60}, 16, 0, 7, 0x800D},
-        {"scan of 61 bytes", {"ZQ", "DISK", "ZQ07", "SEAGATE", 60}, 17, 0, 2, 0x810D},
+        {"scan of 75 bytes", {"ZQ", "DISK", "ZQ07", "SEAGATE", 60}, 31, status::kOk, 2, 0x810D},
+        {"scan of 60 bytes", {"ZQ", "DISK", "ZQ07", "SEAGATE", 60}, 16, status::kOk, 7, 0x800D},
+        {"scan of 61 bytes", {"ZQ", "DISK", "ZQ07", "SEAGATE", 60}, 17, status::kOk, 2, 0x810D},
         // At most 240: data beyond it in the data area is not looked at.
-        {"maker crossing byte 240", {"ZQ", "DISK", "ZQ07", "SEAGATE", 236, 250}, 255, 0, 7, 0x800D},
-        {"maker ending at byte 239", {"ZQ", "DISK", "ZQ07", "SEAGATE", 233, 250}, 255, 0, 2, 0x810D},
+        {"maker crossing byte 240", {"ZQ", "DISK", "ZQ07", "SEAGATE", 236, 250}, 255, status::kOk, 7, 0x800D},
+        {"maker ending at byte 239", {"ZQ", "DISK", "ZQ07", "SEAGATE", 233, 250}, 255, status::kOk, 2, 0x810D},
     };
     for (const Row& row : rows) {
         InquirySetup t;
         std::vector<uint8_t> data = InquiryOf(row.drive);
         data[4] = row.additionalLength;
-        t.adapter.Answer(1, 5, {0, data});
+        t.adapter.Answer(1, 5, {status::kOk, data});
         CapabilityRecord record{};
         EXPECT_EQ(t.s.tables.InquireCapabilities(t.adapter, 1, 5, &record), row.status) << row.what;
         EXPECT_EQ(std::string(record.key, 4), row.drive.revision) << row.what;
@@ -296,11 +297,11 @@ TEST(InquireCapabilities, ProbeFailureIsReturnedAndTheRecordLeftAlone)
     struct Row {
         const char* what;
         testing::ScriptedAnswer answer;
-        uint32_t status;
+        Status status;
     } rows[] = {
-        {"check condition", {2, {}}, 2},
-        {"host I/O error", {1117, {}}, 1117},
-        {"empty data", {0, std::vector<uint8_t>(36, 0)}, status::kNoInquiryData},
+        {"check condition", {scsi::kCheckCondition, {}}, scsi::kCheckCondition},
+        {"host I/O error", {status::kIoDevice, {}}, status::kIoDevice},
+        {"empty data", {status::kOk, std::vector<uint8_t>(36, 0)}, status::kNoInquiryData},
     };
     for (const Row& row : rows) {
         InquirySetup t;
@@ -319,14 +320,14 @@ TEST(InquireCapabilities, ShortReplyIsPaddedWithTheProbesZeros)
     // Sixteen bytes: vendor only. The rest of the 240 bytes reads as zeros,
     // whatever an earlier command left in the data area.
     std::vector<uint8_t> earlier = InquiryOf({"SEAGATE", "ST1", "8C42"});
-    t.adapter.Answer(0, 4, {0, earlier});
+    t.adapter.Answer(0, 4, {status::kOk, earlier});
     CapabilityRecord record{};
-    ASSERT_EQ(t.s.tables.InquireCapabilities(t.adapter, 0, 4, &record), 0u);
+    ASSERT_EQ(t.s.tables.InquireCapabilities(t.adapter, 0, 4, &record), status::kOk);
     EXPECT_EQ(record.flags, 0x010Du);
 
     std::vector<uint8_t> reply = {0, 0, 2, 2, 31, 0, 0, 0, 'I', 'B', 'M', ' ', ' ', ' ', ' ', ' '};
-    t.adapter.Answer(0, 4, {0, reply});
-    ASSERT_EQ(t.s.tables.InquireCapabilities(t.adapter, 0, 4, &record), 0u);
+    t.adapter.Answer(0, 4, {status::kOk, reply});
+    ASSERT_EQ(t.s.tables.InquireCapabilities(t.adapter, 0, 4, &record), status::kOk);
     EXPECT_EQ(std::string(record.key, 4), std::string("\0IBM", 4)) << "the last identifying bytes";
     EXPECT_EQ(record.vendorCode, 3u);
     EXPECT_EQ(record.flags, 0x0213u);

@@ -31,7 +31,7 @@ std::vector<Export> Exports()
              return l.GetSmartState(a, c, t, &state);
          }},
         {"IsDstAvail", [](Library& l, uint32_t a, uint32_t c, uint32_t t) { return l.IsDstAvail(a, c, t); }},
-        {"StartDst", [](Library& l, uint32_t a, uint32_t c, uint32_t t) { return l.StartDst(a, c, t, 1); }},
+        {"StartDst", [](Library& l, uint32_t a, uint32_t c, uint32_t t) { return l.StartDst(a, c, t, 1).status; }},
         {"CheckDstSense",
          [](Library& l, uint32_t a, uint32_t c, uint32_t t) {
              uint32_t percent = 0;
@@ -69,8 +69,8 @@ TEST(DiagnosticFrame, LowBytesOfTheAddressAndTheLockReleased)
         EXPECT_EQ(wide.library->Locks().LockFor(0).Depth(), 0u);
 
         OnePort none(kDisk);
-        EXPECT_EQ(e.call(*none.library, 1, 0, 1), 1200u);
-        EXPECT_EQ(e.call(*none.library, 0x101, 0, 1), 1200u);
+        EXPECT_EQ(e.call(*none.library, 1, 0, 1), status::kBadDevice);
+        EXPECT_EQ(e.call(*none.library, 0x101, 0, 1), status::kBadDevice);
         EXPECT_EQ(DeviceCommands(*none.machine), Commands{});
         EXPECT_EQ(none.library->Locks().LockFor(1).Depth(), 0u);
     }
@@ -85,13 +85,13 @@ TEST(DiagnosticFrame, SelfTestAvailabilityTakesTheLockFirst)
     machine->ClearLog();
     ReentrantLock& lock = library->Locks().LockFor(0);
     lock.Enter();
-    Status result = 1;
+    Status result = status::kInvalidFunction;
     std::thread caller([&] { result = library->IsDstAvail(0, 0, 1); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(machine->Log().empty());
     lock.Leave();
     caller.join();
-    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(result, status::kOk);
     EXPECT_EQ(DeviceCommands(*machine), (Commands{testing::kInquiry, testing::kSupportedPages}));
 }
 

@@ -6,6 +6,7 @@
 // as failed. A raw data-out cut short fails on every family as well.
 #include "DriveFixture.h"
 #include "api/Library.h"
+#include "api/PublicNumber.h"
 #include "support/LibraryFixture.h"
 #include "support/RequestLog.h"
 
@@ -127,7 +128,7 @@ size_t WritesSent(const sim::Machine& machine)
 std::string Revision(Library& library, uint8_t channel)
 {
     DeviceRecord record{};
-    if (library.GetDriveDetails(0, channel, 2, &record) != 0) return "?";
+    if (!library.GetDriveDetails(0, channel, 2, &record).Ok()) return "?";
     return std::string(record.revision, 4);
 }
 
@@ -148,7 +149,7 @@ TEST(DownloadFault, AFailedChunkLeavesTheOldFirmwareOnEveryFamilyAndMode)
                     auto library = LibraryOver(machine);
                     const std::vector<uint8_t> image = RevisionImage(length);
 
-                    EXPECT_NE(library->FirmwareDownload(0, channel, 2, image.data(), length, 0), 0u);
+                    EXPECT_NE(PublicNumber(library->FirmwareDownload(0, channel, 2, image.data(), length, 0)), 0u);
                     EXPECT_EQ(WritesSent(*machine), failing + 1) << "nothing follows the chunk that failed";
                     std::vector<uint8_t> received;
                     const bool taken = family.controller != nullptr ? machine->MemberImage(0, channel, 2, &received)
@@ -191,7 +192,8 @@ TEST(DownloadFault, ARawDataOutCutShortFailsOnEveryFamily)
             ASSERT_TRUE(machine);
             auto library = LibraryOver(machine);
 
-            EXPECT_EQ(library->SendDeviceData(0, channel, 2, writeBuffer, 10, image.data(), 512), cut.status);
+            EXPECT_EQ(PublicNumber(library->SendDeviceData(0, channel, 2, writeBuffer, 10, image.data(), 512)),
+                      cut.status);
             std::vector<std::vector<uint8_t>> sent;
             for (const sim::Request& request : RequestsOf(*machine, sim::Operation::Control)) {
                 if (request.direction == sim::DataDirection::Out) sent.push_back(sim::DataSent(request));

@@ -70,7 +70,7 @@ TEST(DownloadPlan, SegmentsAndTheirWriteBufferCommands)
     };
     for (const Row& row : rows) {
         DownloadPlan plan;
-        ASSERT_EQ(PlanDownload(row.adapterClass, row.flags, 32768, row.length, &plan), 0u) << row.what;
+        ASSERT_EQ(PlanDownload(row.adapterClass, row.flags, 32768, row.length, &plan), status::kOk) << row.what;
         EXPECT_EQ(plan.chunk, row.chunk) << row.what;
         ASSERT_EQ(plan.segments.size(), row.segments.size()) << row.what;
         for (std::size_t i = 0; i < row.segments.size(); ++i) {
@@ -91,7 +91,7 @@ TEST(DownloadPlan, RefusedWhereTheFieldsOrTheAdapterCannotCarryIt)
         uint32_t flags;
         uint32_t capacity;
         uint32_t length;
-        uint32_t expected;
+        Status expected;
     };
     const Row rows[] = {
         {"an IDE adapter", ADAPTER_CLASS_IDE, kOffsets, 32768, 1024, status::kNoCapability},
@@ -107,7 +107,7 @@ TEST(DownloadPlan, RefusedWhereTheFieldsOrTheAdapterCannotCarryIt)
     for (const Row& row : rows) {
         DownloadPlan plan;
         EXPECT_EQ(PlanDownload(row.adapterClass, row.flags, row.capacity, row.length, &plan), row.expected) << row.what;
-        if (row.expected != 0) {
+        if (!row.expected.Ok()) {
             EXPECT_TRUE(plan.segments.empty()) << row.what;
         }
     }

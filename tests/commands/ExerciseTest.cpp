@@ -1,6 +1,7 @@
 // The target exercise: the reads of one round, which targets a round takes,
 // the loop's time on the virtual clock and a stop request from another thread.
 #include "api/Library.h"
+#include "api/PublicNumber.h"
 #include "commands/Sequences.h"
 #include "support/LibraryFixture.h"
 #include "support/RequestLog.h"
@@ -42,7 +43,7 @@ TEST(Exercise, OneTargetReadsFourBlocksAtEachStep)
     auto library = LibraryOver(machine);
     OpenAdapterQuietly(*library, *machine);
     Adapter* adapter = library->Adapters().FindAdapter(0, 0);
-    ASSERT_EQ(ExerciseTarget(*adapter, 0, 0), 0u);
+    ASSERT_EQ(ExerciseTarget(*adapter, 0, 0), status::kOk);
     // 49152 bytes: 96 blocks, 4 at each of 204h, 304h, ... 1904h.
     std::vector<std::string> expected;
     for (int k = 2; k <= 0x19; ++k) {
@@ -73,7 +74,7 @@ TEST(Exercise, TargetsOfARound)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         machine->ClearLog();
-        EXPECT_EQ(ExerciseTargets(*adapter, 0, row.mask), row.status);
+        EXPECT_EQ(PublicNumber(ExerciseTargets(*adapter, 0, row.mask)), row.status);
         EXPECT_EQ(CommandsSent(*machine, kRead6).size(), row.reads);
     }
 }
@@ -87,7 +88,7 @@ TEST(Exercise, LoopRunsForTheTimeFactor)
     machine->KeepRequests(30000);
     const uint32_t start = machine->WallSeconds();
     // Target 0 alone: rounds 100 ms apart for 30 seconds.
-    EXPECT_EQ(library->ExerciseTargets(0, 0, 0, 1), 0u);
+    EXPECT_EQ(PublicNumber(library->ExerciseTargets(0, 0, 0, 1)), 0u);
     EXPECT_EQ(machine->WallSeconds() - start, 30u);
     const std::vector<sim::Request> sleeps = RequestsOf(*machine, Operation::Sleep);
     ASSERT_EQ(sleeps.size(), 300u);
@@ -117,7 +118,7 @@ TEST(Exercise, LoopEndsAtOnce)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         OpenAdapterQuietly(*library, *machine);
-        EXPECT_EQ(library->ExerciseTargets(row.adapter, row.bus, row.target, row.factor), row.status);
+        EXPECT_EQ(PublicNumber(library->ExerciseTargets(row.adapter, row.bus, row.target, row.factor)), row.status);
         EXPECT_LE(CommandsSent(*machine, kRead6).size(), 1u);
         EXPECT_EQ(library->Adapters().exerciseRunning.load(), 0u);
     }
@@ -132,9 +133,9 @@ TEST(Exercise, StopRequestFromAnotherThread)
     auto running = std::async(std::launch::async, [&] { return library->ExerciseTargets(0, 0, 255, 0x7FFFFFFF); });
     while (library->Adapters().exerciseRunning.load() == 0) std::this_thread::yield();
     // The stop takes no lock, so it returns while the exercise holds it.
-    EXPECT_EQ(library->ExerciseTargets(0, 0, 0, 0), 0u);
+    EXPECT_EQ(PublicNumber(library->ExerciseTargets(0, 0, 0, 0)), 0u);
     ASSERT_EQ(running.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-    EXPECT_EQ(running.get(), 0u);
+    EXPECT_EQ(running.get(), status::kOk);
     EXPECT_EQ(library->Adapters().exerciseRunning.load(), 0u);
 }
 

@@ -4,6 +4,7 @@
 #include "commands/FirmwareDownload.h"
 #include "DriveFixture.h"
 #include "api/Library.h"
+#include "api/PublicNumber.h"
 #include "support/LibraryFixture.h"
 #include "support/RequestLog.h"
 #include "support/ScriptedAdapter.h"
@@ -42,7 +43,7 @@ std::string RevisionOf(Library& library, uint32_t target)
 {
     const uint8_t inquiry[] = {0x12, 0, 0, 0, 36, 0};
     uint8_t data[36] = {};
-    if (library.IssueDeviceCmd(0, 0, target, inquiry, sizeof inquiry, data, sizeof data) != 0) return "?";
+    if (!library.IssueDeviceCmd(0, 0, target, inquiry, sizeof inquiry, data, sizeof data).Ok()) return "?";
     return std::string(reinterpret_cast<const char*>(data + 32), 4);
 }
 
@@ -97,7 +98,7 @@ TEST(FirmwareDownload, ChunksByCapabilityFlags)
         ASSERT_TRUE(machine);
         auto library = LibraryOver(machine);
         const std::vector<uint8_t> image = RevisionImage(row.length);
-        EXPECT_EQ(library->FirmwareDownload(0, 0, 2, image.data(), row.length, 0), row.status);
+        EXPECT_EQ(PublicNumber(library->FirmwareDownload(0, 0, 2, image.data(), row.length, 0)), row.status);
         EXPECT_EQ(CommandsSent(*machine, kWriteBuffer), row.writes);
         EXPECT_EQ(RevisionOf(*library, 2), row.revision);
         // What the drive assembled is the image, byte for byte.
@@ -118,7 +119,7 @@ TEST(FirmwareDownload, FailureHalfWayLeavesTheOldFirmware)
                                                 "sense": {"key": 4, "asc": 68}}])"));
     auto library = LibraryOver(machine);
     const std::vector<uint8_t> image = RevisionImage(100000);
-    EXPECT_EQ(library->FirmwareDownload(0, 0, 2, image.data(), 100000, 0), 2u);
+    EXPECT_EQ(PublicNumber(library->FirmwareDownload(0, 0, 2, image.data(), 100000, 0)), 2u);
     EXPECT_EQ(CommandsSent(*machine, kWriteBuffer).size(), 3u);
     EXPECT_EQ(RevisionOf(*library, 2), "B002");
     std::vector<uint8_t> assembled;
@@ -127,7 +128,7 @@ TEST(FirmwareDownload, FailureHalfWayLeavesTheOldFirmware)
     EXPECT_TRUE(RequestsOf(*machine, Operation::Sleep).empty());
 
     machine->ClearLog();
-    EXPECT_EQ(library->FirmwareDownload(0, 0, 2, image.data(), 100000, 0), 0u);
+    EXPECT_EQ(PublicNumber(library->FirmwareDownload(0, 0, 2, image.data(), 100000, 0)), 0u);
     EXPECT_EQ(CommandsSent(*machine, kWriteBuffer).size(), 4u);
     EXPECT_EQ(RevisionOf(*library, 2), "C003");
 }
@@ -139,7 +140,7 @@ TEST(FirmwareDownload, ImageTheDriveDoesNotKnowIsRefused)
         DriveMachine("0x0001", R"({"images": [{"bytes": 4096, "crc32": "0x00000000", "revision": "D004"}]})"));
     auto library = LibraryOver(machine);
     const std::vector<uint8_t> image = RevisionImage(4096);
-    EXPECT_EQ(library->FirmwareDownload(0, 0, 2, image.data(), 4096, 0), 2u);
+    EXPECT_EQ(PublicNumber(library->FirmwareDownload(0, 0, 2, image.data(), 4096, 0)), 2u);
     EXPECT_EQ(RevisionOf(*library, 2), "B002");
     std::vector<uint8_t> assembled;
     ASSERT_TRUE(machine->AssembledImage(0, 0, 2, 0, &assembled));
@@ -154,7 +155,7 @@ TEST(FirmwareDownload, WholeSequenceAndItsWaits)
     auto library = LibraryOver(machine);
     const std::vector<uint8_t> image = RevisionImage(4096);
     OpenAdapterQuietly(*library, *machine);
-    ASSERT_EQ(library->FirmwareDownload(0, 0, 2, image.data(), 4096, 0), 0u);
+    ASSERT_EQ(PublicNumber(library->FirmwareDownload(0, 0, 2, image.data(), 4096, 0)), 0u);
 
     std::vector<uint32_t> sleeps;
     for (const sim::Request& request : RequestsOf(*machine, Operation::Sleep)) sleeps.push_back(request.milliseconds);
@@ -182,7 +183,7 @@ TEST(FirmwareDownload, DriveThatNeverComesBackGivesTheLastReadyStatus)
     auto library = LibraryOver(machine);
     const std::vector<uint8_t> image = RevisionImage(512);
     OpenAdapterQuietly(*library, *machine);
-    EXPECT_EQ(library->FirmwareDownload(0, 0, 2, image.data(), 512, 0), 2u); // CHECK CONDITION
+    EXPECT_EQ(PublicNumber(library->FirmwareDownload(0, 0, 2, image.data(), 512, 0)), 2u); // CHECK CONDITION
     uint64_t slept = 0;
     for (const sim::Request& request : RequestsOf(*machine, Operation::Sleep)) slept += request.milliseconds;
     EXPECT_EQ(slept, 10000u + 120 * 1000);
@@ -209,7 +210,7 @@ TEST(FirmwareDownload, ResetStatusCountsOnlyWhereTheDriveMayReset)
             MachineFor(DriveMachine("0x0005", row.firmware, R"([{"opcode": "0x3B", "times": 1, "status": 244}])"));
         auto library = LibraryOver(machine);
         const std::vector<uint8_t> image = RevisionImage(row.length);
-        EXPECT_EQ(library->FirmwareDownload(0, 0, 2, image.data(), row.length, 0), row.status);
+        EXPECT_EQ(PublicNumber(library->FirmwareDownload(0, 0, 2, image.data(), row.length, 0)), row.status);
     }
 }
 
@@ -217,8 +218,8 @@ TEST(FirmwareDownload, BadRequestsSendNoWriteBuffer)
 {
     auto machine = MachineFor(DriveMachine("0x0001", R"({"revisionOffset": 16})"));
     auto library = LibraryOver(machine);
-    EXPECT_EQ(library->FirmwareDownload(0, 0, 2, nullptr, 100, 0), SCSI_ERR_BAD_ARGUMENT);
-    EXPECT_EQ(library->FirmwareDownload(9, 0, 2, nullptr, 0, 0), ERROR_BAD_DEVICE);
+    EXPECT_EQ(PublicNumber(library->FirmwareDownload(0, 0, 2, nullptr, 100, 0)), SCSI_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(PublicNumber(library->FirmwareDownload(9, 0, 2, nullptr, 0, 0)), ERROR_BAD_DEVICE);
     EXPECT_TRUE(CommandsSent(*machine, kWriteBuffer).empty());
 }
 
@@ -229,7 +230,7 @@ public:
     Status CommandOut(uint8_t, uint8_t, const uint8_t* cdb, uint32_t cdbLength) override
     {
         writes.emplace_back(cdb, cdb + cdbLength);
-        return 0;
+        return status::kOk;
     }
     std::vector<std::vector<uint8_t>> writes;
 };
@@ -263,8 +264,8 @@ TEST(FirmwareDownload, ChunkLimitsByAdapterClassAndFields)
         SCOPED_TRACE(row.what);
         RecordingAdapter adapter(library->Context(), row.port, 49152);
         const std::vector<uint8_t> image(row.length, 0x5A);
-        EXPECT_EQ(DownloadImage(adapter, library->Capabilities(), 0, 0,
-                                DownloadRequest{image.data(), row.length, row.vendorCode}),
+        EXPECT_EQ(PublicNumber(DownloadImage(adapter, library->Capabilities(), 0, 0,
+                                             DownloadRequest{image.data(), row.length, row.vendorCode})),
                   row.status);
         ASSERT_EQ(adapter.writes.size(), row.writes);
         if (row.writes == 0) continue;
@@ -286,7 +287,7 @@ TEST(FirmwareDownload, NoTransferBufferSendsNothing)
     library->Memory().RefuseAfter(0);
     const std::vector<uint8_t> image(5000, 0x5A);
     EXPECT_EQ(DownloadImage(adapter, library->Capabilities(), 0, 0, DownloadRequest{image.data(), 5000, 2}),
-              ERROR_NOT_ENOUGH_MEMORY);
+              status::kNotEnoughMemory);
     library->Memory().Unlimited();
     EXPECT_TRUE(adapter.writes.empty());
 }

@@ -1,6 +1,7 @@
 // Low-level format: the steps that reach the drive, and the mode page fix-up's
 // decisions from literal page bytes.
 #include "api/Library.h"
+#include "api/PublicNumber.h"
 #include "commands/FormatSequence.h"
 #include "support/Hex.h"
 #include "support/LibraryFixture.h"
@@ -84,7 +85,7 @@ TEST(Format, StepsThatReachTheDrive)
         ASSERT_TRUE(machine);
         auto library = LibraryOver(machine);
         OpenAdapterQuietly(*library, *machine);
-        EXPECT_EQ(library->FormatDrive(0, 0, 1), row.status);
+        EXPECT_EQ(PublicNumber(library->FormatDrive(0, 0, 1)), row.status);
         EXPECT_EQ(CommandsSent(*machine), row.commands);
         std::string list;
         for (const sim::Request& request : RequestsOf(*machine, Operation::Control)) {
@@ -103,7 +104,7 @@ public:
     Status CommandOut(uint8_t, uint8_t, const uint8_t* cdb, uint32_t cdbLength) override
     {
         selects.emplace_back(cdb, cdb + cdbLength);
-        return 0;
+        return status::kOk;
     }
     std::vector<std::vector<uint8_t>> selects;
 };
@@ -131,8 +132,8 @@ TEST(Format, ModePageFixUpReadsOnlyWhatTheDriveReturned)
         // An earlier command left a qualifying page in the data area.
         const std::vector<uint8_t> stale = BytesFromHex("FE 00 00 00 00 0E 00 00 00 00 00 00 00 00 00 00 00 00 08 04");
         std::copy(stale.begin(), stale.end(), adapter.GetBuffer(1));
-        adapter.Answer(0, 0, {0, BytesFromHex(row.reply)});
-        EXPECT_EQ(FixModePage(adapter, 0, 0), 0u);
+        adapter.Answer(0, 0, {status::kOk, BytesFromHex(row.reply)});
+        EXPECT_EQ(FixModePage(adapter, 0, 0), status::kOk);
         ASSERT_EQ(adapter.selects.size(), row.select ? 1u : 0u);
         if (row.select) {
             EXPECT_EQ(Hex(adapter.selects[0]), row.select);

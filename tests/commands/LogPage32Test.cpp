@@ -1,4 +1,5 @@
 #include "DriveFixture.h"
+#include "api/PublicNumber.h"
 #include "support/Hex.h"
 
 #include <gtest/gtest.h>
@@ -108,7 +109,7 @@ TEST(LogPage32Read, ThePageCheckThenThreeParameters)
         SCOPED_TRACE(row.what);
         OnePort drives(row.disk);
         std::vector<uint8_t> destination(600, kGuard);
-        EXPECT_EQ(drives.library->ReadLogPage32h(0, 0, 4, destination.data(), 600), row.status);
+        EXPECT_EQ(PublicNumber(drives.library->ReadLogPage32h(0, 0, 4, destination.data(), 600)), row.status);
         EXPECT_EQ(DeviceCommands(*drives.machine), row.commands);
         if (row.status == 0) {
             EXPECT_EQ(Hex(destination), Hex(DescribedBytes()));
@@ -124,7 +125,7 @@ TEST(LogPage32Read, CopiesAsMuchAsAskedUpTo600)
     const std::vector<uint8_t> page = DescribedBytes();
     for (uint32_t length : {16u, 600u, 1000u}) {
         std::vector<uint8_t> destination(1000, kGuard);
-        EXPECT_EQ(drives.library->ReadLogPage32h(0, 0, 4, destination.data(), length), 0u) << length;
+        EXPECT_EQ(PublicNumber(drives.library->ReadLogPage32h(0, 0, 4, destination.data(), length)), 0u) << length;
         const std::size_t copied = std::min<std::size_t>(length, 600);
         EXPECT_EQ(Hex(destination.data(), copied), Hex(page.data(), copied)) << length;
         EXPECT_EQ(std::vector<uint8_t>(destination.begin() + copied, destination.end()),
@@ -132,9 +133,9 @@ TEST(LogPage32Read, CopiesAsMuchAsAskedUpTo600)
             << length;
     }
     drives.machine->ClearLog();
-    EXPECT_EQ(drives.library->ReadLogPage32h(0, 0, 4, nullptr, 5), 0x100016u);
+    EXPECT_EQ(PublicNumber(drives.library->ReadLogPage32h(0, 0, 4, nullptr, 5)), 0x100016u);
     EXPECT_EQ(DeviceCommands(*drives.machine), Commands{});
-    EXPECT_EQ(drives.library->ReadLogPage32h(0, 0, 4, nullptr, 0), 0u);
+    EXPECT_EQ(PublicNumber(drives.library->ReadLogPage32h(0, 0, 4, nullptr, 0)), 0u);
     EXPECT_EQ(DeviceCommands(*drives.machine), (Commands{kInquiry, kParameter0, kParameter1, kParameter2}));
 }
 
@@ -175,7 +176,7 @@ TEST(LogPage32Write, ThreeParametersFilledFromTheSource)
     for (uint32_t count : {250u, 1000u}) {
         SCOPED_TRACE(count);
         OnePort drives(Disk("8C32", WithPage(3)));
-        EXPECT_EQ(drives.library->WriteLogPage32h(0, 0, 4, source.data(), count), 0u);
+        EXPECT_EQ(PublicNumber(drives.library->WriteLogPage32h(0, 0, 4, source.data(), count)), 0u);
         EXPECT_EQ(DeviceCommands(*drives.machine), (Commands{kInquiry, kSelect, kSelect, kSelect}));
         const std::vector<uint8_t> written = Slice(source, 0, count < 600 ? count : 600);
         EXPECT_EQ(ParameterLists(*drives.machine),
@@ -183,7 +184,7 @@ TEST(LogPage32Write, ThreeParametersFilledFromTheSource)
                                             ParameterList(1, Slice(written, 200, 200)),
                                             ParameterList(2, Slice(written, 400, 200))}));
         std::vector<uint8_t> page(600, kGuard);
-        ASSERT_EQ(drives.library->ReadLogPage32h(0, 0, 4, page.data(), 600), 0u);
+        ASSERT_EQ(PublicNumber(drives.library->ReadLogPage32h(0, 0, 4, page.data(), 600)), 0u);
         EXPECT_EQ(Hex(page), Hex(Slice(written, 0, 600)));
     }
 }
@@ -193,22 +194,22 @@ TEST(LogPage32Write, RefusalsAndAFailureHalfWay)
     const std::vector<uint8_t> source(600, 0x5A);
     {
         OnePort drives(Disk("8C32", WithPage(3)));
-        EXPECT_EQ(drives.library->WriteLogPage32h(0, 0, 4, nullptr, 1), 0x100016u);
+        EXPECT_EQ(PublicNumber(drives.library->WriteLogPage32h(0, 0, 4, nullptr, 1)), 0x100016u);
         EXPECT_EQ(DeviceCommands(*drives.machine), Commands{});
     }
     {
         OnePort drives(Disk("D80J", WithPage(3)));
-        EXPECT_EQ(drives.library->WriteLogPage32h(0, 0, 4, source.data(), 600), 55555u);
+        EXPECT_EQ(PublicNumber(drives.library->WriteLogPage32h(0, 0, 4, source.data(), 600)), 55555u);
         EXPECT_EQ(DeviceCommands(*drives.machine), Commands{kInquiry});
     }
     {
         // A page of two parameters refuses the third; the first two stay written.
         OnePort drives(Disk("8C32", WithPage(2)));
-        EXPECT_EQ(drives.library->WriteLogPage32h(0, 0, 4, source.data(), 600), 2u);
+        EXPECT_EQ(PublicNumber(drives.library->WriteLogPage32h(0, 0, 4, source.data(), 600)), 2u);
         EXPECT_EQ(DeviceCommands(*drives.machine), (Commands{kInquiry, kSelect, kSelect, kSelect}));
         const uint8_t sense[] = {0x4D, 0x00, 0x72, 0x00, 0x00, 0x00, 0x00, 0x01, 0x9C, 0x00};
         std::vector<uint8_t> page(412, 0);
-        ASSERT_EQ(drives.library->IssueDeviceCmd(0, 0, 4, sense, sizeof sense, page.data(), 412), 0u);
+        ASSERT_EQ(PublicNumber(drives.library->IssueDeviceCmd(0, 0, 4, sense, sizeof sense, page.data(), 412)), 0u);
         const std::vector<uint8_t> value(200, 0x5A);
         EXPECT_EQ(Hex(page.data() + 4, 204), ParameterList(0, value).substr(12));
         EXPECT_EQ(Hex(page.data() + 208, 204), ParameterList(1, value).substr(12));

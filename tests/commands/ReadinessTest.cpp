@@ -1,6 +1,7 @@
 // The readiness ladder over a machine with one device per rung, and the file
 // test on the device's volume.
 #include "api/Library.h"
+#include "api/PublicNumber.h"
 #include "support/LibraryFixture.h"
 #include "support/RequestLog.h"
 
@@ -89,7 +90,7 @@ TEST(Readiness, LadderPerDevice)
         static_cast<void>(library->Adapters().BuildAdapters());
         machine->ClearLog();
         uint32_t level = 99;
-        EXPECT_EQ(library->DriveReadiness(row.adapter, 0, row.target, &level), row.status);
+        EXPECT_EQ(PublicNumber(library->DriveReadiness(row.adapter, 0, row.target, &level)), row.status);
         EXPECT_EQ(level, row.level);
         EXPECT_EQ(CommandsSent(*machine, 0x08).size(), row.reads);
         EXPECT_EQ(library->Locks().LockFor(row.adapter & 0xFF).Depth(), 0u); // released on every way out
@@ -101,7 +102,7 @@ TEST(Readiness, FileTestLeavesNoFileOfItsOwnAndKeepsOthers)
     auto machine = MachineFor(kReadinessMachine);
     auto library = LibraryOver(machine);
     uint32_t level = 0;
-    ASSERT_EQ(library->DriveReadiness(0, 0, 0, &level), 0u);
+    ASSERT_EQ(PublicNumber(library->DriveReadiness(0, 0, 0, &level)), 0u);
     ASSERT_EQ(level, 5u);
     // Created, written with the 512-byte pattern, closed and deleted.
     std::vector<sim::Request> writes = RequestsOf(*machine, Operation::Write);
@@ -109,14 +110,14 @@ TEST(Readiness, FileTestLeavesNoFileOfItsOwnAndKeepsOthers)
     ASSERT_EQ(writes[0].input.size(), 512u);
     for (size_t i = 0; i < 512; ++i) ASSERT_EQ(writes[0].input[i], static_cast<uint8_t>(i)) << i;
     EXPECT_EQ(PathsOf(*machine, Operation::Remove), std::vector<std::string>{"C:\\$ZQTest.dat"});
-    EXPECT_NE(machine->FindFile("C:\\$ZQTest.dat"), 0u);
+    EXPECT_NE(machine->FindFile("C:\\$ZQTest.dat"), status::kOk);
 
     machine->ClearLog();
-    ASSERT_EQ(library->DriveReadiness(0, 0, 1, &level), 0u);
+    ASSERT_EQ(PublicNumber(library->DriveReadiness(0, 0, 1, &level)), 0u);
     EXPECT_EQ(RequestsOf(*machine, Operation::Read).size(), 1u);
     EXPECT_TRUE(RequestsOf(*machine, Operation::Write).empty());
     EXPECT_TRUE(RequestsOf(*machine, Operation::Remove).empty());
-    EXPECT_EQ(machine->FindFile("E:\\$ZQTest.dat"), 0u);
+    EXPECT_EQ(machine->FindFile("E:\\$ZQTest.dat"), status::kOk);
     // Every handle the test opened is closed again.
     EXPECT_EQ(RequestsOf(*machine, Operation::Open).size(), RequestsOf(*machine, Operation::Close).size());
 }
@@ -126,9 +127,9 @@ TEST(Readiness, FileTestDeletesTheFileWhoseWriteFailed)
     auto machine = MachineFor(kReadinessMachine);
     auto library = LibraryOver(machine);
     uint32_t level = 0;
-    ASSERT_EQ(library->DriveReadiness(0, 0, 10, &level), 112u);
+    ASSERT_EQ(PublicNumber(library->DriveReadiness(0, 0, 10, &level)), 112u);
     EXPECT_EQ(PathsOf(*machine, Operation::Remove), std::vector<std::string>{"G:\\$ZQTest.dat"});
-    EXPECT_NE(machine->FindFile("G:\\$ZQTest.dat"), 0u);
+    EXPECT_NE(machine->FindFile("G:\\$ZQTest.dat"), status::kOk);
     // The handle it opened is closed before the delete.
     const std::vector<std::string> opened = PathsOf(*machine, Operation::Open);
     const std::vector<std::string> closed = PathsOf(*machine, Operation::Close);
@@ -140,8 +141,8 @@ TEST(Readiness, NullLevelIsSkipped)
 {
     auto machine = MachineFor(kReadinessMachine);
     auto library = LibraryOver(machine);
-    EXPECT_EQ(library->DriveReadiness(0, 0, 2, nullptr), 0u);
-    EXPECT_EQ(library->DriveReadiness(9, 0, 2, nullptr), ERROR_BAD_DEVICE);
+    EXPECT_EQ(PublicNumber(library->DriveReadiness(0, 0, 2, nullptr)), 0u);
+    EXPECT_EQ(PublicNumber(library->DriveReadiness(9, 0, 2, nullptr)), ERROR_BAD_DEVICE);
 }
 
 } // namespace

@@ -17,7 +17,7 @@
 namespace veldrane::testing {
 
 struct Reply {
-    uint32_t status = 0;
+    Status status;
     std::vector<uint8_t> data;  // written to the data area, as far as the command asks
     std::vector<uint8_t> sense; // the sense data kept for GetControllerData
 };
@@ -33,7 +33,7 @@ public:
         sent.push_back(Hex(cdb, cdbLength));
         const uint8_t page = cdb[0] == 0x4D ? static_cast<uint8_t>(cdb[2] & 0x3F) : 0;
         auto it = replies.find(Key(cdb[0], page));
-        if (it == replies.end()) return 1;
+        if (it == replies.end()) return status::kInvalidFunction;
         const Reply& reply = it->second;
         sense_ = reply.sense;
         uint8_t* area = GetBuffer(1);
@@ -42,11 +42,11 @@ public:
         return reply.status;
     }
 
-    Status GetControllerData(uint8_t** data, uint32_t* length) override
+    bool GetControllerData(uint8_t** data, uint32_t* length) override
     {
         *data = sense_.data();
         *length = static_cast<uint32_t>(sense_.size());
-        return 1;
+        return true;
     }
 
     Status QuerySmart(uint8_t, uint8_t, uint32_t* state) override
@@ -58,7 +58,7 @@ public:
 
     std::map<uint32_t, Reply> replies;
     uint32_t smartState = 0;
-    uint32_t smartStatus = 0;
+    Status smartStatus;
     std::vector<std::string> sent;
 
 private:

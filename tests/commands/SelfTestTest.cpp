@@ -2,6 +2,7 @@
 
 #include "DriveFixture.h"
 #include "ReplyAdapter.h"
+#include "api/PublicNumber.h"
 #include "support/Hex.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +74,7 @@ TEST(SelfTestAvailable, ByTheFlagsElseByTheSupportedPages)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         OnePort drives(Disk(row.fields));
-        EXPECT_EQ(drives.library->IsDstAvail(0, 0, 1), row.status);
+        EXPECT_EQ(PublicNumber(drives.library->IsDstAvail(0, 0, 1)), row.status);
         EXPECT_EQ(DeviceCommands(*drives.machine), row.commands);
         EXPECT_EQ(drives.library->Locks().LockFor(0).Depth(), 0u);
     }
@@ -101,13 +102,13 @@ TEST(StartSelfTest, SendsTheCodeAndReturnsTheStatusWithBitZeroCleared)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         OnePort drives(Disk(row.fields));
-        EXPECT_EQ(drives.library->StartDst(0, 0, 1, row.code), row.status);
+        EXPECT_EQ(PublicNumber(drives.library->StartDst(0, 0, 1, row.code)), row.status);
         EXPECT_EQ(DeviceCommands(*drives.machine), Commands{row.cdb});
     }
 
     // A target the port reaches only through its inquiry cache: nothing sent.
     OnePort removable(Disk(R"("removable": true, "selfTest": {})"));
-    EXPECT_EQ(removable.library->StartDst(0, 0, 1, 1), 0x100702u);
+    EXPECT_EQ(PublicNumber(removable.library->StartDst(0, 0, 1, 1)), 0x100702u);
     EXPECT_EQ(DeviceCommands(*removable.machine), Commands{});
 }
 
@@ -116,9 +117,9 @@ TEST(SelfTestProgress, FollowsARunningTest)
     OnePort drives(Disk(R"("selfTest": {"shortSeconds": 120})"));
     Library& library = *drives.library;
     uint32_t percent = kUntouched;
-    EXPECT_EQ(library.CheckDstSense(0, 0, 1, &percent), 0u);
+    EXPECT_EQ(PublicNumber(library.CheckDstSense(0, 0, 1, &percent)), 0u);
     EXPECT_EQ(percent, 0u) << "no test running";
-    ASSERT_EQ(library.StartDst(0, 0, 1, 1), 0u);
+    ASSERT_EQ(PublicNumber(library.StartDst(0, 0, 1, 1)), 0u);
     struct Step {
         uint64_t advanceMs;
         uint32_t percent;
@@ -130,19 +131,19 @@ TEST(SelfTestProgress, FollowsARunningTest)
     for (const Step& step : steps) {
         drives.machine->AdvanceMilliseconds(step.advanceMs);
         percent = kUntouched;
-        EXPECT_EQ(library.CheckDstSense(0, 0, 1, &percent), 0u);
+        EXPECT_EQ(PublicNumber(library.CheckDstSense(0, 0, 1, &percent)), 0u);
         EXPECT_EQ(percent, step.percent) << step.advanceMs;
     }
     EXPECT_EQ(DeviceCommands(*drives.machine),
               (Commands{kRequestSense, "1D 20 00 00 00 00", kRequestSense, kRequestSense, kRequestSense}));
-    EXPECT_EQ(library.CheckDstSense(0, 0, 1, nullptr), 0u);
+    EXPECT_EQ(PublicNumber(library.CheckDstSense(0, 0, 1, nullptr)), 0u);
 }
 
 TEST(SelfTestProgress, AFailedRequestReadsAsZero)
 {
     OnePort drives(Disk(R"("selfTest": {}, "faults": [{"opcode": 3, "hostError": 31}])"));
     uint32_t percent = kUntouched;
-    EXPECT_EQ(drives.library->CheckDstSense(0, 0, 1, &percent), 31u);
+    EXPECT_EQ(PublicNumber(drives.library->CheckDstSense(0, 0, 1, &percent)), 31u);
     EXPECT_EQ(percent, 0u);
     EXPECT_EQ(DeviceCommands(*drives.machine), Commands{kRequestSense});
 }
@@ -167,9 +168,9 @@ TEST(SelfTestProgress, OnlyAProgressIndicationCounts)
     for (const Row& row : rows) {
         auto library = testing::LibraryOver(testing::MachineFor("{}"));
         ReplyAdapter adapter(library->Context());
-        adapter.replies[ReplyAdapter::Key(0x03)] = Reply{0, BytesFromHex(row.sense), {}};
+        adapter.replies[ReplyAdapter::Key(0x03)] = Reply{status::kOk, BytesFromHex(row.sense), {}};
         uint32_t percent = kUntouched;
-        EXPECT_EQ(SelfTestProgress(adapter, 0, 1, &percent), 0u) << row.what;
+        EXPECT_EQ(SelfTestProgress(adapter, 0, 1, &percent), status::kOk) << row.what;
         EXPECT_EQ(percent, row.percent) << row.what;
         EXPECT_EQ(adapter.sent, Commands{kRequestSense}) << row.what;
     }
@@ -208,7 +209,7 @@ TEST(SelfTestResult, EntriesOfTheResultsPage)
         SCOPED_TRACE(row.what);
         OnePort drives(Disk(row.fields));
         uint32_t result = kUntouched;
-        EXPECT_EQ(drives.library->GetDstResults(0, 0, 1, row.index, &result), 0u);
+        EXPECT_EQ(PublicNumber(drives.library->GetDstResults(0, 0, 1, row.index, &result)), 0u);
         EXPECT_EQ(result, row.result);
         EXPECT_EQ(DeviceCommands(*drives.machine), Commands{kResultsPage});
     }
@@ -217,11 +218,11 @@ TEST(SelfTestResult, EntriesOfTheResultsPage)
 TEST(SelfTestResult, ARunningTestIsInProgress)
 {
     OnePort drives(Disk(R"("selfTest": {})"));
-    ASSERT_EQ(drives.library->StartDst(0, 0, 1, 2), 0u);
+    ASSERT_EQ(PublicNumber(drives.library->StartDst(0, 0, 1, 2)), 0u);
     uint32_t result = kUntouched;
-    EXPECT_EQ(drives.library->GetDstResults(0, 0, 1, 0, &result), 0u);
+    EXPECT_EQ(PublicNumber(drives.library->GetDstResults(0, 0, 1, 0, &result)), 0u);
     EXPECT_EQ(result, 15u);
-    EXPECT_EQ(drives.library->GetDstResults(0, 0, 1, 1, nullptr), 0u);
+    EXPECT_EQ(PublicNumber(drives.library->GetDstResults(0, 0, 1, 1, nullptr)), 0u);
 }
 
 TEST(SelfTestResult, OtherPagesAndFailuresGiveNoResult)
@@ -246,7 +247,7 @@ TEST(SelfTestResult, OtherPagesAndFailuresGiveNoResult)
         OnePort drives(Disk(row.fields));
         for (uint32_t index : {0u, 20u}) {
             uint32_t result = kUntouched;
-            EXPECT_EQ(drives.library->GetDstResults(0, 0, 1, index, &result), row.status);
+            EXPECT_EQ(PublicNumber(drives.library->GetDstResults(0, 0, 1, index, &result)), row.status);
             EXPECT_EQ(result, kUntouched) << index;
         }
         EXPECT_EQ(DeviceCommands(*drives.machine), (Commands{kResultsPage, kResultsPage}));
@@ -277,10 +278,10 @@ TEST(ExtendedSelfTestTime, FromTheControlModePageDefaults)
         // An INQUIRY first leaves its data (vendor "ACMEACME" in bytes 8-15)
         // in the adapter's data area.
         const uint8_t inquiry[] = {0x12, 0, 0, 0, 0x60, 0};
-        ASSERT_EQ(drives.library->IssueDeviceCmd(0, 0, 1, inquiry, sizeof inquiry, nullptr, 0), 0u);
+        ASSERT_EQ(PublicNumber(drives.library->IssueDeviceCmd(0, 0, 1, inquiry, sizeof inquiry, nullptr, 0)), 0u);
         drives.machine->ClearLog();
         uint32_t time = kUntouched;
-        EXPECT_EQ(drives.library->GetCompletionTime(0, 0, 1, &time), row.status);
+        EXPECT_EQ(PublicNumber(drives.library->GetCompletionTime(0, 0, 1, &time)), row.status);
         EXPECT_EQ(time, row.time);
         EXPECT_EQ(DeviceCommands(*drives.machine), Commands{kControlDefaults});
     }
@@ -293,9 +294,9 @@ TEST(ExtendedSelfTestTime, ThePageBehindABlockDescriptor)
     auto library = testing::LibraryOver(testing::MachineFor("{}"));
     ReplyAdapter adapter(library->Context());
     adapter.replies[ReplyAdapter::Key(0x1A)] =
-        Reply{0, BytesFromHex("17 00 00 08 00 00 03 E8 00 00 02 00 0A 0A 00 00 00 00 00 00 00 00 01 80"), {}};
+        Reply{status::kOk, BytesFromHex("17 00 00 08 00 00 03 E8 00 00 02 00 0A 0A 00 00 00 00 00 00 00 00 01 80"), {}};
     uint32_t time = kUntouched;
-    EXPECT_EQ(ExtendedSelfTestTime(adapter, 0, 1, &time), 0u);
+    EXPECT_EQ(ExtendedSelfTestTime(adapter, 0, 1, &time), status::kOk);
     EXPECT_EQ(time, 384u);
     EXPECT_EQ(adapter.sent, Commands{kControlDefaults});
 }

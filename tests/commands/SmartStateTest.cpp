@@ -2,6 +2,8 @@
 
 #include "DriveFixture.h"
 #include "ReplyAdapter.h"
+#include "api/PublicNumber.h"
+#include "scsi/Layout.h"
 #include "support/Hex.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +105,7 @@ TEST(SmartState, FromThePageTheSenseOrTheFamily)
         SCOPED_TRACE(row.what);
         OnePort drives(std::string(R"({"target": 2, )") + row.disk + "}", row.driver);
         uint32_t state = kUntouchedState;
-        EXPECT_EQ(drives.library->GetSmartState(0, 0, 2, &state), row.status);
+        EXPECT_EQ(PublicNumber(drives.library->GetSmartState(0, 0, 2, &state)), row.status);
         EXPECT_EQ(state, row.state);
         EXPECT_EQ(DeviceCommands(*drives.machine), row.commands);
         EXPECT_EQ(drives.machine->OpenHandleCount(), 0u);
@@ -113,7 +115,7 @@ TEST(SmartState, FromThePageTheSenseOrTheFamily)
 TEST(SmartState, WithoutAnOutPointer)
 {
     OnePort drives(R"({"target": 0, "type": "disk", "logPages": {"0x2F": "2F 00 00 08 00 00 03 04 5D 10 28 00"}})");
-    EXPECT_EQ(drives.library->GetSmartState(0, 0, 0, nullptr), 0u);
+    EXPECT_EQ(PublicNumber(drives.library->GetSmartState(0, 0, 0, nullptr)), 0u);
     EXPECT_EQ(DeviceCommands(*drives.machine), (Commands{kSupportedPages, kExceptionsPage}));
 }
 
@@ -133,27 +135,33 @@ TEST(SmartState, PageAnswersAndTheirSense)
         uint32_t state;
         Commands sent;
     } rows[] = {
-        {"CHECK CONDITION with sense 5Dh/10h", {2, {}, fixed5D}, 2, pageOnly},
-        {"descriptor sense 5Dh/01h", {2, {}, BytesFromHex("72 01 5D 01 00 00 00 00")}, 2, pageOnly},
-        {"sense cut before its ASCQ", {2, {}, cut13}, 1, askedFamily},
-        {"sense of another code", {2, {}, BytesFromHex("70 00 05 00 00 00 00 0A 00 00 00 00 24 00")}, 1, askedFamily},
-        {"BUSY, whatever the sense", {8, {}, fixed5D}, 1, askedFamily},
-        {"first parameter other than 0000h",
-         {0, BytesFromHex("2F 00 00 08 00 01 03 04 5D 10 28 00"), {}},
+        {"CHECK CONDITION with sense 5Dh/10h", {scsi::kCheckCondition, {}, fixed5D}, 2, pageOnly},
+        {"descriptor sense 5Dh/01h", {scsi::kCheckCondition, {}, BytesFromHex("72 01 5D 01 00 00 00 00")}, 2, pageOnly},
+        {"sense cut before its ASCQ", {scsi::kCheckCondition, {}, cut13}, 1, askedFamily},
+        {"sense of another code",
+         {scsi::kCheckCondition, {}, BytesFromHex("70 00 05 00 00 00 00 0A 00 00 00 00 24 00")},
          1,
          askedFamily},
-        {"another page", {0, BytesFromHex("2E 00 00 08 00 00 03 04 5D 10 28 00"), {}}, 1, askedFamily},
-        {"an exception FFh/FFh is an answer", {0, BytesFromHex("2F 00 00 06 00 00 03 02 FF FF"), {}}, 1, pageOnly},
+        {"BUSY, whatever the sense", {Status::Device(0x08), {}, fixed5D}, 1, askedFamily},
+        {"first parameter other than 0000h",
+         {status::kOk, BytesFromHex("2F 00 00 08 00 01 03 04 5D 10 28 00"), {}},
+         1,
+         askedFamily},
+        {"another page", {status::kOk, BytesFromHex("2E 00 00 08 00 00 03 04 5D 10 28 00"), {}}, 1, askedFamily},
+        {"an exception FFh/FFh is an answer",
+         {status::kOk, BytesFromHex("2F 00 00 06 00 00 03 02 FF FF"), {}},
+         1,
+         pageOnly},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         auto library = testing::LibraryOver(testing::MachineFor("{}"));
         ReplyAdapter adapter(library->Context());
-        adapter.replies[ReplyAdapter::Key(0x4D, 0x00)] = Reply{0, list, {}};
+        adapter.replies[ReplyAdapter::Key(0x4D, 0x00)] = Reply{status::kOk, list, {}};
         adapter.replies[ReplyAdapter::Key(0x4D, 0x2F)] = row.page;
         adapter.smartState = 1;
         uint32_t state = kUntouchedState;
-        EXPECT_EQ(ReadSmartState(adapter, 0, 1, &state), 0u);
+        EXPECT_EQ(ReadSmartState(adapter, 0, 1, &state), status::kOk);
         EXPECT_EQ(state, row.state);
         EXPECT_EQ(adapter.sent, row.sent);
     }
@@ -163,11 +171,11 @@ TEST(SmartState, AFailingFamilyQueryIsReturned)
 {
     auto library = testing::LibraryOver(testing::MachineFor("{}"));
     ReplyAdapter adapter(library->Context());
-    adapter.replies[ReplyAdapter::Key(0x4D, 0x00)] = Reply{0, BytesFromHex("00 00 00 01 00"), {}};
+    adapter.replies[ReplyAdapter::Key(0x4D, 0x00)] = Reply{status::kOk, BytesFromHex("00 00 00 01 00"), {}};
     adapter.smartState = 2;
-    adapter.smartStatus = 5;
+    adapter.smartStatus = status::kAccessDenied;
     uint32_t state = kUntouchedState;
-    EXPECT_EQ(ReadSmartState(adapter, 0, 1, &state), 5u);
+    EXPECT_EQ(ReadSmartState(adapter, 0, 1, &state), status::kAccessDenied);
     EXPECT_EQ(state, kUntouchedState);
 }
 

@@ -1,6 +1,7 @@
 #include "commands/SupportedPages.h"
 
 #include "ReplyAdapter.h"
+#include "scsi/Layout.h"
 #include "support/Hex.h"
 #include "support/LibraryFixture.h"
 
@@ -47,9 +48,9 @@ TEST(SupportedPages, LooksThroughTheListAsFarAsItAndTheReplyReach)
     for (const Row& row : rows) {
         auto library = testing::LibraryOver(testing::MachineFor("{}"));
         ReplyAdapter adapter(library->Context());
-        adapter.replies[ReplyAdapter::Key(0x4D, 0x00)] = Reply{0, row.reply, {}};
+        adapter.replies[ReplyAdapter::Key(0x4D, 0x00)] = Reply{status::kOk, row.reply, {}};
         bool listed = !row.listed;
-        EXPECT_EQ(LogPageListed(adapter, 0, 3, 0x2F, &listed), 0u) << row.what;
+        EXPECT_EQ(LogPageListed(adapter, 0, 3, 0x2F, &listed), status::kOk) << row.what;
         EXPECT_EQ(listed, row.listed) << row.what;
         EXPECT_EQ(adapter.sent, std::vector<std::string>{"4D 00 40 00 00 00 00 01 FF 00"}) << row.what;
     }
@@ -62,16 +63,16 @@ TEST(SupportedPages, NothingBeyondTheBytesAskedFor)
     auto library = testing::LibraryOver(testing::MachineFor("{}"));
     ReplyAdapter adapter(library->Context());
     std::memset(adapter.GetBuffer(1), 0x2F, 1024);
-    adapter.replies[ReplyAdapter::Key(0x4D, 0x00)] = Reply{0, FullReply("00 00 FF FF"), {}};
+    adapter.replies[ReplyAdapter::Key(0x4D, 0x00)] = Reply{status::kOk, FullReply("00 00 FF FF"), {}};
     bool listed = true;
-    EXPECT_EQ(LogPageListed(adapter, 0, 3, 0x2F, &listed), 0u);
+    EXPECT_EQ(LogPageListed(adapter, 0, 3, 0x2F, &listed), status::kOk);
     EXPECT_FALSE(listed);
 
     // A reply shorter than its page length reads as zeros behind its end.
-    adapter.replies[ReplyAdapter::Key(0x4D, 0x00)] = Reply{0, BytesFromHex("00 00 00 40 00 10"), {}};
+    adapter.replies[ReplyAdapter::Key(0x4D, 0x00)] = Reply{status::kOk, BytesFromHex("00 00 00 40 00 10"), {}};
     std::memset(adapter.GetBuffer(1), 0x2F, 1024);
     listed = true;
-    EXPECT_EQ(LogPageListed(adapter, 0, 3, 0x2F, &listed), 0u);
+    EXPECT_EQ(LogPageListed(adapter, 0, 3, 0x2F, &listed), status::kOk);
     EXPECT_FALSE(listed);
 }
 
@@ -79,11 +80,12 @@ TEST(SupportedPages, AFailureIsReturnedAndListsNothing)
 {
     auto library = testing::LibraryOver(testing::MachineFor("{}"));
     ReplyAdapter adapter(library->Context());
-    for (uint32_t status : {2u, 8u, 31u}) {
-        adapter.replies[ReplyAdapter::Key(0x4D, 0x00)] = Reply{status, BytesFromHex("00 00 00 02 00 2F"), {}};
+    // CHECK CONDITION, BUSY, a host failure.
+    for (const Status answer : {scsi::kCheckCondition, Status::Device(0x08), status::kGenFailure}) {
+        adapter.replies[ReplyAdapter::Key(0x4D, 0x00)] = Reply{answer, BytesFromHex("00 00 00 02 00 2F"), {}};
         bool listed = true;
-        EXPECT_EQ(LogPageListed(adapter, 0, 3, 0x2F, &listed), status);
-        EXPECT_FALSE(listed) << status;
+        EXPECT_EQ(LogPageListed(adapter, 0, 3, 0x2F, &listed), answer);
+        EXPECT_FALSE(listed) << answer;
     }
 }
 

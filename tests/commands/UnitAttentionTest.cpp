@@ -6,6 +6,7 @@
 // the request log.
 #include "DriveFixture.h"
 #include "api/Library.h"
+#include "api/PublicNumber.h"
 #include "commands/Sequences.h"
 #include "support/LibraryFixture.h"
 #include "support/RequestLog.h"
@@ -122,14 +123,14 @@ using Call = Outcome (*)(Library&, sim::Machine&);
 Outcome DriveSize(Library& library, sim::Machine&)
 {
     DeviceRecord record{};
-    const uint32_t status = library.GetDriveDetails(0, 0, 1, &record).Code();
+    const uint32_t status = PublicNumber(library.GetDriveDetails(0, 0, 1, &record));
     return {status, record.sizeMB};
 }
 
 Outcome Readiness(Library& library, sim::Machine&)
 {
     uint32_t level = 99;
-    const uint32_t status = library.DriveReadiness(0, 0, 1, &level).Code();
+    const uint32_t status = PublicNumber(library.DriveReadiness(0, 0, 1, &level));
     return {status, level};
 }
 
@@ -138,48 +139,48 @@ Outcome Exercise(Library& library, sim::Machine&)
     static_cast<void>(library.Adapters().BuildAdapters());
     Adapter* adapter = library.Adapters().FindAdapter(0, 0);
     if (adapter == nullptr) return {1200, 0};
-    return {ExerciseTargets(*adapter, 0, 1u << 1).Code(), 0};
+    return {PublicNumber(ExerciseTargets(*adapter, 0, 1u << 1)), 0};
 }
 
-Outcome Format(Library& library, sim::Machine&) { return {library.FormatDrive(0, 0, 1).Code(), 0}; }
+Outcome Format(Library& library, sim::Machine&) { return {PublicNumber(library.FormatDrive(0, 0, 1)), 0}; }
 
 // The figure: 1 when the drive holds the whole image as sent.
 Outcome Download(Library& library, sim::Machine& machine)
 {
     const std::vector<uint8_t> image = RevisionImage(kImageBytes);
-    const uint32_t status = library.FirmwareDownload(0, 0, 1, image.data(), kImageBytes, 0).Code();
+    const uint32_t status = PublicNumber(library.FirmwareDownload(0, 0, 1, image.data(), kImageBytes, 0));
     std::vector<uint8_t> received;
     return {status, machine.AssembledImage(0, 0, 1, 0, &received) && received == image ? 1u : 0u};
 }
 
-Outcome StartTest(Library& library, sim::Machine&) { return {library.StartDst(0, 0, 1, 1).Code(), 0}; }
+Outcome StartTest(Library& library, sim::Machine&) { return {PublicNumber(library.StartDst(0, 0, 1, 1)), 0}; }
 
 Outcome TestResult(Library& library, sim::Machine&)
 {
     uint32_t result = 99;
-    const uint32_t status = library.GetDstResults(0, 0, 1, 0, &result).Code();
+    const uint32_t status = PublicNumber(library.GetDstResults(0, 0, 1, 0, &result));
     return {status, result};
 }
 
-Outcome TestAvailable(Library& library, sim::Machine&) { return {library.IsDstAvail(0, 0, 1).Code(), 0}; }
+Outcome TestAvailable(Library& library, sim::Machine&) { return {PublicNumber(library.IsDstAvail(0, 0, 1)), 0}; }
 
 Outcome Smart(Library& library, sim::Machine&)
 {
     uint32_t state = 99;
-    const uint32_t status = library.GetSmartState(0, 0, 1, &state).Code();
+    const uint32_t status = PublicNumber(library.GetSmartState(0, 0, 1, &state));
     return {status, state};
 }
 
 Outcome ReadPage32(Library& library, sim::Machine&)
 {
     uint8_t page[600] = {};
-    return {library.ReadLogPage32h(0, 0, 1, page, sizeof page).Code(), 0};
+    return {PublicNumber(library.ReadLogPage32h(0, 0, 1, page, sizeof page)), 0};
 }
 
 Outcome WritePage32(Library& library, sim::Machine&)
 {
     const uint8_t page[600] = {1, 2, 3};
-    return {library.WriteLogPage32h(0, 0, 1, page, sizeof page).Code(), 0};
+    return {PublicNumber(library.WriteLogPage32h(0, 0, 1, page, sizeof page)), 0};
 }
 
 constexpr uint8_t kDiskTarget = 1;
@@ -306,12 +307,12 @@ TEST(UnitAttention, OtherAnswersAndRawCommandsAreNotSentAgain)
 {
     const auto issue = [](Library& library, sim::Machine&) -> Outcome {
         const uint8_t ready[6] = {};
-        return {library.IssueDeviceCmd(0, 0, 1, ready, 6, nullptr, 0).Code(), 0};
+        return {PublicNumber(library.IssueDeviceCmd(0, 0, 1, ready, 6, nullptr, 0)), 0};
     };
     const auto send = [](Library& library, sim::Machine&) -> Outcome {
         const uint8_t write[10] = {0x3B, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00};
         const std::vector<uint8_t> image = RevisionImage(512);
-        return {library.SendDeviceData(0, 0, 1, write, 10, image.data(), 512).Code(), 0};
+        return {PublicNumber(library.SendDeviceData(0, 0, 1, write, 10, image.data(), 512)), 0};
     };
     struct Row {
         const char* what;
@@ -441,9 +442,10 @@ TEST(UnitAttention, EveryFamily)
             machine->ClearLog();
 
             const uint8_t ready[6] = {};
-            EXPECT_EQ(library->IssueDeviceCmd(0, channel, 2, ready, 6, nullptr, 0), 2u);
+            EXPECT_EQ(PublicNumber(library->IssueDeviceCmd(0, channel, 2, ready, 6, nullptr, 0)), 2u);
             const std::vector<uint8_t> image = RevisionImage(length);
-            EXPECT_EQ(library->FirmwareDownload(0, channel, 2, image.data(), length, 0), times == 1 ? 0u : 2u);
+            EXPECT_EQ(PublicNumber(library->FirmwareDownload(0, channel, 2, image.data(), length, 0)),
+                      times == 1 ? 0u : 2u);
             // The raw TEST UNIT READY, the ready check's, five chunks (the
             // second one twice) and the ready check after the wait.
             std::string codes;

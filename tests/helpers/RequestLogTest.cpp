@@ -30,7 +30,7 @@ struct Logged {
         GenericAdapter adapter(library->Context(), 0, 0xC000);
         machine->ClearLog();
         const uint8_t inquiry[6] = {0x12, 0, 0, 0, 36, 0};
-        EXPECT_EQ(adapter.CommandIn(0, 0, inquiry, sizeof inquiry), 0u);
+        EXPECT_EQ(adapter.CommandIn(0, 0, inquiry, sizeof inquiry), status::kOk);
         machine->Sleep(5);
         machine->DriveType("C:\\");
     }

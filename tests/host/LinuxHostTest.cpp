@@ -1,6 +1,7 @@
 // The Linux host over a fake sysfs tree and a scripted generic driver: the
 // registry, inquiry cache, disks and pass-through it answers, and what reached
 // the driver.
+#include "api/PublicNumber.h"
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -65,7 +66,7 @@ std::string TextValue(Host& host, const std::string& key, const char* name, Stat
     char data[128] = {};
     uint32_t size = sizeof data;
     *result = host.RegistryQueryValue(opened, name, data, &size);
-    EXPECT_EQ(host.RegistryCloseKey(opened), 0u);
+    EXPECT_EQ(host.RegistryCloseKey(opened), status::kOk);
     return result->Ok() ? std::string(data, strnlen(data, size)) : std::string();
 }
 
@@ -73,14 +74,14 @@ std::vector<std::string> Subkeys(Host& host, const std::string& key)
 {
     std::vector<std::string> names;
     RegistryKey opened = 0;
-    if (host.RegistryOpenKey(0, key.c_str(), &opened) != 0) return names;
+    if (!host.RegistryOpenKey(0, key.c_str(), &opened).Ok()) return names;
     for (uint32_t index = 0;; ++index) {
         char name[64];
         uint32_t size = sizeof name;
-        if (host.RegistryEnumKey(opened, index, name, &size) != 0) break;
+        if (!host.RegistryEnumKey(opened, index, name, &size).Ok()) break;
         names.emplace_back(name, size);
     }
-    EXPECT_EQ(host.RegistryCloseKey(opened), 0u);
+    EXPECT_EQ(host.RegistryCloseKey(opened), status::kOk);
     return names;
 }
 
@@ -103,7 +104,7 @@ TEST_F(LinuxHostTest, PortsAreTheHostsInNumberOrderWithTheirDriversBusesAndIds)
         const std::string key = map + std::to_string(row.port);
         Status result;
         EXPECT_EQ(TextValue(*host, key, "Driver", &result), row.driver) << key;
-        EXPECT_EQ(result, 0u);
+        EXPECT_EQ(result, status::kOk);
         EXPECT_EQ(Subkeys(*host, key), row.buses) << key;
         EXPECT_EQ(Subkeys(*host, key + "\\Scsi Bus 0"), row.ids) << key;
     }
@@ -121,13 +122,13 @@ TEST_F(LinuxHostTest, PortsAreTheHostsInNumberOrderWithTheirDriversBusesAndIds)
     const uint32_t busCounts[] = {1, 2, 1};
     for (uint32_t n = 0; n < 3; ++n) {
         AdapterInfo info{};
-        ASSERT_EQ(library.GetAdapterInfo(n, 1, &info), 0u) << n;
+        ASSERT_EQ(PublicNumber(library.GetAdapterInfo(n, 1, &info)), 0u) << n;
         EXPECT_EQ(uint32_t{info.adapterClass}, 4u);
         EXPECT_STREQ(info.driverName, drivers[n]);
         EXPECT_EQ(uint32_t{info.busCount}, busCounts[n]);
     }
     AdapterInfo info{};
-    EXPECT_NE(library.GetAdapterInfo(4, 1, &info), 0u);
+    EXPECT_NE(PublicNumber(library.GetAdapterInfo(4, 1, &info)), 0u);
 }
 
 TEST_F(LinuxHostTest, HostWithoutThisIdTakesAnIdNoneOfItsDevicesHas)
@@ -143,7 +144,7 @@ TEST_F(LinuxHostTest, HostWithoutThisIdTakesAnIdNoneOfItsDevicesHas)
     const uint32_t expected[] = {7, 7, 14, 3, 7};
     for (uint32_t port = 0; port < 5; ++port) {
         AdapterInfo info{};
-        ASSERT_EQ(library.GetAdapterInfo(port, 1, &info), 0u) << port;
+        ASSERT_EQ(PublicNumber(library.GetAdapterInfo(port, 1, &info)), 0u) << port;
         EXPECT_EQ(uint32_t{info.initiatorId}, expected[port]) << port;
     }
 }
@@ -153,9 +154,9 @@ TEST_F(LinuxHostTest, DriverVersionIsTheModulesElseTheKernelRelease)
     auto host = MakeHost();
     Library library(host);
     AdapterInfo info{};
-    ASSERT_EQ(library.GetAdapterInfo(1, 1, &info), 0u);
+    ASSERT_EQ(PublicNumber(library.GetAdapterInfo(1, 1, &info)), 0u);
     EXPECT_STREQ(info.driverVersion, "0191");
-    ASSERT_EQ(library.GetAdapterInfo(0, 1, &info), 0u);
+    ASSERT_EQ(PublicNumber(library.GetAdapterInfo(0, 1, &info)), 0u);
     EXPECT_STREQ(info.driverVersion, "6.1.0-test");
 }
 
@@ -163,12 +164,12 @@ TEST_F(LinuxHostTest, InquiryCacheHoldsEachBusWithTheSysfsInquiryData)
 {
     auto host = MakeHost();
     HostHandle port = 0;
-    ASSERT_EQ(host->OpenPath("\\\\.\\SCSI1:", 0, 3, kOpenExisting, &port, nullptr), 0u);
+    ASSERT_EQ(host->OpenPath("\\\\.\\SCSI1:", 0, 3, kOpenExisting, &port, nullptr), status::kOk);
     std::vector<uint8_t> reply(4096);
     uint32_t returned = 0;
     ASSERT_EQ(host->Control(port, win::kIoctlScsiGetInquiryData, nullptr, 0, reply.data(),
                             static_cast<uint32_t>(reply.size()), &returned),
-              0u);
+              status::kOk);
     ASSERT_GE(returned, 20u);
     EXPECT_EQ(reply[0], 2u) << "two buses";
     const auto bus0 = LoadRecord<win::ScsiBusData>(&reply[4]);
@@ -193,7 +194,7 @@ TEST_F(LinuxHostTest, InquiryCacheHoldsEachBusWithTheSysfsInquiryData)
     // Too small a buffer gets nothing.
     EXPECT_EQ(host->Control(port, win::kIoctlScsiGetInquiryData, nullptr, 0, reply.data(), 16, &returned),
               status::kInsufficientBuffer);
-    EXPECT_EQ(host->ClosePath(port), 0u);
+    EXPECT_EQ(host->ClosePath(port), status::kOk);
 }
 
 TEST_F(LinuxHostTest, InquiryDataAreCachedAsFarAsSysfsGaveThem)
@@ -208,12 +209,12 @@ TEST_F(LinuxHostTest, InquiryDataAreCachedAsFarAsSysfsGaveThem)
     sysfs_.AddDevice({"1:0:1:0", overlong, true, "", "", ""});
     auto host = MakeHost();
     HostHandle port = 0;
-    ASSERT_EQ(host->OpenPath("\\\\.\\SCSI1:", 0, 3, kOpenExisting, &port, nullptr), 0u);
+    ASSERT_EQ(host->OpenPath("\\\\.\\SCSI1:", 0, 3, kOpenExisting, &port, nullptr), status::kOk);
     std::vector<uint8_t> reply(4096);
     uint32_t returned = 0;
     ASSERT_EQ(host->Control(port, win::kIoctlScsiGetInquiryData, nullptr, 0, reply.data(),
                             static_cast<uint32_t>(reply.size()), &returned),
-              0u);
+              status::kOk);
     const auto bus = LoadRecord<win::ScsiBusData>(&reply[4]);
     ASSERT_EQ(bus.numberOfLogicalUnits, 2u);
     const auto first = LoadRecord<win::ScsiInquiryDataHeader>(&reply[bus.inquiryDataOffset]);
@@ -222,7 +223,7 @@ TEST_F(LinuxHostTest, InquiryDataAreCachedAsFarAsSysfsGaveThem)
     const auto second = LoadRecord<win::ScsiInquiryDataHeader>(&reply[first.nextInquiryDataOffset]);
     EXPECT_EQ(second.inquiryDataLength, 260u);
     EXPECT_EQ(returned, first.nextInquiryDataOffset + 12u + 260u);
-    EXPECT_EQ(host->ClosePath(port), 0u);
+    EXPECT_EQ(host->ClosePath(port), status::kOk);
 }
 
 TEST_F(LinuxHostTest, PhysicalDrivesAreTheBlockDevicesInAddressOrder)
@@ -241,15 +242,16 @@ TEST_F(LinuxHostTest, PhysicalDrivesAreTheBlockDevicesInAddressOrder)
     };
     for (const Row& row : rows) {
         HostHandle disk = 0;
-        ASSERT_EQ(host->OpenPath(row.path, 0, 3, kOpenExisting, &disk, nullptr), 0u) << row.path;
+        ASSERT_EQ(host->OpenPath(row.path, 0, 3, kOpenExisting, &disk, nullptr), status::kOk) << row.path;
         uint8_t address[8] = {};
         uint32_t returned = 0;
-        ASSERT_EQ(host->Control(disk, win::kIoctlScsiGetAddress, nullptr, 0, address, 8, &returned), 0u);
+        ASSERT_EQ(host->Control(disk, win::kIoctlScsiGetAddress, nullptr, 0, address, 8, &returned), status::kOk);
         EXPECT_EQ(returned, 8u);
         const uint8_t expected[8] = {8, 0, 0, 0, row.port, row.path_, row.target, 0};
         EXPECT_EQ(std::vector<uint8_t>(address, address + 8), std::vector<uint8_t>(expected, expected + 8));
         uint8_t geometry[24] = {};
-        ASSERT_EQ(host->Control(disk, win::kIoctlDiskGetDriveGeometry, nullptr, 0, geometry, 24, &returned), 0u);
+        ASSERT_EQ(host->Control(disk, win::kIoctlDiskGetDriveGeometry, nullptr, 0, geometry, 24, &returned),
+                  status::kOk);
         const auto g = LoadRecord<win::DiskGeometry>(geometry);
         EXPECT_EQ(g.cylinders, row.cylinders) << row.path;
         EXPECT_EQ(g.mediaType, win::kMediaFixed);
@@ -260,7 +262,7 @@ TEST_F(LinuxHostTest, PhysicalDrivesAreTheBlockDevicesInAddressOrder)
         uint8_t block[44] = {};
         EXPECT_EQ(host->Control(disk, win::kIoctlScsiPassThrough, block, 44, block, 44, &returned),
                   status::kAccessDenied);
-        EXPECT_EQ(host->ClosePath(disk), 0u);
+        EXPECT_EQ(host->ClosePath(disk), status::kOk);
     }
     HostHandle none = 0;
     EXPECT_EQ(host->OpenPath("\\\\.\\PhysicalDrive3", 0, 3, kOpenExisting, &none, nullptr), status::kFileNotFound);
@@ -276,12 +278,12 @@ TEST_F(LinuxHostTest, RemovableDiskWithoutMediumIsNotReadyAndDiskWithoutGenericN
     sysfs_.AddDevice({"5:0:1:0", DiskInquiry("USB", "CARD READER", "1.00"), true, "", "sdd", "0", true});
     auto host = MakeHost();
     HostHandle disk = 0;
-    ASSERT_EQ(host->OpenPath("\\\\.\\PhysicalDrive3", 0, 3, kOpenExisting, &disk, nullptr), 0u);
+    ASSERT_EQ(host->OpenPath("\\\\.\\PhysicalDrive3", 0, 3, kOpenExisting, &disk, nullptr), status::kOk);
     uint8_t geometry[24];
     uint32_t returned = 0;
     EXPECT_EQ(host->Control(disk, win::kIoctlDiskGetDriveGeometry, nullptr, 0, geometry, 24, &returned),
               status::kNotReady);
-    EXPECT_EQ(host->ClosePath(disk), 0u);
+    EXPECT_EQ(host->ClosePath(disk), status::kOk);
     EXPECT_EQ(host->OpenPath("\\\\.\\PhysicalDrive3", kReadWrite, 3, kOpenExisting, &disk, nullptr),
               status::kFileNotFound);
 }
@@ -336,35 +338,35 @@ TEST_F(LinuxHostTest, PassThroughReachesTheAddressedGenericNodeAndReturnsWhatItS
                              });
     auto host = MakeHost();
     HostHandle port = 0;
-    ASSERT_EQ(host->OpenPath("\\\\.\\SCSI1:", kReadWrite, 3, kOpenExisting, &port, nullptr), 0u);
+    ASSERT_EQ(host->OpenPath("\\\\.\\SCSI1:", kReadWrite, 3, kOpenExisting, &port, nullptr), status::kOk);
     uint32_t returned = 0;
 
     Block first({0x12, 0, 0, 0, 36, 0}, win::kScsiIoctlDataIn, 36, 0, 1);
-    ASSERT_EQ(first.Send(*host, port, &returned), 0u);
+    ASSERT_EQ(first.Send(*host, port, &returned), status::kOk);
     EXPECT_EQ(first.Reply().scsiStatus, 0u);
     EXPECT_EQ(first.Reply().dataTransferLength, 36u);
     EXPECT_EQ(returned, 160u + 36u);
     EXPECT_EQ(std::vector<uint8_t>(first.buffer.begin() + 160, first.buffer.end()), inquiry);
 
     Block ready({0, 0, 0, 0, 0, 0}, win::kScsiIoctlDataIn, 0, 0, 1);
-    ASSERT_EQ(ready.Send(*host, port, &returned), 0u);
+    ASSERT_EQ(ready.Send(*host, port, &returned), status::kOk);
     EXPECT_EQ(ready.Reply().scsiStatus, 2u) << "CHECK CONDITION as the device said";
     EXPECT_EQ(ready.Reply().senseInfoLength, 32u) << "sense cut to the room";
     EXPECT_EQ(std::vector<uint8_t>(ready.buffer.begin() + 44, ready.buffer.begin() + 76),
               std::vector<uint8_t>(longSense.begin(), longSense.begin() + 32));
 
     Block shortOne({0x12, 0, 0, 0, 36, 0}, win::kScsiIoctlDataIn, 36, 0, 1);
-    ASSERT_EQ(shortOne.Send(*host, port, &returned), 0u);
+    ASSERT_EQ(shortOne.Send(*host, port, &returned), status::kOk);
     EXPECT_EQ(shortOne.Reply().dataTransferLength, 0u) << "a residual beyond the transfer moved nothing";
     Block negative({0x12, 0, 0, 0, 36, 0}, win::kScsiIoctlDataIn, 36, 0, 1);
-    ASSERT_EQ(negative.Send(*host, port, &returned), 0u);
+    ASSERT_EQ(negative.Send(*host, port, &returned), status::kOk);
     EXPECT_EQ(negative.Reply().dataTransferLength, 36u);
 
     std::vector<uint8_t> image(2048);
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7);
     Block write({0x3B, 0x07, 0, 0, 0, 0, 0, 0x08, 0, 0}, win::kScsiIoctlDataOut, 2048, 0, 1);
     std::copy(image.begin(), image.end(), write.buffer.begin() + 160);
-    ASSERT_EQ(write.Send(*host, port, &returned), 0u);
+    ASSERT_EQ(write.Send(*host, port, &returned), status::kOk);
     EXPECT_EQ(write.Reply().dataTransferLength, 2048u);
     EXPECT_EQ(returned, 44u);
 
@@ -385,7 +387,7 @@ TEST_F(LinuxHostTest, PassThroughReachesTheAddressedGenericNodeAndReturnsWhatItS
     Block nobody({0, 0, 0, 0, 0, 0}, win::kScsiIoctlDataIn, 0, 0, 9);
     EXPECT_EQ(nobody.Send(*host, port, &returned), status::kInvalidParameter);
     EXPECT_EQ(sg_->Sent().size(), 5u);
-    EXPECT_EQ(host->ClosePath(port), 0u);
+    EXPECT_EQ(host->ClosePath(port), status::kOk);
 }
 
 TEST_F(LinuxHostTest, DriverAndHostErrorsBecomeHostErrorNumbers)
@@ -393,11 +395,11 @@ TEST_F(LinuxHostTest, DriverAndHostErrorsBecomeHostErrorNumbers)
     struct Row {
         const char* what;
         SgAnswer answer;
-        uint32_t expected;
+        Status expected;
     };
     const Row rows[] = {
         {"DID_NO_CONNECT", {0, {0, 0, 0x01, 0, 0, 0}, {}, {}}, status::kDevNotExist},
-        {"DID_BUS_BUSY", {0, {0, 0, 0x02, 0, 0, 0}, {}, {}}, 170},
+        {"DID_BUS_BUSY", {0, {0, 0, 0x02, 0, 0, 0}, {}, {}}, Status::Host(170)},
         {"DID_TIME_OUT", {0, {0, 0, 0x03, 0, 0, 0}, {}, {}}, status::kSemTimeout},
         {"DID_BAD_TARGET", {0, {0, 0, 0x04, 0, 0, 0}, {}, {}}, status::kInvalidParameter},
         {"DID_RESET", {0, {0, 0, 0x08, 0, 0, 0}, {}, {}}, status::kIoDevice},
@@ -412,14 +414,14 @@ TEST_F(LinuxHostTest, DriverAndHostErrorsBecomeHostErrorNumbers)
     for (const Row& row : rows) sg_->Script(Node("sg1"), {row.answer});
     auto host = MakeHost();
     HostHandle disk = 0;
-    ASSERT_EQ(host->OpenPath("\\\\.\\PhysicalDrive0", kReadWrite, 3, kOpenExisting, &disk, nullptr), 0u);
+    ASSERT_EQ(host->OpenPath("\\\\.\\PhysicalDrive0", kReadWrite, 3, kOpenExisting, &disk, nullptr), status::kOk);
     for (const Row& row : rows) {
         Block ready({0, 0, 0, 0, 0, 0}, win::kScsiIoctlDataIn, 0);
         uint32_t returned = 0;
         EXPECT_EQ(ready.Send(*host, disk, &returned), row.expected) << row.what;
     }
     EXPECT_EQ(sg_->Sent().size(), std::size(rows));
-    EXPECT_EQ(host->ClosePath(disk), 0u);
+    EXPECT_EQ(host->ClosePath(disk), status::kOk);
 }
 
 TEST_F(LinuxHostTest, OpeningAGenericNodeFailsWithTheHostErrorOfItsErrno)
@@ -430,18 +432,18 @@ TEST_F(LinuxHostTest, OpeningAGenericNodeFailsWithTheHostErrorOfItsErrno)
     HostHandle disk = 0;
     EXPECT_EQ(host->OpenPath("\\\\.\\PhysicalDrive0", kReadWrite, 3, kOpenExisting, &disk, nullptr),
               status::kAccessDenied);
-    EXPECT_EQ(host->OpenPath("\\\\.\\PhysicalDrive1", kReadWrite, 3, kOpenExisting, &disk, nullptr), 170u);
+    EXPECT_EQ(host->OpenPath("\\\\.\\PhysicalDrive1", kReadWrite, 3, kOpenExisting, &disk, nullptr), Status::Host(170));
     // A node that went away after sysfs was read: the device is gone.
     std::filesystem::remove(Node("sg0"));
     EXPECT_EQ(host->OpenPath("\\\\.\\PhysicalDrive2", kReadWrite, 3, kOpenExisting, &disk, nullptr),
               status::kFileNotFound);
     HostHandle port = 0;
-    ASSERT_EQ(host->OpenPath("\\\\.\\SCSI2:", kReadWrite, 3, kOpenExisting, &port, nullptr), 0u);
+    ASSERT_EQ(host->OpenPath("\\\\.\\SCSI2:", kReadWrite, 3, kOpenExisting, &port, nullptr), status::kOk);
     Block ready({0, 0, 0, 0, 0, 0}, win::kScsiIoctlDataIn, 0);
     uint32_t returned = 0;
     EXPECT_EQ(ready.Send(*host, port, &returned), status::kDevNotExist);
     EXPECT_TRUE(sg_->Sent().empty());
-    EXPECT_EQ(host->ClosePath(port), 0u);
+    EXPECT_EQ(host->ClosePath(port), status::kOk);
 }
 
 TEST_F(LinuxHostTest, WithoutAccessToTheGenericNodesEveryPortSaysAccessDenied)
@@ -477,7 +479,7 @@ TEST_F(LinuxHostTest, InventoryThroughTheLibrary)
     auto host = MakeHost();
     Library library(host);
     DeviceRecord record{};
-    ASSERT_EQ(library.GetDriveDetails(1, 0, 0, &record), 0u);
+    ASSERT_EQ(PublicNumber(library.GetDriveDetails(1, 0, 0, &record)), 0u);
     EXPECT_EQ(std::string(record.inquiryId, strnlen(record.inquiryId, sizeof record.inquiryId)),
               "Linux   scsi_debug      ");
     EXPECT_STREQ(record.revision, "0191");
@@ -515,16 +517,16 @@ TEST_F(LinuxHostTest, FilesOfTheCurrentDirectoryAndNothingElse)
               status::kAccessDenied);
     ASSERT_EQ(host->OpenPath("C:\\WINDOWS\\System32\\drivers\\scsi_debug.sys", kGenericRead, 1, kOpenExisting, &file,
                              nullptr),
-              0u);
+              status::kOk);
     uint64_t size = 0;
-    EXPECT_EQ(host->FileSize(file, &size), 0u);
+    EXPECT_EQ(host->FileSize(file, &size), status::kOk);
     std::vector<uint8_t> content(static_cast<std::size_t>(size) + 10);
     uint32_t done = 0;
-    EXPECT_EQ(host->Read(file, content.data(), static_cast<uint32_t>(content.size()), &done), 0u);
+    EXPECT_EQ(host->Read(file, content.data(), static_cast<uint32_t>(content.size()), &done), status::kOk);
     EXPECT_EQ(done, size);
-    EXPECT_EQ(host->Read(file, content.data(), 4, &done), 0u);
+    EXPECT_EQ(host->Read(file, content.data(), 4, &done), status::kOk);
     EXPECT_EQ(done, 0u) << "at the end";
-    EXPECT_EQ(host->ClosePath(file), 0u);
+    EXPECT_EQ(host->ClosePath(file), status::kOk);
     EXPECT_EQ(host->ClosePath(file), status::kInvalidHandle);
 }
 

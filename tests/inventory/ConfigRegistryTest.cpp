@@ -1,4 +1,5 @@
 #include "inventory/ConfigRegistry.h"
+#include "api/PublicNumber.h"
 #include "registry/AdapterFactory.h"
 
 #include "adapters/Adapter.h"
@@ -31,10 +32,6 @@ using testing::OpenableAdapter;
 using testing::ScriptedConfig;
 using testing::TestRegistry;
 
-constexpr uint32_t kBadDevice = 1200;
-constexpr uint32_t kNotInConfig = 0x100705;
-constexpr uint32_t kNoMemory = 0x100011;
-
 // Port 0 is a SCSI port, port 1 an IDE port.
 constexpr char kScsiAndIde[] =
     R"({"ports": [{"driver": "aic78xx", "buses": [{}]}, {"driver": "atapi", "buses": [{}]}]})";
@@ -49,21 +46,21 @@ TEST(ConfigRegistry, PlainAdaptersAnswerWithTheirDefaultEntry)
         SCOPED_TRACE(a == 0 ? "SCSI adapter" : "IDE adapter");
         const MemberAddress disk = Addr(a, 0, 3);
         uint32_t level = 0, figure = 0;
-        EXPECT_EQ(registry.GetDeviceRaidLevel(PackDeviceAddress(a, 0, 3), &level), 0u);
+        EXPECT_EQ(registry.GetDeviceRaidLevel(PackDeviceAddress(a, 0, 3), &level), status::kOk);
         EXPECT_EQ(level, 0xFFFFu);
-        EXPECT_EQ(registry.GetDeviceArrayState(PackDeviceAddress(a, 0, 3), &figure), 0u);
+        EXPECT_EQ(registry.GetDeviceArrayState(PackDeviceAddress(a, 0, 3), &figure), status::kOk);
         EXPECT_EQ(figure, 3u);
 
         MemberAddress members[40] = {};
         uint32_t count = 0;
-        EXPECT_EQ(registry.GetLogicalDriveMembers(disk, &count, members), 0u);
+        EXPECT_EQ(registry.GetLogicalDriveMembers(disk, &count, members), status::kOk);
         EXPECT_EQ(count, 1u);
         EXPECT_EQ(members[0], disk);
 
         MemberAddress address = Addr(9, 9, 9);
         LogicalDriveInfo info;
         std::memset(&info, 0xEE, sizeof info);
-        EXPECT_EQ(registry.GetLogicalDriveAt(a, 0, &address, &info), 0u);
+        EXPECT_EQ(registry.GetLogicalDriveAt(a, 0, &address, &info), status::kOk);
         EXPECT_EQ(address, Addr(0, 0, 0));
         EXPECT_EQ(info.raidLevel, 0xFFFFu);
         EXPECT_EQ(info.state, 3u);
@@ -72,22 +69,22 @@ TEST(ConfigRegistry, PlainAdaptersAnswerWithTheirDefaultEntry)
         EXPECT_EQ(info.members[0], Addr(0, 0, 0));
         EXPECT_EQ(info.target, 0xEE) << "the record's own address is the caller's";
         address = Addr(9, 9, 9);
-        EXPECT_EQ(registry.GetLogicalDriveAt(a, 1, &address, nullptr), kNotInConfig);
+        EXPECT_EQ(registry.GetLogicalDriveAt(a, 1, &address, nullptr), status::kNotInConfig);
         EXPECT_EQ(address, Addr(9, 9, 9));
 
         std::memset(&info, 0xEE, sizeof info);
-        EXPECT_EQ(registry.ReadLogicalDriveInfo(disk, &info), 0u);
+        EXPECT_EQ(registry.ReadLogicalDriveInfo(disk, &info), status::kOk);
         EXPECT_EQ(info.raidLevel, 0xFFFFu);
         EXPECT_EQ(info.memberCount, 1);
         EXPECT_EQ(info.members[0], disk) << "the asked address is the one member";
 
         uint32_t counts[2] = {7, 7};
-        EXPECT_EQ(registry.GetAdapterArrayCounts(a, counts), 0u);
+        EXPECT_EQ(registry.GetAdapterArrayCounts(a, counts), status::kOk);
         EXPECT_EQ(counts[0], 1u);
         EXPECT_EQ(counts[1], 0u);
 
         ArrayConfig* config = nullptr;
-        ASSERT_EQ(registry.GetArrayConfig(a, &config), 0u);
+        ASSERT_EQ(registry.GetArrayConfig(a, &config), status::kOk);
         EXPECT_NE(dynamic_cast<PlainArrayConfig*>(config), nullptr);
         EXPECT_EQ(config->AdapterLink(), registry.adapters[a].get());
     }
@@ -190,12 +187,13 @@ TEST(ConfigRegistry, AdapterNumbersBeyondThePortsGiveBadDevice)
     for (const AccessorRow& row : Accessors()) {
         for (uint32_t adapter : {2u, 16u, 255u}) {
             Outs outs;
-            EXPECT_EQ(row.call(registry, adapter, outs), kBadDevice) << row.name << " adapter " << adapter;
+            EXPECT_EQ(row.call(registry, adapter, outs), status::kBadDevice) << row.name << " adapter " << adapter;
             ExpectFailureOuts(row.name, outs, adapter);
         }
     }
     Outs outs;
-    EXPECT_EQ(registry.GetLogicalDriveAt(0x100, 0, &outs.address, nullptr), kBadDevice) << "the whole number counts";
+    EXPECT_EQ(registry.GetLogicalDriveAt(0x100, 0, &outs.address, nullptr), status::kBadDevice)
+        << "the whole number counts";
     EXPECT_EQ(registry.lookups, 0);
     EXPECT_EQ(registry.Count(), 2u);
 }
@@ -205,15 +203,16 @@ TEST(ConfigRegistry, FailuresBeforeTheConfigurationIsReachedArePassedOn)
     struct Case {
         const char* what;
         const char* machine;
-        uint32_t lookupStatus;
+        Status lookupStatus;
         bool lookupFinds;
-        uint32_t openStatus;
-        uint32_t expected;
+        Status openStatus;
+        Status expected;
     } cases[] = {
-        {"no SCSI port in the host registry", "{}", 0, true, 0, 2},
-        {"adapter registry cannot be built", kScsiAndIde, 8, true, 0, 8},
-        {"no adapter object", kScsiAndIde, 0, false, 0, kBadDevice},
-        {"adapter does not open", kScsiAndIde, 0, true, 55, 55},
+        {"no SCSI port in the host registry", "{}", status::kOk, true, status::kOk, status::kFileNotFound},
+        {"adapter registry cannot be built", kScsiAndIde, status::kNotEnoughMemory, true, status::kOk,
+         status::kNotEnoughMemory},
+        {"no adapter object", kScsiAndIde, status::kOk, false, status::kOk, status::kBadDevice},
+        {"adapter does not open", kScsiAndIde, status::kOk, true, status::kDevNotExist, status::kDevNotExist},
     };
     for (const Case& c : cases) {
         auto library = LibraryOver(MachineFor(c.machine));
@@ -235,14 +234,14 @@ TEST(ConfigRegistry, ObjectAllocationFailureEmptiesTheRegistry)
     auto library = LibraryOver(MachineFor(kScsiAndIde));
     TestRegistry registry(*library, {}, true);
     library->Memory().RefuseAfter(1);
-    EXPECT_EQ(registry.BuildConfigRegistry(), 8u);
+    EXPECT_EQ(registry.BuildConfigRegistry(), status::kNotEnoughMemory);
     EXPECT_EQ(registry.Count(), 0u);
     EXPECT_EQ(registry.makes.load(), 2);
 
     library->Memory().Unlimited();
-    EXPECT_EQ(registry.BuildConfigRegistry(), 0u) << "the next call builds again";
+    EXPECT_EQ(registry.BuildConfigRegistry(), status::kOk) << "the next call builds again";
     EXPECT_EQ(registry.Count(), 2u);
-    EXPECT_EQ(registry.BuildConfigRegistry(), 0u);
+    EXPECT_EQ(registry.BuildConfigRegistry(), status::kOk);
     EXPECT_EQ(registry.makes.load(), 4) << "built once after the failure";
 
     registry.ReleaseConfigRegistry();
@@ -253,16 +252,16 @@ TEST(ConfigRegistry, EntryAllocationFailureGivesNoMemoryAndKeepsTheLink)
 {
     auto library = LibraryOver(MachineFor(kScsiAndIde));
     TestRegistry registry(*library, {}, true);
-    ASSERT_EQ(registry.BuildConfigRegistry(), 0u);
+    ASSERT_EQ(registry.BuildConfigRegistry(), status::kOk);
     LockDepth(*library, 0); // the adapter's lock exists before memory runs out
     library->Memory().RefuseAfter(0);
     uint32_t counts[2] = {7, 7};
-    EXPECT_EQ(registry.GetAdapterArrayCounts(0, counts), kNoMemory);
+    EXPECT_EQ(registry.GetAdapterArrayCounts(0, counts), status::kNoMemory);
     EXPECT_EQ(counts[0], 7u);
     EXPECT_EQ(registry.made.at(0)->AdapterLink(), registry.adapters[0].get());
 
     library->Memory().Unlimited();
-    EXPECT_EQ(registry.GetAdapterArrayCounts(0, counts), 0u);
+    EXPECT_EQ(registry.GetAdapterArrayCounts(0, counts), status::kOk);
     EXPECT_EQ(registry.lookups, 1) << "not linked again";
 }
 
@@ -321,12 +320,12 @@ TEST(ConfigRegistry, DiskFiguresComeFromTheLogicalDrivesListingIt)
     for (const Row& row : rows) {
         auto library = LibraryOver(MachineFor(kScsiAndIde));
         TestRegistry registry(*library, {1}, true);
-        ASSERT_EQ(registry.BuildConfigRegistry(), 0u);
+        ASSERT_EQ(registry.BuildConfigRegistry(), status::kOk);
         registry.Scripted(1).drives = row.drives;
         uint32_t level = 0, figure = 0;
-        EXPECT_EQ(registry.GetDeviceRaidLevel(row.device, &level), 0u) << row.what;
+        EXPECT_EQ(registry.GetDeviceRaidLevel(row.device, &level), status::kOk) << row.what;
         EXPECT_EQ(level, row.level) << row.what;
-        EXPECT_EQ(registry.GetDeviceArrayState(row.device, &figure), 0u) << row.what;
+        EXPECT_EQ(registry.GetDeviceArrayState(row.device, &figure), status::kOk) << row.what;
         EXPECT_EQ(figure, row.figure) << row.what;
     }
 }
@@ -335,7 +334,7 @@ class ScriptedAdapterOne : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(registry.BuildConfigRegistry(), 0u);
+        ASSERT_EQ(registry.BuildConfigRegistry(), status::kOk);
         config().drives = ThreeDrives();
         config().drives.push_back({0xFFFF, 5, 0, Addr(1, 0, 3), {}});
         config().firmware = "TH.16.05";
@@ -352,7 +351,7 @@ TEST_F(ScriptedAdapterOne, LogicalDrivesByAddressAndByIndex)
 {
     LogicalDriveInfo info;
     std::memset(&info, 0xEE, sizeof info);
-    ASSERT_EQ(registry.ReadLogicalDriveInfo(Addr(1, 0, 1), &info), 0u);
+    ASSERT_EQ(registry.ReadLogicalDriveInfo(Addr(1, 0, 1), &info), status::kOk);
     EXPECT_EQ(info.raidLevel, 1u);
     EXPECT_EQ(info.state, 3u);
     EXPECT_EQ(info.sizeBlocks, 1000u);
@@ -361,24 +360,24 @@ TEST_F(ScriptedAdapterOne, LogicalDrivesByAddressAndByIndex)
     EXPECT_EQ(info.members[1], Addr(1, 1, 3));
     EXPECT_EQ(info.adapter, 0xEE);
 
-    ASSERT_EQ(registry.ReadLogicalDriveInfo(Addr(1, 0, 3), &info), 0u);
+    ASSERT_EQ(registry.ReadLogicalDriveInfo(Addr(1, 0, 3), &info), status::kOk);
     EXPECT_EQ(info.state, 5u);
     ASSERT_EQ(info.memberCount, 1) << "a drive without members has itself";
     EXPECT_EQ(info.members[0], Addr(1, 0, 3));
 
     std::memset(&info, 0xEE, sizeof info);
-    EXPECT_EQ(registry.ReadLogicalDriveInfo(Addr(1, 0, 7), &info), kNotInConfig);
+    EXPECT_EQ(registry.ReadLogicalDriveInfo(Addr(1, 0, 7), &info), status::kNotInConfig);
     EXPECT_EQ(info.raidLevel, 0xEEEEEEEEu);
-    EXPECT_EQ(registry.ReadLogicalDriveInfo(Addr(1, 0, 0), nullptr), 0u);
+    EXPECT_EQ(registry.ReadLogicalDriveInfo(Addr(1, 0, 0), nullptr), status::kOk);
 
     struct MembersRow {
         MemberAddress asked;
-        uint32_t status;
+        Status status;
         std::vector<MemberAddress> members;
     } membersRows[] = {
-        {Addr(1, 0, 0), 0, {Addr(1, 1, 0), Addr(1, 1, 1), Addr(1, 1, 2)}},
-        {Addr(1, 0, 3), 0, {Addr(1, 0, 3)}},
-        {Addr(1, 1, 2), kNotInConfig, {Addr(1, 1, 2)}},
+        {Addr(1, 0, 0), status::kOk, {Addr(1, 1, 0), Addr(1, 1, 1), Addr(1, 1, 2)}},
+        {Addr(1, 0, 3), status::kOk, {Addr(1, 0, 3)}},
+        {Addr(1, 1, 2), status::kNotInConfig, {Addr(1, 1, 2)}},
     };
     for (const MembersRow& row : membersRows) {
         MemberAddress members[40] = {};
@@ -390,21 +389,21 @@ TEST_F(ScriptedAdapterOne, LogicalDrivesByAddressAndByIndex)
 
     MemberAddress address{};
     std::memset(&info, 0xEE, sizeof info);
-    ASSERT_EQ(registry.GetLogicalDriveAt(1, 2, &address, &info), 0u);
+    ASSERT_EQ(registry.GetLogicalDriveAt(1, 2, &address, &info), status::kOk);
     EXPECT_EQ(address, Addr(1, 0, 2));
     EXPECT_EQ(info.raidLevel, 0u);
     EXPECT_EQ(info.sizeBlocks, 500u);
     ASSERT_EQ(info.memberCount, 1);
     EXPECT_EQ(info.members[0], Addr(1, 1, 4));
-    ASSERT_EQ(registry.GetLogicalDriveAt(1, 3, nullptr, &info), 0u);
+    ASSERT_EQ(registry.GetLogicalDriveAt(1, 3, nullptr, &info), status::kOk);
     EXPECT_EQ(info.members[0], Addr(1, 0, 3)) << "a drive without members has its own address";
-    EXPECT_EQ(registry.GetLogicalDriveAt(1, 4, &address, &info), kNotInConfig);
+    EXPECT_EQ(registry.GetLogicalDriveAt(1, 4, &address, &info), status::kNotInConfig);
 
     uint32_t counts[2] = {};
-    EXPECT_EQ(registry.GetAdapterArrayCounts(1, counts), 0u);
+    EXPECT_EQ(registry.GetAdapterArrayCounts(1, counts), status::kOk);
     EXPECT_EQ(counts[0], 4u);
     EXPECT_EQ(counts[1], 64u);
-    EXPECT_EQ(registry.GetAdapterArrayCounts(1, nullptr), 0u);
+    EXPECT_EQ(registry.GetAdapterArrayCounts(1, nullptr), status::kOk);
 }
 
 TEST_F(ScriptedAdapterOne, EachAccessorOpensAndRefreshesUnderTheAdaptersLock)
@@ -442,24 +441,24 @@ TEST_F(ScriptedAdapterOne, EachAccessorOpensAndRefreshesUnderTheAdaptersLock)
 TEST_F(ScriptedAdapterOne, FailedRefreshKeepsTheModel)
 {
     uint32_t counts[2] = {};
-    ASSERT_EQ(registry.GetAdapterArrayCounts(1, counts), 0u);
-    config().refreshStatus = 0x1F;
+    ASSERT_EQ(registry.GetAdapterArrayCounts(1, counts), status::kOk);
+    config().refreshStatus = status::kGenFailure;
     config().drives.clear();
 
     LogicalDriveInfo info;
     std::memset(&info, 0xEE, sizeof info);
-    EXPECT_EQ(registry.ReadLogicalDriveInfo(Addr(1, 0, 1), &info), 0x1Fu);
+    EXPECT_EQ(registry.ReadLogicalDriveInfo(Addr(1, 0, 1), &info), status::kGenFailure);
     EXPECT_EQ(info.raidLevel, 0xEEEEEEEEu);
     char text[8] = "xxxxxxx";
-    EXPECT_EQ(registry.GetAdapterVersionTexts(1, text, sizeof text, text, sizeof text), 0x1Fu);
+    EXPECT_EQ(registry.GetAdapterVersionTexts(1, text, sizeof text, text, sizeof text), status::kGenFailure);
     EXPECT_STREQ(text, "xxxxxxx");
 
     // The model as last read answers what needs no Refresh.
     MemberAddress address{};
-    EXPECT_EQ(registry.GetLogicalDriveAt(1, 1, &address, nullptr), 0u);
+    EXPECT_EQ(registry.GetLogicalDriveAt(1, 1, &address, nullptr), status::kOk);
     EXPECT_EQ(address, Addr(1, 0, 1));
     uint32_t level = 0;
-    EXPECT_EQ(registry.GetDeviceRaidLevel(PackDeviceAddress(1, 1, 2), &level), 0u);
+    EXPECT_EQ(registry.GetDeviceRaidLevel(PackDeviceAddress(1, 1, 2), &level), status::kOk);
     EXPECT_EQ(level, 1u);
 }
 
@@ -477,17 +476,17 @@ TEST_F(ScriptedAdapterOne, VersionTextsAreCutToThePlaceGiven)
         char firmware[12], bios[12];
         std::memset(firmware, '?', sizeof firmware);
         std::memset(bios, '?', sizeof bios);
-        ASSERT_EQ(registry.GetAdapterVersionTexts(1, firmware, row.length, bios, row.length), 0u);
+        ASSERT_EQ(registry.GetAdapterVersionTexts(1, firmware, row.length, bios, row.length), status::kOk);
         EXPECT_EQ(std::string(firmware, sizeof firmware), row.place) << "length " << row.length;
         EXPECT_EQ(std::string(bios, 2), row.length >= 3 ? "B1" : row.place.substr(0, 2)) << "length " << row.length;
     }
     char bios[30];
-    EXPECT_EQ(registry.GetAdapterVersionTexts(1, nullptr, 30, bios, sizeof bios), 0u);
+    EXPECT_EQ(registry.GetAdapterVersionTexts(1, nullptr, 30, bios, sizeof bios), status::kOk);
     EXPECT_STREQ(bios, "B1.02.03");
 
     config().firmware = "123456789012345"; // the longest text the field holds
     char firmware[30];
-    ASSERT_EQ(registry.GetAdapterVersionTexts(1, firmware, sizeof firmware, nullptr, 0), 0u);
+    ASSERT_EQ(registry.GetAdapterVersionTexts(1, firmware, sizeof firmware, nullptr, 0), status::kOk);
     EXPECT_STREQ(firmware, "123456789012345");
 }
 
@@ -500,7 +499,7 @@ TEST(ConfigRegistry, FirstBuildIsSerialisedAcrossThreads)
     for (uint32_t t = 0; t < 8; ++t) {
         threads.emplace_back([&registry, &failures, t] {
             uint32_t counts[2] = {};
-            if (registry.GetAdapterArrayCounts(t % 2, counts) != 0 || counts[0] != 1) ++failures;
+            if (!registry.GetAdapterArrayCounts(t % 2, counts).Ok() || counts[0] != 1) ++failures;
         });
     }
     for (std::thread& thread : threads) thread.join();

@@ -1,6 +1,7 @@
 #include "inventory/DeviceList.h"
 
 #include "api/Library.h"
+#include "api/PublicNumber.h"
 #include "support/Addresses.h"
 #include "support/LibraryFixture.h"
 
@@ -52,11 +53,11 @@ TEST(DeviceList, RecordsOfAWholeMachine)
 {
     auto library = LibraryOver(MachineFor(kMachine));
     uint32_t adapters = 0, devices = 0;
-    ASSERT_EQ(library->CountAllUnits(&adapters, &devices), 0u);
+    ASSERT_EQ(PublicNumber(library->CountAllUnits(&adapters, &devices)), 0u);
     EXPECT_EQ(adapters, 2u);
     ASSERT_EQ(devices, 7u);
     DeviceRecord records[7];
-    ASSERT_EQ(library->GetAllDrives(records, 7), 0u);
+    ASSERT_EQ(PublicNumber(library->GetAllDrives(records, 7)), 0u);
 
     struct Expected {
         uint8_t target, channel, adapter, type;
@@ -98,18 +99,18 @@ TEST(DeviceList, ThirtySecondsBetweenReads)
     auto machine = MachineFor(kMachine);
     auto library = LibraryOver(machine);
     uint32_t devices = 0;
-    ASSERT_EQ(library->CountAllUnits(nullptr, &devices), 0u);
+    ASSERT_EQ(PublicNumber(library->CountAllUnits(nullptr, &devices)), 0u);
     machine->ClearLog();
     DeviceRecord record;
-    ASSERT_EQ(library->GetDriveDetails(0, 0, 1, &record), 0u);
-    ASSERT_EQ(library->CountAllUnits(nullptr, &devices), 0u);
+    ASSERT_EQ(PublicNumber(library->GetDriveDetails(0, 0, 1, &record)), 0u);
+    ASSERT_EQ(PublicNumber(library->CountAllUnits(nullptr, &devices)), 0u);
     EXPECT_EQ(InquiriesSent(*machine), 0u);
 
     machine->AdvanceSeconds(29);
-    ASSERT_EQ(library->GetDriveDetails(0, 0, 1, &record), 0u);
+    ASSERT_EQ(PublicNumber(library->GetDriveDetails(0, 0, 1, &record)), 0u);
     EXPECT_EQ(InquiriesSent(*machine), 0u);
     machine->AdvanceSeconds(1);
-    ASSERT_EQ(library->GetDriveDetails(0, 0, 1, &record), 0u);
+    ASSERT_EQ(PublicNumber(library->GetDriveDetails(0, 0, 1, &record)), 0u);
     // The list is rebuilt: every bus is scanned (16 probes per bus) and every
     // answering target read again.
     EXPECT_GT(InquiriesSent(*machine), 16u);
@@ -120,18 +121,18 @@ TEST(DeviceList, ArrayAndDetailExports)
     auto library = LibraryOver(MachineFor(kMachine));
     DeviceRecord records[10];
     std::memset(records, 0xA5, sizeof records);
-    ASSERT_EQ(library->GetAllDrives(records, 10), 0u);
+    ASSERT_EQ(PublicNumber(library->GetAllDrives(records, 10)), 0u);
     EXPECT_EQ(records[6].adapter, 1);
     EXPECT_EQ(reinterpret_cast<uint8_t*>(&records[7])[0], 0xA5);
-    EXPECT_EQ(library->GetAllDrives(records, 0), 0u);
+    EXPECT_EQ(PublicNumber(library->GetAllDrives(records, 0)), 0u);
 
     DeviceRecord untouched;
     std::memset(&untouched, 0x5A, sizeof untouched);
-    EXPECT_EQ(library->GetDriveDetails(0, 0, 9, &untouched), 130u);
+    EXPECT_EQ(PublicNumber(library->GetDriveDetails(0, 0, 9, &untouched)), 130u);
     EXPECT_EQ(reinterpret_cast<uint8_t*>(&untouched)[0], 0x5A);
     // Only the low byte of each part counts.
     DeviceRecord found;
-    ASSERT_EQ(library->GetDriveDetails(0x100, 0x200, 0x304, &found), 0u);
+    ASSERT_EQ(PublicNumber(library->GetDriveDetails(0x100, 0x200, 0x304, &found)), 0u);
     EXPECT_EQ(found.deviceType, 5);
 }
 
@@ -142,7 +143,7 @@ TEST(DeviceList, ZeroBytesInTheInquiryBecomeBlanks)
         {"target": 0, "capacityBlocks": 1000, "inquiryHex":
          "00 00 02 02 5B 00 00 00  41 42 00 00 00 00 00 00  50 52 4F 44 00 00 00 00 00 00 00 00 00 00 00 00  31 32 33 34  53 4E 00 31 32 33 34 35 36 37 38 39  00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"}]}]}]})"));
     DeviceRecord record;
-    ASSERT_EQ(library->GetDriveDetails(0, 0, 0, &record), 0u);
+    ASSERT_EQ(PublicNumber(library->GetDriveDetails(0, 0, 0, &record)), 0u);
     EXPECT_EQ(Text(record.inquiryId, 40), "AB      PROD            ");
     EXPECT_EQ(Text(record.serialNumber, 20), "SN 123456789");
     EXPECT_EQ(Text(record.revision, 10), "1234");
@@ -154,7 +155,7 @@ TEST(DeviceList, ShortInquiryGivesNoSerialFromBeyondIt)
         {"target": 0, "type": "disk", "vendor": "SEAGATE", "product": "ST39102LW", "revision": "0340",
          "inquiryLength": 36, "capacityBlocks": 1000}]}]}]})"));
     DeviceRecord record;
-    ASSERT_EQ(library->GetDriveDetails(0, 0, 0, &record), 0u);
+    ASSERT_EQ(PublicNumber(library->GetDriveDetails(0, 0, 0, &record)), 0u);
     EXPECT_EQ(Text(record.serialNumber, 20), "");
 }
 
@@ -172,7 +173,7 @@ TEST(DeviceList, InquiryEndingInsideTheSerialCutsIt)
             R"({"ports": [{"driver": "aic78xx", "initiatorId": 7, "buses": [{"devices": [{"target": 0, "inquiryHex": ")" +
             hex + R"(", "capacityBlocks": 1000}]}]}]})"));
         DeviceRecord record;
-        ASSERT_EQ(library->GetDriveDetails(0, 0, 0, &record), 0u);
+        ASSERT_EQ(PublicNumber(library->GetDriveDetails(0, 0, 0, &record)), 0u);
         EXPECT_EQ(Text(record.inquiryId, 40), "SEAGATE ST39102LW       ");
         EXPECT_EQ(Text(record.serialNumber, 20), "3FC0");
     }
@@ -182,24 +183,24 @@ TEST(DeviceList, NoPortsNoList)
 {
     auto library = LibraryOver(MachineFor(R"({"ports": []})"));
     uint32_t adapters = 77, devices = 77;
-    EXPECT_EQ(library->CountAllUnits(&adapters, &devices), 2u);
+    EXPECT_EQ(PublicNumber(library->CountAllUnits(&adapters, &devices)), 2u);
     EXPECT_EQ(adapters, 77u);
     DeviceRecord record;
-    EXPECT_EQ(library->GetAllDrives(&record, 1), 2u);
-    EXPECT_EQ(library->GetDriveDetails(0, 0, 0, &record), 2u);
+    EXPECT_EQ(PublicNumber(library->GetAllDrives(&record, 1)), 2u);
+    EXPECT_EQ(PublicNumber(library->GetDriveDetails(0, 0, 0, &record)), 2u);
 }
 
 TEST(LogicalDriveList, PlainAdaptersHaveNone)
 {
     auto library = LibraryOver(MachineFor(kMachine));
     uint32_t count = 77;
-    EXPECT_EQ(library->CountLogicalDrives(&count), 0u);
+    EXPECT_EQ(PublicNumber(library->CountLogicalDrives(&count)), 0u);
     EXPECT_EQ(count, 0u);
     LogicalDriveInfo info;
     std::memset(&info, 0x5A, sizeof info);
-    EXPECT_EQ(library->GetLogDriveInfo(0, &info), 0x100010u);
+    EXPECT_EQ(PublicNumber(library->GetLogDriveInfo(0, &info)), 0x100010u);
     EXPECT_EQ(reinterpret_cast<uint8_t*>(&info)[0], 0x5A);
-    EXPECT_EQ(library->CountLogicalDrives(nullptr), 0u);
+    EXPECT_EQ(PublicNumber(library->CountLogicalDrives(nullptr)), 0u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // a reviewed golden file. On a difference the test prints what it produced.
 #include "api/Library.h"
 
+#include "api/PublicNumber.h"
 #include "support/LibraryFixture.h"
 
 #include <gtest/gtest.h>
@@ -38,10 +39,10 @@ std::string Inventory(Library& library)
     char line[512];
     AdapterInfo adapters[16];
     uint32_t adapterCount = 0, deviceCount = 0;
-    EXPECT_EQ(library.CountAllUnits(&adapterCount, &deviceCount), 0u);
+    EXPECT_EQ(PublicNumber(library.CountAllUnits(&adapterCount, &deviceCount)), 0u);
     for (uint32_t a = 0; a < adapterCount; ++a) {
         AdapterInfo& i = adapters[a];
-        EXPECT_EQ(library.GetAdapterInfo(a, 2, &i), 0u);
+        EXPECT_EQ(PublicNumber(library.GetAdapterInfo(a, 2, &i)), 0u);
         std::snprintf(line, sizeof line,
                       "adapter %u class=%u initiator=%u buses=%u driver=%s vendor=%s version=%s firmware=%s "
                       "memory=%u model=%u name=%s\n",
@@ -52,7 +53,7 @@ std::string Inventory(Library& library)
         out << line;
     }
     DeviceRecord devices[64];
-    EXPECT_EQ(library.GetAllDrives(devices, deviceCount), 0u);
+    EXPECT_EQ(PublicNumber(library.GetAllDrives(devices, deviceCount)), 0u);
     for (uint32_t d = 0; d < deviceCount && d < 64; ++d) {
         const DeviceRecord& r = devices[d];
         std::snprintf(line, sizeof line,
@@ -64,10 +65,10 @@ std::string Inventory(Library& library)
         out << line;
     }
     uint32_t logicalCount = 0;
-    EXPECT_EQ(library.CountLogicalDrives(&logicalCount), 0u);
+    EXPECT_EQ(PublicNumber(library.CountLogicalDrives(&logicalCount)), 0u);
     for (uint32_t k = 0; k < logicalCount; ++k) {
         LogicalDriveInfo info;
-        EXPECT_EQ(library.GetLogDriveInfo(k, &info), 0u);
+        EXPECT_EQ(PublicNumber(library.GetLogDriveInfo(k, &info)), 0u);
         std::snprintf(line, sizeof line, "logical %u:%u:%u raid=0x%X state=%u blocks=%u members=%u\n", info.adapter,
                       info.channel, info.target, info.raidLevel, info.state, info.sizeBlocks, info.memberCount);
         out << line;

@@ -50,7 +50,7 @@ struct ListSetup {
 TEST(LogicalDriveList, DrivesOfTheRaidAdaptersInOrder)
 {
     ListSetup s;
-    ASSERT_EQ(s.list.UpdateLogicalDriveList(), 0u);
+    ASSERT_EQ(s.list.UpdateLogicalDriveList(), status::kOk);
     ASSERT_EQ(s.list.Count(), 3u); // 1:0:1 reported twice is listed once
 
     struct Expected {
@@ -86,10 +86,10 @@ TEST(LogicalDriveList, DrivesOfTheRaidAdaptersInOrder)
 TEST(LogicalDriveList, ThirtySecondsBetweenReads)
 {
     ListSetup s;
-    ASSERT_EQ(s.list.UpdateLogicalDriveList(), 0u);
+    ASSERT_EQ(s.list.UpdateLogicalDriveList(), status::kOk);
     const size_t built = s.Refreshes();
     s.machine->AdvanceSeconds(29);
-    ASSERT_EQ(s.list.UpdateLogicalDriveList(), 0u);
+    ASSERT_EQ(s.list.UpdateLogicalDriveList(), status::kOk);
     ASSERT_NE(s.list.GetLogicalDriveInfoAt(0), nullptr);
     EXPECT_EQ(s.Refreshes(), built);
 
@@ -99,7 +99,7 @@ TEST(LogicalDriveList, ThirtySecondsBetweenReads)
     ASSERT_NE(s.list.GetLogicalDriveInfoAt(0), nullptr);
     EXPECT_EQ(s.Refreshes(), built + 2);
     // And the list itself is rebuilt.
-    ASSERT_EQ(s.list.UpdateLogicalDriveList(), 0u);
+    ASSERT_EQ(s.list.UpdateLogicalDriveList(), status::kOk);
     EXPECT_GT(s.Refreshes(), built + 2);
     EXPECT_EQ(s.list.Count(), 3u);
 }
@@ -107,8 +107,8 @@ TEST(LogicalDriveList, ThirtySecondsBetweenReads)
 TEST(LogicalDriveList, AFailedReadKeepsThePreviousRecord)
 {
     ListSetup s;
-    ASSERT_EQ(s.list.UpdateLogicalDriveList(), 0u);
-    s.configs.Scripted(1).refreshStatus = 0x100011;
+    ASSERT_EQ(s.list.UpdateLogicalDriveList(), status::kOk);
+    s.configs.Scripted(1).refreshStatus = status::kNoMemory;
     s.machine->AdvanceSeconds(30);
     const LogicalDriveInfo* info = s.list.GetLogicalDriveInfoAt(0);
     ASSERT_NE(info, nullptr);

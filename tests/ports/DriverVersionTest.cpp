@@ -74,7 +74,7 @@ TEST(DriverVersion, ReadsTheWideFileVersionOfTheDriverFile)
     auto library = LibraryOver(machine);
     char text[30];
     std::memset(text, 'z', sizeof text);
-    ASSERT_EQ(library->DriverVersions().DriverVersion(0, text, sizeof text), 0u);
+    ASSERT_EQ(library->DriverVersions().DriverVersion(0, text, sizeof text), status::kOk);
     EXPECT_STREQ(text, "5.00.2195.1");
     EXPECT_EQ(machine->OpenHandleCount(), 0u);
 
@@ -88,7 +88,7 @@ TEST(DriverVersion, TextCutToTheDestination)
                                                "fileVersion": "1.2.3.4.5.6.7.8.9.10.11.12.13.14.15"}])"));
     auto library = LibraryOver(machine);
     char text[30];
-    ASSERT_EQ(library->DriverVersions().DriverVersion(0, text, sizeof text), 0u);
+    ASSERT_EQ(library->DriverVersions().DriverVersion(0, text, sizeof text), status::kOk);
     EXPECT_EQ(std::string(text), std::string("1.2.3.4.5.6.7.8.9.10.11.12.13.14.15").substr(0, 29));
 }
 
@@ -97,20 +97,20 @@ TEST(DriverVersion, MissingFileOrKeyGivesEmptyTextUnlocatedFileGives1200)
     auto missing = MachineFor(Description(R"({"foo": {}})", "[]"));
     auto library = LibraryOver(missing);
     char text[30] = "unchanged";
-    EXPECT_EQ(library->DriverVersions().DriverVersion(0, text, sizeof text), 0u);
+    EXPECT_EQ(library->DriverVersions().DriverVersion(0, text, sizeof text), status::kOk);
     EXPECT_STREQ(text, "");
 
     auto narrow = MachineFor(Description(R"({"foo": {}})", R"([{"path": "C:\\WINNT\\System32\\drivers\\foo.sys",
                                                "text": "FileVersion\u0000\u0000\u00005.0"}])"));
     auto other = LibraryOver(narrow);
     std::strcpy(text, "unchanged");
-    EXPECT_EQ(other->DriverVersions().DriverVersion(0, text, sizeof text), 0u);
+    EXPECT_EQ(other->DriverVersions().DriverVersion(0, text, sizeof text), status::kOk);
     EXPECT_STREQ(text, "");
 
     auto noService = MachineFor(Description(R"({})", "[]"));
     auto third = LibraryOver(noService);
     std::strcpy(text, "unchanged");
-    EXPECT_EQ(third->DriverVersions().DriverVersion(0, text, sizeof text), 1200u);
+    EXPECT_EQ(third->DriverVersions().DriverVersion(0, text, sizeof text), status::kBadDevice);
     EXPECT_STREQ(text, "unchanged");
 }
 
@@ -119,9 +119,11 @@ TEST(DriverVersion, FindVersionTextReportsTheOpenError)
     auto machine = MachineFor(Description(R"({})", "[]"));
     auto library = LibraryOver(machine);
     std::string text = "x";
-    EXPECT_EQ(library->DriverVersions().FindVersionText("C:\\WINNT\\nothere.sys", "FileVersion", &text), 2u);
+    EXPECT_EQ(library->DriverVersions().FindVersionText("C:\\WINNT\\nothere.sys", "FileVersion", &text),
+              status::kFileNotFound);
     EXPECT_EQ(text, "");
-    EXPECT_EQ(library->DriverVersions().FindVersionText("C:\\nofolder\\x.sys", "FileVersion", &text), 3u);
+    EXPECT_EQ(library->DriverVersions().FindVersionText("C:\\nofolder\\x.sys", "FileVersion", &text),
+              status::kPathNotFound);
 }
 
 } // namespace

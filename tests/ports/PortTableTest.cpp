@@ -46,7 +46,7 @@ TEST(PortTable, ReadAtLoadOnceAndStoppedByTheFirstGap)
     EXPECT_EQ(std::find(opened.begin(), opened.end(), PortKey(0) + "\\Scsi Bus 3"), opened.end());
 
     machine->ClearLog();
-    EXPECT_EQ(ports.Build(), 0u);
+    EXPECT_EQ(ports.Build(), status::kOk);
     EXPECT_TRUE(PathsOf(*machine, sim::Operation::RegistryOpen).empty());
 }
 
@@ -88,9 +88,9 @@ TEST(PortTable, NoPortZeroGivesTheRegistryErrorEveryTime)
     auto machine = MachineFor(R"({"ports": [{"number": 1, "driver": "aic78xx"}]})");
     auto library = LibraryOver(machine);
     EXPECT_EQ(library->Ports().Count(), 0u);
-    EXPECT_EQ(library->Ports().Build(), 2u);
-    EXPECT_EQ(library->Ports().Build(), 2u);
-    EXPECT_EQ(library->Adapters().BuildAdapters(), 2u);
+    EXPECT_EQ(library->Ports().Build(), status::kFileNotFound);
+    EXPECT_EQ(library->Ports().Build(), status::kFileNotFound);
+    EXPECT_EQ(library->Adapters().BuildAdapters(), status::kFileNotFound);
 }
 
 TEST(PortTable, DriverValueMissingOrTooLongEndsTheList)
@@ -145,7 +145,7 @@ TEST(PortTable, NameCopyWithoutMemoryStandsAsQuestionMarks)
     memory.RefuseAfter(0);
     Host& host = *machine;
     PortTable ports(host, memory, KnownDrivers());
-    ASSERT_EQ(ports.Build(), 0u);
+    ASSERT_EQ(ports.Build(), status::kOk);
     EXPECT_STREQ(ports.DriverName(0), "???");
 }
 

@@ -64,7 +64,7 @@ ByteVector PassThrough(uint32_t control, uint8_t channel, uint8_t target, const 
 }
 
 struct AmiAnswer {
-    uint32_t result = 0;
+    Status result;
     uint32_t returned = 0;
     ByteVector out; // the output buffer after the call, EEh where nothing was written
 };
@@ -83,10 +83,10 @@ AmiAnswer Call(Machine& machine, ByteVector in, uint32_t size)
         PutLe32(in, 88, machine.ToBusAddress(data + 96));
     }
     Machine::Handle handle = 0;
-    EXPECT_EQ(machine.OpenPath("\\\\.\\SCSI0:", kGenericRead | kGenericWrite, 3, kOpenExisting, &handle, nullptr), 0u);
-    answer.result =
-        machine.Control(handle, kAmiMiniport, in.data(), size, answer.out.data(), size, &answer.returned).Code();
-    EXPECT_EQ(machine.ClosePath(handle), 0u);
+    EXPECT_EQ(machine.OpenPath("\\\\.\\SCSI0:", kGenericRead | kGenericWrite, 3, kOpenExisting, &handle, nullptr),
+              status::kOk);
+    answer.result = machine.Control(handle, kAmiMiniport, in.data(), size, answer.out.data(), size, &answer.returned);
+    EXPECT_EQ(machine.ClosePath(handle), status::kOk);
     return answer;
 }
 
@@ -124,7 +124,7 @@ TEST(AmiController, PassThroughReachesTheDiskAtItsAddress)
         if (BytesFromHex(c.cdb).size() > 10) request[52] = 11;
         machine->ClearLog();
         const AmiAnswer answer = Call(*machine, request, size);
-        ASSERT_EQ(answer.result, 0u);
+        ASSERT_EQ(answer.result, status::kOk);
         EXPECT_EQ(answer.returned, size);
         EXPECT_EQ(answer.out[29], c.status);
         EXPECT_EQ(Hex(Slice(answer.out, 54, answer.out[53])), Hex(c.sense));
@@ -151,7 +151,7 @@ TEST(AmiController, DataOutTravelsFromItsBusAddress)
     const ByteVector list = BytesFromHex("00 00 00 00 01 0A 80 08 00 00 00 00");
     ByteVector request = PassThrough(1, 1, 2, "15 10 00 00 0C 00", 12, 108);
     request.insert(request.end(), list.begin(), list.end());
-    ASSERT_EQ(Call(*machine, request, 108).result, 0u);
+    ASSERT_EQ(Call(*machine, request, 108).result, status::kOk);
     const std::vector<Request> log = machine->Log();
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[1].direction, DataDirection::Out);
@@ -184,7 +184,7 @@ TEST(AmiController, DataOutLengthComesBackAsTheBytesTheDiskTook)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const AmiAnswer answer = Call(*machine, PassThrough(1, 1, 2, row.cdb, 4, 100), 100);
-        ASSERT_EQ(answer.result, 0u);
+        ASSERT_EQ(answer.result, status::kOk);
         EXPECT_EQ(answer.out[29], row.status);
         EXPECT_EQ(Hex(Slice(answer.out, 92, 4)), row.dataLength);
     }
@@ -199,7 +199,7 @@ TEST(AmiController, RequestsItDoesNotTake)
         const char* what;
         ByteVector request;
         uint32_t size;
-        uint32_t result;
+        Status result;
     } rows[] = {
         {"a header of 27 bytes",
          [&] {
@@ -286,7 +286,7 @@ TEST(AmiController, ConfigurationCommandsOfEachInterface)
         ASSERT_TRUE(machine);
         const uint32_t size = 36 + 25600;
         const AmiAnswer answer = Call(*machine, ConfigCommand(row.command, row.subCommand, size), size);
-        ASSERT_EQ(answer.result, 0u);
+        ASSERT_EQ(answer.result, status::kOk);
         EXPECT_EQ(answer.out[29], row.status);
         const ByteVector reply = BytesFromHex(row.reply);
         ASSERT_GE(answer.returned, 36u);
@@ -306,20 +306,20 @@ TEST(AmiController, Faults)
     struct Row {
         const char* fault;
         const ByteVector& request;
-        uint32_t result;
+        Status result;
         uint32_t returned;
         uint8_t status;       // byte 29 of the output
         int senseLength = -1; // byte 53 when not -1
     } rows[] = {
-        {R"({"request": "passThrough", "statusUnwritten": true})", inquiry, 0, 132, 0xAA, 32},
-        {R"({"request": "passThrough", "status": 8})", inquiry, 0, 132, 0x08, 0},
-        {R"({"request": "passThrough", "senseLength": 200})", inquiry, 0, 132, 0x00, 200},
-        {R"({"request": "passThrough", "replyBytes": 20})", inquiry, 0, 20, 0xEE},
-        {R"({"request": "passThrough", "hostError": 31})", inquiry, 31, 0, 0xEE},
-        {R"({"request": "identifyExtended", "status": 2})", identify, 0, 36, 0x02},
-        {R"({"request": "identifyExtended", "statusUnwritten": true})", identify, 0, 25636, 0xAA},
-        {R"({"request": "identifyExtended", "replyBytes": 10})", identify, 0, 46, 0x00},
-        {R"({"request": "configuration", "status": 2})", identify, 0, 36 + 132, 0x00},
+        {R"({"request": "passThrough", "statusUnwritten": true})", inquiry, status::kOk, 132, 0xAA, 32},
+        {R"({"request": "passThrough", "status": 8})", inquiry, status::kOk, 132, 0x08, 0},
+        {R"({"request": "passThrough", "senseLength": 200})", inquiry, status::kOk, 132, 0x00, 200},
+        {R"({"request": "passThrough", "replyBytes": 20})", inquiry, status::kOk, 20, 0xEE},
+        {R"({"request": "passThrough", "hostError": 31})", inquiry, status::kGenFailure, 0, 0xEE},
+        {R"({"request": "identifyExtended", "status": 2})", identify, status::kOk, 36, 0x02},
+        {R"({"request": "identifyExtended", "statusUnwritten": true})", identify, status::kOk, 25636, 0xAA},
+        {R"({"request": "identifyExtended", "replyBytes": 10})", identify, status::kOk, 46, 0x00},
+        {R"({"request": "configuration", "status": 2})", identify, status::kOk, 36 + 132, 0x00},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fault);

@@ -71,7 +71,7 @@ inline void RunSteps(Machine& machine, const std::string& path, const std::vecto
             in = PassThroughBlock(fields);
         }
         Reply reply = CallDevice(machine, path, 0x4D004, in, outSize);
-        ASSERT_EQ(reply.result, 0u);
+        ASSERT_EQ(reply.result, status::kOk);
         std::vector<Request> log = machine.Log();
         ASSERT_EQ(log.size(), 3u) << "open, control, close";
         EXPECT_EQ(log[1].command, step.cdb);

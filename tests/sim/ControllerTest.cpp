@@ -36,7 +36,7 @@ TEST(Controller, EveryFamilyIsReadAndItsDisksKeepTheirPaths)
         ASSERT_TRUE(machine) << family;
         for (const char* path : {"\\\\.\\PhysicalDrive0", "\\\\.\\PhysicalDrive1"}) {
             Reply reply = CallDevice(*machine, path, 0x41018, {}, 8);
-            EXPECT_EQ(reply.result, 0u) << family << " " << path;
+            EXPECT_EQ(reply.result, status::kOk) << family << " " << path;
         }
     }
 }
@@ -46,10 +46,10 @@ TEST(Controller, AnIdeControllerMakesItsDevicesIdeWhateverItsDriver)
     struct Row {
         const char* family;
         const char* path;
-        uint32_t result;
+        Status result;
         uint32_t capabilities;
     } rows[] = {
-        {"ide", "\\\\.\\PhysicalDrive0", 0, 1},                         // ATA identify
+        {"ide", "\\\\.\\PhysicalDrive0", status::kOk, 1},               // ATA identify
         {"scsi", "\\\\.\\PhysicalDrive0", status::kInvalidFunction, 0}, // a SCSI disk answers no SMART
         {"ide", "\\\\.\\PhysicalDrive1", status::kInvalidFunction, 0},  // the port without a controller
     };
@@ -58,7 +58,7 @@ TEST(Controller, AnIdeControllerMakesItsDevicesIdeWhateverItsDriver)
         ASSERT_TRUE(machine);
         Reply reply = CallDevice(*machine, row.path, kSmartGetVersion, {}, 24);
         EXPECT_EQ(reply.result, row.result) << row.family << " " << row.path;
-        if (row.result == 0) {
+        if (row.result.Ok()) {
             EXPECT_EQ(GetLe32(reply.out, 4), row.capabilities) << row.family;
         }
     }

@@ -28,11 +28,11 @@ inline Reply CallDevice(Machine& machine, const std::string& path, uint32_t code
     Reply reply;
     Machine::Handle handle = 0;
     reply.result = machine.OpenPath(path.c_str(), access, kShareRead | kShareWrite, kOpenExisting, &handle, nullptr);
-    if (reply.result != 0) return reply;
+    if (!reply.result.Ok()) return reply;
     reply.out.assign(outSize, 0xEE);
     reply.result = machine.Control(handle, code, in.empty() ? nullptr : in.data(), static_cast<uint32_t>(in.size()),
                                    outSize == 0 ? nullptr : reply.out.data(), outSize, &reply.returned);
-    EXPECT_EQ(machine.ClosePath(handle), 0u);
+    EXPECT_EQ(machine.ClosePath(handle), status::kOk);
     return reply;
 }
 

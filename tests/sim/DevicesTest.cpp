@@ -42,15 +42,15 @@ std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts)
     return all;
 }
 
-std::vector<uint8_t> ReadCache(Machine& machine, const char* path, uint32_t room, uint32_t* result)
+std::vector<uint8_t> ReadCache(Machine& machine, const char* path, uint32_t room, Status* result)
 {
     Machine::Handle handle = 0;
-    *result = machine.OpenPath(path, 0, kShareRead | kShareWrite, kOpenExisting, &handle, nullptr).Code();
-    if (*result != 0) return {};
+    *result = machine.OpenPath(path, 0, kShareRead | kShareWrite, kOpenExisting, &handle, nullptr);
+    if (!result->Ok()) return {};
     std::vector<uint8_t> out(room, 0xEE);
     uint32_t returned = 0;
-    *result = machine.Control(handle, kGetInquiryData, nullptr, 0, out.data(), room, &returned).Code();
-    EXPECT_EQ(machine.ClosePath(handle), 0u);
+    *result = machine.Control(handle, kGetInquiryData, nullptr, 0, out.data(), room, &returned);
+    EXPECT_EQ(machine.ClosePath(handle), status::kOk);
     out.resize(returned);
     return out;
 }
@@ -82,9 +82,9 @@ TEST(Devices, InquiryCacheOfTwoBuses)
     });
     ASSERT_EQ(expected.size(), 104u);
 
-    uint32_t result = 0;
+    Status result;
     EXPECT_EQ(ReadCache(*machine, "\\\\.\\Scsi0:", 16384, &result), expected);
-    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(result, status::kOk);
 
     std::vector<Request> controls = RequestsOf(*machine, Operation::Control);
     ASSERT_EQ(controls.size(), 1u);
@@ -100,14 +100,14 @@ TEST(Devices, InquiryCacheEdges)
 {
     auto machine = MachineFor(kTwoBuses);
     ASSERT_TRUE(machine);
-    uint32_t result = 0;
+    Status result;
     EXPECT_TRUE(ReadCache(*machine, "\\\\.\\SCSI0:", 103, &result).empty());
     EXPECT_EQ(result, status::kInsufficientBuffer);
     EXPECT_EQ(ReadCache(*machine, "\\\\.\\SCSI0:", 104, &result).size(), 104u);
-    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(result, status::kOk);
     // A port without buses answers the bare header.
     EXPECT_EQ(ReadCache(*machine, "\\\\.\\SCSI2:", 64, &result), (std::vector<uint8_t>{0, 0, 0, 0}));
-    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(result, status::kOk);
 }
 
 TEST(Devices, InitiatorIdOfTheCache)
@@ -120,7 +120,7 @@ TEST(Devices, InitiatorIdOfTheCache)
     for (const Row& row : rows) {
         auto machine = MachineFor(std::string(R"({"ports": [{"buses": [{}])") + row.ids + "}]}");
         ASSERT_TRUE(machine) << row.ids;
-        uint32_t result = 0;
+        Status result;
         std::vector<uint8_t> cache = ReadCache(*machine, "\\\\.\\SCSI0:", 64, &result);
         ASSERT_EQ(cache.size(), 12u) << row.ids;
         EXPECT_EQ(cache[5], row.expected) << row.ids;
@@ -131,7 +131,7 @@ TEST(Devices, GivenCacheBytesReplaceTheDerivedOnes)
 {
     auto machine = MachineFor(R"({"ports": [{"buses": [{}], "inquiryCache": {"hex": "05 00 00 00"}}]})");
     ASSERT_TRUE(machine);
-    uint32_t result = 0;
+    Status result;
     EXPECT_EQ(ReadCache(*machine, "\\\\.\\SCSI0:", 64, &result), (std::vector<uint8_t>{5, 0, 0, 0}));
 }
 
@@ -141,10 +141,10 @@ TEST(Devices, PathsAndCodes)
     ASSERT_TRUE(machine);
     struct Row {
         const char* path;
-        uint32_t result;
+        Status result;
     } opens[] = {
-        {"\\\\.\\SCSI0:", 0},
-        {"\\\\.\\scsi2:", 0},
+        {"\\\\.\\SCSI0:", status::kOk},
+        {"\\\\.\\scsi2:", status::kOk},
         {"\\\\.\\SCSI1:", status::kFileNotFound}, // no port 1
         {"\\\\.\\SCSI00:", status::kFileNotFound},
         {"\\\\.\\SCSI0", status::kFileNotFound},
@@ -159,7 +159,7 @@ TEST(Devices, PathsAndCodes)
     }
 
     Machine::Handle queryOnly = 0;
-    ASSERT_EQ(machine->OpenPath("\\\\.\\SCSI0:", 0, 3, kOpenExisting, &queryOnly, nullptr), 0u);
+    ASSERT_EQ(machine->OpenPath("\\\\.\\SCSI0:", 0, 3, kOpenExisting, &queryOnly, nullptr), status::kOk);
     uint8_t buffer[64] = {};
     uint32_t returned = 99;
     EXPECT_EQ(machine->Control(queryOnly, kScsiPassThrough, buffer, 44, buffer, 64, &returned), status::kAccessDenied)
@@ -167,18 +167,18 @@ TEST(Devices, PathsAndCodes)
     EXPECT_EQ(returned, 0u);
     Machine::Handle readWrite = 0;
     ASSERT_EQ(machine->OpenPath("\\\\.\\SCSI0:", kGenericRead | kGenericWrite, 3, kOpenExisting, &readWrite, nullptr),
-              0u);
+              status::kOk);
     EXPECT_EQ(machine->Control(readWrite, 0x70000, nullptr, 0, buffer, 24, &returned), status::kInvalidFunction);
     EXPECT_EQ(machine->Control(readWrite + 1, kGetInquiryData, nullptr, 0, buffer, 64, &returned),
               status::kInvalidHandle);
     EXPECT_EQ(machine->Read(readWrite, buffer, 8, &returned), status::kInvalidFunction);
-    EXPECT_EQ(machine->ClosePath(queryOnly), 0u);
-    EXPECT_EQ(machine->ClosePath(readWrite), 0u);
+    EXPECT_EQ(machine->ClosePath(queryOnly), status::kOk);
+    EXPECT_EQ(machine->ClosePath(readWrite), status::kOk);
 
     std::vector<Request> controls = RequestsOf(*machine, Operation::Control);
     ASSERT_EQ(controls.size(), 3u);
     EXPECT_EQ(controls[0].input, std::vector<uint8_t>(44, 0)) << "the input bytes are kept";
-    EXPECT_EQ(controls[0].result, status::kAccessDenied);
+    EXPECT_EQ(controls[0].result, status::kAccessDenied.Number());
 }
 
 } // namespace

@@ -97,7 +97,7 @@ TEST(FiberArray, QueriesAnswerTheIdentificationAndTheDriveTable)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.cdb) + ", room " + std::to_string(c.dataIn));
         const Answer answer = Send(*machine, {Vendor(c.cdb), {}, c.dataIn});
-        ASSERT_EQ(answer.result, 0u);
+        ASSERT_EQ(answer.result, status::kOk);
         ExpectSense(answer, c.sense);
         EXPECT_EQ(answer.moved, c.data.size()) << "DataTransferLength says how much came";
         EXPECT_EQ(Hex(answer.data), Hex(c.data));
@@ -116,17 +116,17 @@ TEST(FiberArray, QueryFaultsAndRawRepliesAnswerInstead)
     const struct Case {
         const std::string& machine;
         const char* cdb;
-        uint32_t result;
+        Status result;
         uint8_t status;
         ByteVector sense;
         ByteVector data;
     } cases[] = {
-        {refusing, kIdentify, 0, 2, Sense(4, 0x44), {}},
-        {refusing, kDriveTable, 0, 0, {}, ByteVector(10, 0)}, // 10 bytes of a table without drives
-        {raw, kIdentify, 0, 0, {}, Vendor("AA BB CC")},
-        {raw, kDriveTable, 0, 8, {}, {}}, // busy, for all its 200 drives
-        {failing, kIdentify, 31, 0, {}, {}},
-        {failing, kDriveTable, 0, 0, {}, ByteVector(12, 0)}, // no drives
+        {refusing, kIdentify, status::kOk, 2, Sense(4, 0x44), {}},
+        {refusing, kDriveTable, status::kOk, 0, {}, ByteVector(10, 0)}, // 10 bytes of a table without drives
+        {raw, kIdentify, status::kOk, 0, {}, Vendor("AA BB CC")},
+        {raw, kDriveTable, status::kOk, 8, {}, {}}, // busy, for all its 200 drives
+        {failing, kIdentify, status::kGenFailure, 0, {}, {}},
+        {failing, kDriveTable, status::kOk, 0, {}, ByteVector(12, 0)}, // no drives
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.machine + " " + c.cdb);
@@ -162,7 +162,7 @@ TEST(FiberArray, VendorCommandsAreReadWholeWhateverCdbLengthSays)
     for (const Route& r : routes) {
         SCOPED_TRACE(std::string(r.path) + " CdbLength " + std::to_string(r.cdbLength));
         const Answer answer = Send(*machine, {Vendor(inquiry12), {}, 36, r.cdbLength, r.path, r.pathId, r.targetId});
-        ASSERT_EQ(answer.result, 0u);
+        ASSERT_EQ(answer.result, status::kOk);
         EXPECT_EQ(Hex(answer.logged), inquiry12);
         EXPECT_EQ(Hex(answer.data), Hex(InquiryWith("B001")));
     }
@@ -173,13 +173,13 @@ TEST(FiberArray, VendorCommandsAreReadWholeWhateverCdbLengthSays)
         uint8_t targetId;
         const char* cdb;
         uint8_t cdbLength;
-        uint32_t result;
+        Status result;
         uint8_t status;
         const char* logged;
     } others[] = {
-        {ld1, 0, "12 00 00 00 24 00", 6, 0, 0, "12 00 00 00 24 00"},
-        {kPort, 5, "12 00 00 00 24 00", 6, status::kInvalidParameter, 0, "12 00 00 00 24 00"}, // no unit there
-        {"\\\\.\\PhysicalDrive2", 0, kIdentify, 10, 0, 2, "20 00 1C 00 00 00 00 14 00 00"},    // no array
+        {ld1, 0, "12 00 00 00 24 00", 6, status::kOk, 0, "12 00 00 00 24 00"},
+        {kPort, 5, "12 00 00 00 24 00", 6, status::kInvalidParameter, 0, "12 00 00 00 24 00"},        // no unit there
+        {"\\\\.\\PhysicalDrive2", 0, kIdentify, 10, status::kOk, 2, "20 00 1C 00 00 00 00 14 00 00"}, // no array
     };
     for (const Other& o : others) {
         SCOPED_TRACE(std::string(o.path) + " " + o.cdb);
@@ -212,7 +212,7 @@ TEST(FiberArray, APortPathThatDoesNotOpen)
               status::kFileNotFound);
     const Answer answer =
         Send(*machine, {Vendor("21 00 12 03 00 00 00 00 24 00 00 00 24 00 00 00"), {}, 36, 10, "\\\\.\\SCSI1:", 0, 3});
-    ASSERT_EQ(answer.result, 0u);
+    ASSERT_EQ(answer.result, status::kOk);
     EXPECT_EQ(Hex(answer.data), Hex(InquiryWith("C001")));
 }
 

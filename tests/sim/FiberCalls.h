@@ -63,7 +63,7 @@ struct Sent {
 };
 
 struct Answer {
-    uint32_t result = 0;
+    Status result;
     uint8_t status = 0;
     ByteVector sense;
     ByteVector data;    // the data in the reply's DataTransferLength covers
@@ -89,10 +89,10 @@ inline Answer Send(Machine& machine, const Sent& sent)
     machine.ClearLog();
     Reply reply = CallDevice(machine, sent.path, kPassThrough, in, outSize);
     Answer answer;
-    answer.result = reply.result.Code();
+    answer.result = reply.result;
     const std::vector<Request> log = machine.Log();
     if (log.size() == 3) answer.logged = log[1].command;
-    if (answer.result != 0) return answer;
+    if (!answer.result.Ok()) return answer;
     answer.status = reply.out[2];
     answer.sense.assign(reply.out.begin() + 44, reply.out.begin() + 44 + reply.out[7]);
     answer.moved = GetLe32(reply.out, 12);

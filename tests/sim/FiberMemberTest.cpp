@@ -92,7 +92,7 @@ TEST(FiberArray, MemberCommandsAreRebuiltFromEveryTranslationRow)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cdb);
         const Answer answer = Send(*machine, {Vendor(c.cdb), c.dataOut, c.dataIn});
-        ASSERT_EQ(answer.result, 0u);
+        ASSERT_EQ(answer.result, status::kOk);
         ExpectSense(answer, c.sense);
         if (c.data) {
             EXPECT_EQ(Hex(answer.data), Hex(*c.data));
@@ -141,7 +141,7 @@ TEST(FiberArray, AMemberTakesAnImageThroughTheArray)
             const auto start = image.begin() + offset;
             const Answer answer =
                 Send(*machine, {WriteBufferFor(mode, 0x00, offset, length), ByteVector(start, start + length), 0});
-            ASSERT_EQ(answer.result, 0u);
+            ASSERT_EQ(answer.result, status::kOk);
             ASSERT_EQ(answer.status, 0) << offset << ": " << Hex(answer.sense);
             EXPECT_EQ(answer.moved, length);
         }
@@ -191,7 +191,7 @@ TEST(FiberArray, AMembersShortTransferShowsInDataTransferLength)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const Answer answer = Send(*machine, {Vendor(row.vendor), ByteVector(4, 0), 0});
-        ASSERT_EQ(answer.result, 0u);
+        ASSERT_EQ(answer.result, status::kOk);
         EXPECT_EQ(answer.status, row.status);
         EXPECT_EQ(answer.moved, row.moved);
     }

@@ -35,14 +35,14 @@ TEST(Files, OpenByDisposition)
     struct Row {
         const char* path;
         uint32_t disposition;
-        uint32_t result;
+        Status result;
         bool alreadyExisted;
     } rows[] = {
-        {"C:\\x.bin", kOpenExisting, 0, false},
-        {"c:/X.BIN", kOpenExisting, 0, false},
-        {"D:\\TOOLS\\zqextdef.txt", kOpenExisting, 0, false},
-        {"ZQExtDef.txt", kOpenExisting, 0, false}, // the current directory
-        {"..\\tools\\.\\ZQExtDef.txt", kOpenExisting, 0, false},
+        {"C:\\x.bin", kOpenExisting, status::kOk, false},
+        {"c:/X.BIN", kOpenExisting, status::kOk, false},
+        {"D:\\TOOLS\\zqextdef.txt", kOpenExisting, status::kOk, false},
+        {"ZQExtDef.txt", kOpenExisting, status::kOk, false}, // the current directory
+        {"..\\tools\\.\\ZQExtDef.txt", kOpenExisting, status::kOk, false},
         {"\\x.bin", kOpenExisting, status::kFileNotFound, false}, // root of the current drive: D:
         {"C:\\missing.bin", kOpenExisting, status::kFileNotFound, false},
         {"C:\\WINNT\\system32\\missing.sys", kOpenExisting, status::kFileNotFound, false},
@@ -51,9 +51,9 @@ TEST(Files, OpenByDisposition)
         {"C:\\WINNT", kOpenExisting, status::kAccessDenied, false}, // a folder
         {"C:\\a|b", kOpenExisting, status::kInvalidName, false},
         {"\\\\.\\Nothing0", kOpenExisting, status::kFileNotFound, false},
-        {"C:\\x.bin", kOpenAlways, 0, true},
-        {"E:\\empty\\$ZQTest.dat", kOpenAlways, 0, false},
-        {"E:\\empty\\$zqtest.DAT", kOpenAlways, 0, true}, // created by the row before
+        {"C:\\x.bin", kOpenAlways, status::kOk, true},
+        {"E:\\empty\\$ZQTest.dat", kOpenAlways, status::kOk, false},
+        {"E:\\empty\\$zqtest.DAT", kOpenAlways, status::kOk, true}, // created by the row before
         {"E:\\nowhere\\$ZQTest.dat", kOpenAlways, status::kPathNotFound, false},
     };
     for (const Row& row : rows) {
@@ -62,9 +62,9 @@ TEST(Files, OpenByDisposition)
         EXPECT_EQ(machine->OpenPath(row.path, kGenericRead, kShareRead, row.disposition, &handle, &existed), row.result)
             << row.path;
         EXPECT_EQ(existed, row.alreadyExisted) << row.path;
-        EXPECT_EQ(handle != 0, row.result == 0) << row.path;
+        EXPECT_EQ(handle != 0, row.result.Ok()) << row.path;
         if (handle != 0) {
-            EXPECT_EQ(machine->ClosePath(handle), 0u);
+            EXPECT_EQ(machine->ClosePath(handle), status::kOk);
         }
     }
     EXPECT_EQ(machine->OpenHandleCount(), 0u);
@@ -83,29 +83,30 @@ TEST(Files, ReadWriteSizeAndRemove)
     auto machine = MachineFor(kFiles);
     ASSERT_TRUE(machine);
     Machine::Handle handle = 0;
-    ASSERT_EQ(machine->OpenPath("C:\\test.dat", kGenericRead | kGenericWrite, 0, kOpenAlways, &handle, nullptr), 0u);
+    ASSERT_EQ(machine->OpenPath("C:\\test.dat", kGenericRead | kGenericWrite, 0, kOpenAlways, &handle, nullptr),
+              status::kOk);
     const uint8_t pattern[5] = {0, 1, 2, 3, 4};
     uint32_t done = 0;
-    EXPECT_EQ(machine->Write(handle, pattern, 5, &done), 0u);
+    EXPECT_EQ(machine->Write(handle, pattern, 5, &done), status::kOk);
     EXPECT_EQ(done, 5u);
     uint64_t size = 0;
-    EXPECT_EQ(machine->FileSize(handle, &size), 0u);
+    EXPECT_EQ(machine->FileSize(handle, &size), status::kOk);
     EXPECT_EQ(size, 5u);
     uint8_t buffer[8] = {};
-    EXPECT_EQ(machine->Read(handle, buffer, 8, &done), 0u);
+    EXPECT_EQ(machine->Read(handle, buffer, 8, &done), status::kOk);
     EXPECT_EQ(done, 0u) << "reading goes on where the write ended";
     EXPECT_EQ(machine->RemoveFile("C:\\test.dat"), status::kSharingViolation) << "still open";
-    EXPECT_EQ(machine->ClosePath(handle), 0u);
+    EXPECT_EQ(machine->ClosePath(handle), status::kOk);
     EXPECT_EQ(machine->ClosePath(handle), status::kInvalidHandle);
 
-    ASSERT_EQ(machine->OpenPath("C:\\test.dat", kGenericRead, 0, kOpenExisting, &handle, nullptr), 0u);
-    EXPECT_EQ(machine->Read(handle, buffer, 8, &done), 0u);
+    ASSERT_EQ(machine->OpenPath("C:\\test.dat", kGenericRead, 0, kOpenExisting, &handle, nullptr), status::kOk);
+    EXPECT_EQ(machine->Read(handle, buffer, 8, &done), status::kOk);
     EXPECT_EQ(done, 5u);
     EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 5), std::vector<uint8_t>(pattern, pattern + 5));
     EXPECT_EQ(machine->Write(handle, pattern, 5, &done), status::kAccessDenied) << "opened for reading";
-    EXPECT_EQ(machine->ClosePath(handle), 0u);
+    EXPECT_EQ(machine->ClosePath(handle), status::kOk);
 
-    EXPECT_EQ(machine->RemoveFile("c:/TEST.DAT"), 0u);
+    EXPECT_EQ(machine->RemoveFile("c:/TEST.DAT"), status::kOk);
     EXPECT_EQ(machine->RemoveFile("C:\\test.dat"), status::kFileNotFound);
     EXPECT_EQ(machine->RemoveFile("C:\\nowhere\\test.dat"), status::kPathNotFound);
 
@@ -120,7 +121,7 @@ TEST(Files, FindFile)
 {
     auto machine = MachineFor(kFiles);
     ASSERT_TRUE(machine);
-    EXPECT_EQ(machine->FindFile("C:\\WINNT\\SYSTEM32\\drivers\\AIC78XX.SYS"), 0u);
+    EXPECT_EQ(machine->FindFile("C:\\WINNT\\SYSTEM32\\drivers\\AIC78XX.SYS"), status::kOk);
     EXPECT_EQ(machine->FindFile("C:\\WINNT\\system32\\AfaAppSe.dll"), status::kFileNotFound);
     EXPECT_EQ(machine->FindFile("C:\\nowhere\\AfaAppSe.dll"), status::kPathNotFound);
 }
@@ -179,19 +180,19 @@ TEST(Volumes, TheTestFileOnEachMedium)
     ASSERT_TRUE(machine);
     const struct Row {
         const char* path;
-        uint32_t open;
+        Status open;
         bool existed;
-        uint32_t transfer; // the write, or the read of a file that was there
-        uint32_t moved;    // bytes written or read
-        uint32_t remove;   // of a new file
-        uint32_t found;    // FindFile afterwards
+        Status transfer; // the write, or the read of a file that was there
+        uint32_t moved;  // bytes written or read
+        Status remove;   // of a new file
+        Status found;    // FindFile afterwards
     } rows[] = {
-        {"E:\\$ZQTest.dat", 0, false, 0, 512, 0, status::kFileNotFound},
-        {"F:\\$ZQTest.dat", status::kWriteProtect, false, 0, 0, 0, status::kFileNotFound},
-        {"G:\\$ZQTest.dat", 0, false, status::kDiskFull, 0, 0, status::kFileNotFound},
-        {"H:\\$ZQTest.dat", status::kNotReady, false, 0, 0, 0, status::kNotReady},
-        {"I:\\$ZQTest.dat", status::kNotReady, false, 0, 0, 0, status::kNotReady},
-        {"J:\\$ZQTest.dat", 0, true, 0, 4, 0, 0},
+        {"E:\\$ZQTest.dat", status::kOk, false, status::kOk, 512, status::kOk, status::kFileNotFound},
+        {"F:\\$ZQTest.dat", status::kWriteProtect, false, status::kOk, 0, status::kOk, status::kFileNotFound},
+        {"G:\\$ZQTest.dat", status::kOk, false, status::kDiskFull, 0, status::kOk, status::kFileNotFound},
+        {"H:\\$ZQTest.dat", status::kNotReady, false, status::kOk, 0, status::kOk, status::kNotReady},
+        {"I:\\$ZQTest.dat", status::kNotReady, false, status::kOk, 0, status::kOk, status::kNotReady},
+        {"J:\\$ZQTest.dat", status::kOk, true, status::kOk, 4, status::kOk, status::kOk},
     };
     const std::vector<uint8_t> pattern(512, 0xA5);
     for (const Row& row : rows) {
@@ -200,7 +201,7 @@ TEST(Volumes, TheTestFileOnEachMedium)
         bool existed = !row.existed;
         ASSERT_EQ(machine->OpenPath(row.path, kGenericRead | kGenericWrite, 0, kOpenAlways, &handle, &existed),
                   row.open);
-        if (row.open == 0) {
+        if (row.open.Ok()) {
             EXPECT_EQ(existed, row.existed);
             std::vector<uint8_t> buffer(512, 0);
             uint32_t done = 99;
@@ -213,7 +214,7 @@ TEST(Volumes, TheTestFileOnEachMedium)
             std::vector<uint8_t> content;
             ASSERT_TRUE(machine->FileContent(row.path, &content)) << "the file is there while open";
             EXPECT_EQ(content.size(), row.moved);
-            EXPECT_EQ(machine->ClosePath(handle), 0u);
+            EXPECT_EQ(machine->ClosePath(handle), status::kOk);
             if (!row.existed) {
                 EXPECT_EQ(machine->RemoveFile(row.path), row.remove);
             }
@@ -237,10 +238,10 @@ TEST(Volumes, WhatEachMediumRefuses)
         const char* path;
         uint32_t access;
         uint32_t disposition;
-        uint32_t open;
+        Status open;
     } opens[] = {
         {"E:\\", kGenericRead, kOpenExisting, status::kAccessDenied}, // the root is a folder
-        {"F:\\readme.txt", kGenericRead, kOpenExisting, 0},
+        {"F:\\readme.txt", kGenericRead, kOpenExisting, status::kOk},
         {"F:\\readme.txt", kGenericWrite, kOpenExisting, status::kWriteProtect},
         {"F:\\new.txt", kGenericRead, kOpenAlways, status::kWriteProtect}, // creating is writing
         {"F:\\missing.txt", kGenericRead, kOpenExisting, status::kFileNotFound},
@@ -252,27 +253,28 @@ TEST(Volumes, WhatEachMediumRefuses)
         EXPECT_EQ(machine->OpenPath(row.path, row.access, kShareRead, row.disposition, &handle, nullptr), row.open)
             << row.path << " " << row.access;
         if (handle != 0) {
-            EXPECT_EQ(machine->ClosePath(handle), 0u);
+            EXPECT_EQ(machine->ClosePath(handle), status::kOk);
         }
     }
-    EXPECT_EQ(machine->FindFile("E:\\"), 0u) << "a volume's root exists";
+    EXPECT_EQ(machine->FindFile("E:\\"), status::kOk) << "a volume's root exists";
     EXPECT_EQ(machine->FindFile("F:\\new.txt"), status::kFileNotFound) << "nothing was created";
     EXPECT_EQ(machine->RemoveFile("F:\\readme.txt"), status::kWriteProtect);
     EXPECT_EQ(machine->RemoveFile("H:\\readme.txt"), status::kNotReady);
 
     Machine::Handle handle = 0;
-    ASSERT_EQ(machine->OpenPath("G:\\log.txt", kGenericRead | kGenericWrite, 0, kOpenExisting, &handle, nullptr), 0u);
+    ASSERT_EQ(machine->OpenPath("G:\\log.txt", kGenericRead | kGenericWrite, 0, kOpenExisting, &handle, nullptr),
+              status::kOk);
     const uint8_t byte = 'x';
     uint32_t done = 99;
-    EXPECT_EQ(machine->Write(handle, &byte, 0, &done), 0u) << "nothing to write needs no room";
+    EXPECT_EQ(machine->Write(handle, &byte, 0, &done), status::kOk) << "nothing to write needs no room";
     EXPECT_EQ(done, 0u);
     EXPECT_EQ(machine->Write(handle, &byte, 1, &done), status::kDiskFull);
     EXPECT_EQ(done, 0u);
     uint8_t buffer[8] = {};
-    EXPECT_EQ(machine->Read(handle, buffer, 8, &done), 0u);
+    EXPECT_EQ(machine->Read(handle, buffer, 8, &done), status::kOk);
     EXPECT_EQ(std::string(buffer, buffer + done), "abc");
-    EXPECT_EQ(machine->ClosePath(handle), 0u);
-    EXPECT_EQ(machine->RemoveFile("G:\\log.txt"), 0u) << "a full volume frees space";
+    EXPECT_EQ(machine->ClosePath(handle), status::kOk);
+    EXPECT_EQ(machine->RemoveFile("G:\\log.txt"), status::kOk) << "a full volume frees space";
 }
 
 } // namespace

@@ -116,7 +116,7 @@ TEST(Firmware, SegmentsByBufferIdAndThePortsCacheKeepsTheRevisionItBootedWith)
                  Revision("taken", 0, "E005"),
              });
     testing::Reply cache = CallDevice(*machine, "\\\\.\\SCSI0:", 0x4100C, {}, 4096);
-    ASSERT_EQ(cache.result, 0u);
+    ASSERT_EQ(cache.result, status::kOk);
     const std::string text(cache.out.begin(), cache.out.begin() + cache.returned);
     EXPECT_EQ(text.find("E005"), std::string::npos);
     EXPECT_NE(text.find("A001"), std::string::npos);

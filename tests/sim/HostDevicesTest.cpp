@@ -54,26 +54,26 @@ TEST(HostDevices, PathsAreNumberedInPortBusTargetOrder)
     ASSERT_TRUE(machine);
     struct Row {
         const char* path;
-        uint32_t result;
+        Status result;
         ByteVector address;
     } rows[] = {
-        {"\\\\.\\PhysicalDrive0", 0, Address(0, 1, 0, 2)}, // asked for number 0
-        {"\\\\.\\PhysicalDrive1", 0, Address(0, 0, 1, 0)}, // then the lowest free numbers in order
-        {"\\\\.\\PhysicalDrive2", 0, Address(0, 0, 3, 0)},
-        {"\\\\.\\physicaldrive3", 0, Address(2, 0, 0, 0)},
+        {"\\\\.\\PhysicalDrive0", status::kOk, Address(0, 1, 0, 2)}, // asked for number 0
+        {"\\\\.\\PhysicalDrive1", status::kOk, Address(0, 0, 1, 0)}, // then the lowest free numbers in order
+        {"\\\\.\\PhysicalDrive2", status::kOk, Address(0, 0, 3, 0)},
+        {"\\\\.\\physicaldrive3", status::kOk, Address(2, 0, 0, 0)},
         {"\\\\.\\PhysicalDrive4", status::kFileNotFound, {}}, // target 6 has no host path
-        {"\\\\.\\Scanner0", 0, Address(0, 0, 4, 0)},
-        {"\\\\.\\TAPE0", 0, Address(0, 1, 2, 0)},
+        {"\\\\.\\Scanner0", status::kOk, Address(0, 0, 4, 0)},
+        {"\\\\.\\TAPE0", status::kOk, Address(0, 1, 2, 0)},
         {"\\\\.\\TAPE1", status::kFileNotFound, {}},
-        {"\\\\.\\TAPE4", 0, Address(2, 0, 1, 0)},
-        {"\\\\.\\D:", 0, Address(0, 0, 5, 0)},
+        {"\\\\.\\TAPE4", status::kOk, Address(2, 0, 1, 0)},
+        {"\\\\.\\D:", status::kOk, Address(0, 0, 5, 0)},
         {"\\\\.\\E:", status::kFileNotFound, {}},
         {"\\\\.\\PhysicalDrive01", status::kFileNotFound, {}},
     };
     for (const Row& row : rows) {
         Reply reply = CallDevice(*machine, row.path, kGetAddress, {}, 8, 0);
         EXPECT_EQ(reply.result, row.result) << row.path;
-        if (row.result != 0) continue;
+        if (!row.result.Ok()) continue;
         EXPECT_EQ(reply.out, row.address) << row.path;
         EXPECT_EQ(reply.returned, 8u) << row.path;
     }
@@ -89,17 +89,17 @@ TEST(HostDevices, DriveGeometryTellsFixedFromRemovable)
     ASSERT_TRUE(machine);
     struct Row {
         const char* path;
-        uint32_t result;
+        Status result;
         uint32_t mediaType;
     } rows[] = {
-        {"\\\\.\\PhysicalDrive2", 0, 12},           {"\\\\.\\PhysicalDrive1", 0, 11},
+        {"\\\\.\\PhysicalDrive2", status::kOk, 12}, {"\\\\.\\PhysicalDrive1", status::kOk, 11},
         {"\\\\.\\TAPE0", status::kNotReady, 0},     {"\\\\.\\Scanner0", status::kInvalidFunction, 0},
         {"\\\\.\\D:", status::kInvalidFunction, 0},
     };
     for (const Row& row : rows) {
         Reply reply = CallDevice(*machine, row.path, kGeometry, {}, 24, 0);
         EXPECT_EQ(reply.result, row.result) << row.path;
-        if (row.result != 0) continue;
+        if (!row.result.Ok()) continue;
         EXPECT_EQ(reply.returned, 24u);
         EXPECT_EQ(GetLe32(reply.out, 8), row.mediaType) << row.path;
         EXPECT_EQ(GetLe32(reply.out, 20), 512u) << "bytes per sector";
@@ -147,7 +147,7 @@ TEST(HostDevices, VolumeDiskExtents)
     auto machine = MachineFor(kVolumeMachine);
     ASSERT_TRUE(machine);
     Reply reply = CallDevice(*machine, "\\\\.\\E:", kExtents, {}, 392, 0);
-    ASSERT_EQ(reply.result, 0u);
+    ASSERT_EQ(reply.result, status::kOk);
     EXPECT_EQ(reply.returned, 8u + 3 * 24);
     const ByteVector expected = {
         3, 0, 0, 0, 0, 0, 0, 0,                                                          // three extents
@@ -165,7 +165,7 @@ TEST(HostDevices, VolumeDiskExtents)
     std::vector<Request> controls = RequestsOf(*machine, Operation::Control);
     EXPECT_EQ(controls.back().returned, 8u) << "the log keeps what a reply that did not fit filled";
 
-    EXPECT_EQ(CallDevice(*machine, "\\\\.\\C:", kExtents, {}, 32, 0).result, 0u);
+    EXPECT_EQ(CallDevice(*machine, "\\\\.\\C:", kExtents, {}, 32, 0).result, status::kOk);
     EXPECT_EQ(CallDevice(*machine, "\\\\.\\F:", kExtents, {}, 392, 0).result, status::kInvalidFunction);
     EXPECT_EQ(CallDevice(*machine, "\\\\.\\D:", kExtents, {}, 392, 0).result, status::kInvalidFunction);
     EXPECT_EQ(CallDevice(*machine, "\\\\.\\C:", kExtents, {}, 7, 0).result, status::kInsufficientBuffer);
@@ -177,19 +177,19 @@ TEST(HostDevices, VolumeAddresses)
     ASSERT_TRUE(machine);
     struct Row {
         const char* path;
-        uint32_t result;
+        Status result;
         ByteVector address;
     } rows[] = {
-        {"\\\\.\\C:", 0, Address(0, 0, 1, 0)},       // its one extent's disk
-        {"\\\\.\\D:", 0, Address(0, 0, 5, 0)},       // the CD-ROM carrying it
-        {"\\\\.\\E:", status::kInvalidFunction, {}}, // spans disks
-        {"\\\\.\\F:", 0, Address(3, 1, 9, 0)},       // given
+        {"\\\\.\\C:", status::kOk, Address(0, 0, 1, 0)}, // its one extent's disk
+        {"\\\\.\\D:", status::kOk, Address(0, 0, 5, 0)}, // the CD-ROM carrying it
+        {"\\\\.\\E:", status::kInvalidFunction, {}},     // spans disks
+        {"\\\\.\\F:", status::kOk, Address(3, 1, 9, 0)}, // given
         {"\\\\.\\G:", status::kInvalidFunction, {}},
     };
     for (const Row& row : rows) {
         Reply reply = CallDevice(*machine, row.path, kGetAddress, {}, 8, 0);
         EXPECT_EQ(reply.result, row.result) << row.path;
-        if (row.result == 0) {
+        if (row.result.Ok()) {
             EXPECT_EQ(reply.out, row.address) << row.path;
         }
     }
@@ -202,10 +202,10 @@ TEST(HostDevices, DiskConfigurationRecordInTheRegistry)
         {"partitions": [{"letter": "C"}]}]})");
     ASSERT_TRUE(machine);
     Machine::Key key = 0;
-    ASSERT_EQ(machine->RegistryOpenKey(0, "SYSTEM\\DISK", &key), 0u);
+    ASSERT_EQ(machine->RegistryOpenKey(0, "SYSTEM\\DISK", &key), status::kOk);
     uint8_t data[512];
     uint32_t size = sizeof data;
-    ASSERT_EQ(machine->RegistryQueryValue(key, "Information", data, &size), 0u);
+    ASSERT_EQ(machine->RegistryQueryValue(key, "Information", data, &size), status::kOk);
     static_cast<void>(machine->RegistryCloseKey(key));
     ASSERT_EQ(size, 44u + 4 + 8 + 2 * 52 + 8 + 52);
     const ByteVector record(data, data + size);
@@ -231,10 +231,10 @@ TEST(HostDevices, RawRegistryEditsOverrideTheRecord)
         "registry": [{"key": "SYSTEM\\DISK", "values": {"Information": {"hex": "01 02"}}}]})");
     ASSERT_TRUE(machine);
     Machine::Key key = 0;
-    ASSERT_EQ(machine->RegistryOpenKey(0, "SYSTEM\\DISK", &key), 0u);
+    ASSERT_EQ(machine->RegistryOpenKey(0, "SYSTEM\\DISK", &key), status::kOk);
     uint8_t data[16];
     uint32_t size = sizeof data;
-    ASSERT_EQ(machine->RegistryQueryValue(key, "Information", data, &size), 0u);
+    ASSERT_EQ(machine->RegistryQueryValue(key, "Information", data, &size), status::kOk);
     static_cast<void>(machine->RegistryCloseKey(key));
     EXPECT_EQ(ByteVector(data, data + size), (ByteVector{1, 2}));
 }

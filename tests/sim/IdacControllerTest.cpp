@@ -66,7 +66,7 @@ struct DriverCall {
 Machine::Handle OpenDriver(Machine& machine, const char* path)
 {
     Machine::Handle handle = 0;
-    EXPECT_EQ(machine.OpenPath(path, 0xC0000000, 3, 3, &handle, nullptr), 0u);
+    EXPECT_EQ(machine.OpenPath(path, 0xC0000000, 3, 3, &handle, nullptr), status::kOk);
     return handle;
 }
 
@@ -74,11 +74,11 @@ TEST(IdacController, DriverDevicesOpenForIdacControllersOnly)
 {
     auto machine = MachineFor(MachineWith(""));
     Machine::Handle handle = 0;
-    EXPECT_EQ(machine->OpenPath("\\\\.\\ZQN0", 0xC0000000, 3, 3, &handle, nullptr), 0u);
-    EXPECT_EQ(machine->OpenPath("\\\\.\\zqn0", 0xC0000000, 3, 3, &handle, nullptr), 0u) << "any case";
-    EXPECT_EQ(machine->OpenPath("\\\\.\\ZQN1", 0xC0000000, 3, 3, &handle, nullptr), 2u);
+    EXPECT_EQ(machine->OpenPath("\\\\.\\ZQN0", 0xC0000000, 3, 3, &handle, nullptr), status::kOk);
+    EXPECT_EQ(machine->OpenPath("\\\\.\\zqn0", 0xC0000000, 3, 3, &handle, nullptr), status::kOk) << "any case";
+    EXPECT_EQ(machine->OpenPath("\\\\.\\ZQN1", 0xC0000000, 3, 3, &handle, nullptr), status::kFileNotFound);
     auto closed = MachineFor(MachineWith(R"("driverDevice": false, )"));
-    EXPECT_EQ(closed->OpenPath("\\\\.\\ZQN0", 0xC0000000, 3, 3, &handle, nullptr), 2u);
+    EXPECT_EQ(closed->OpenPath("\\\\.\\ZQN0", 0xC0000000, 3, 3, &handle, nullptr), status::kFileNotFound);
 }
 
 TEST(IdacController, RequestsRunOnTheDiskAtTheirAddress)
@@ -88,7 +88,7 @@ TEST(IdacController, RequestsRunOnTheDiskAtTheirAddress)
     DriverCall inquiry(*machine, {0x12, 0, 0, 0, 36, 0}, 0x00010048, 36);
     uint32_t returned = 0;
     ASSERT_EQ(machine->Control(handle, kDriverCode, inquiry.buffer.data(), 64, inquiry.buffer.data(), 64, &returned),
-              0u);
+              status::kOk);
     EXPECT_EQ(returned, 64u);
     EXPECT_EQ(inquiry.buffer[3], 1) << "completion";
     EXPECT_EQ(inquiry.buffer[4], 0) << "GOOD";
@@ -100,13 +100,15 @@ TEST(IdacController, RequestsRunOnTheDiskAtTheirAddress)
     // READ(6) past the end: CHECK CONDITION with 18 sense bytes at the sense
     // address; no disk at target 2: completion 10.
     DriverCall past(*machine, {0x08, 0x00, 0x03, 0xE8, 0x01, 0x00}, 0x00010048, 512);
-    ASSERT_EQ(machine->Control(handle, kDriverCode, past.buffer.data(), 64, past.buffer.data(), 64, &returned), 0u);
+    ASSERT_EQ(machine->Control(handle, kDriverCode, past.buffer.data(), 64, past.buffer.data(), 64, &returned),
+              status::kOk);
     EXPECT_EQ(past.buffer[4], 2);
     EXPECT_EQ(past.buffer[11], 18);
     EXPECT_EQ(Hex(&past.buffer[64], 14), "70 00 05 00 00 00 00 0A 00 00 00 00 21 00");
     DriverCall nobody(*machine, {0, 0, 0, 0, 0, 0}, 0x00010088, 0);
     nobody.buffer[6] = 2;
-    ASSERT_EQ(machine->Control(handle, kDriverCode, nobody.buffer.data(), 64, nobody.buffer.data(), 64, &returned), 0u);
+    ASSERT_EQ(machine->Control(handle, kDriverCode, nobody.buffer.data(), 64, nobody.buffer.data(), 64, &returned),
+              status::kOk);
     EXPECT_EQ(nobody.buffer[3], 10);
     EXPECT_EQ(DescribeRequest(machine->Log().back()),
               "control path=\"\\\\.\\ZQN0\" code=0x4204C cdb=[00 00 00 00 00 00] direction=none result=0");
@@ -138,7 +140,8 @@ TEST(IdacController, DataOutLengthComesBackAsTheBytesTheDiskTook)
         call.buffer[5] = 1; // channel
         call.buffer[6] = 2; // target
         uint32_t returned = 0;
-        ASSERT_EQ(machine->Control(handle, kDriverCode, call.buffer.data(), 64, call.buffer.data(), 64, &returned), 0u);
+        ASSERT_EQ(machine->Control(handle, kDriverCode, call.buffer.data(), 64, call.buffer.data(), 64, &returned),
+                  status::kOk);
         EXPECT_EQ(call.buffer[3], 1) << "completion";
         EXPECT_EQ(call.buffer[4], row.status);
         EXPECT_EQ(Hex(&call.buffer[16], 4), row.dataLength);
@@ -170,7 +173,7 @@ TEST(IdacController, MalformedRequestsAnswer87)
         uint32_t returned = 0;
         EXPECT_EQ(
             machine->Control(handle, kDriverCode, call.buffer.data(), row.inSize, call.buffer.data(), 64, &returned),
-            87u);
+            status::kInvalidParameter);
         EXPECT_EQ(call.buffer[3], 0) << "nothing written";
     }
 }
@@ -181,23 +184,24 @@ TEST(IdacController, TheLibraryLoadsFromTheSystemDirectoryOnly)
         const char* what;
         std::string files;
         const char* name;
-        uint32_t result;
+        Status result;
     } rows[] = {
-        {"in the system directory", R"({"path": "C:\\WINNT\\system32\\AfaApi.dll"})", "AfaApi.dll", 0},
-        {"any case", R"({"path": "C:\\WINNT\\system32\\AfaApi.dll"})", "afaapi.DLL", 0},
-        {"only in the current directory", R"({"path": "C:\\AfaApi.dll"})", "AfaApi.dll", 126},
-        {"by a path", R"({"path": "C:\\WINNT\\system32\\AfaApi.dll"})", "C:\\WINNT\\system32\\AfaApi.dll", 126},
-        {"another library", R"({"path": "C:\\WINNT\\system32\\Other.dll"})", "Other.dll", 126},
+        {"in the system directory", R"({"path": "C:\\WINNT\\system32\\AfaApi.dll"})", "AfaApi.dll", status::kOk},
+        {"any case", R"({"path": "C:\\WINNT\\system32\\AfaApi.dll"})", "afaapi.DLL", status::kOk},
+        {"only in the current directory", R"({"path": "C:\\AfaApi.dll"})", "AfaApi.dll", status::kModNotFound},
+        {"by a path", R"({"path": "C:\\WINNT\\system32\\AfaApi.dll"})", "C:\\WINNT\\system32\\AfaApi.dll",
+         status::kModNotFound},
+        {"another library", R"({"path": "C:\\WINNT\\system32\\Other.dll"})", "Other.dll", status::kModNotFound},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         auto machine = MachineFor(MachineWith("", row.files));
         Machine::Handle library = 0;
         EXPECT_EQ(machine->OpenLibrary(row.name, &library), row.result);
-        EXPECT_EQ(machine->ArrayLibraryCalls(library) != nullptr, row.result == 0);
-        if (row.result == 0) {
-            EXPECT_EQ(machine->CloseLibrary(library), 0u);
-            EXPECT_EQ(machine->CloseLibrary(library), 6u) << "closed already";
+        EXPECT_EQ(machine->ArrayLibraryCalls(library) != nullptr, row.result.Ok());
+        if (row.result.Ok()) {
+            EXPECT_EQ(machine->CloseLibrary(library), status::kOk);
+            EXPECT_EQ(machine->CloseLibrary(library), status::kInvalidHandle) << "closed already";
             EXPECT_EQ(machine->ArrayLibraryCalls(library), nullptr);
         }
     }
@@ -207,24 +211,24 @@ TEST(IdacController, FunctionsOfTheLibrary)
 {
     auto machine = MachineFor(MachineWith(""));
     Machine::Handle library = 0;
-    ASSERT_EQ(machine->OpenLibrary("AfaApi.dll", &library), 0u);
+    ASSERT_EQ(machine->OpenLibrary("AfaApi.dll", &library), status::kOk);
     for (const char* name : {"FsaOpenAdapterA", "FsaCloseAdapter", "FsaGetGeneralInformation", "FsaGetSmartDeviceInfo",
                              "FsaGetContainerList", "FsaGetContainerInfo"}) {
         void* function = nullptr;
-        EXPECT_EQ(machine->LibraryFunction(library, name, &function), 0u) << name;
+        EXPECT_EQ(machine->LibraryFunction(library, name, &function), status::kOk) << name;
         EXPECT_NE(function, nullptr) << name;
     }
     void* function = nullptr;
-    EXPECT_EQ(machine->LibraryFunction(library, "FsaOther", &function), 127u);
-    EXPECT_EQ(machine->LibraryFunction(library + 4, "FsaOpenAdapterA", &function), 6u);
+    EXPECT_EQ(machine->LibraryFunction(library, "FsaOther", &function), status::kProcNotFound);
+    EXPECT_EQ(machine->LibraryFunction(library + 4, "FsaOpenAdapterA", &function), status::kInvalidHandle);
 
     std::string json = MachineWith("");
     json.insert(json.size() - 1, R"(, "arrayLibrary": {"missingFunctions": ["FsaGetContainerInfo"]})");
     auto missing = MachineFor(json);
-    ASSERT_EQ(missing->OpenLibrary("AfaApi.dll", &library), 0u);
-    EXPECT_EQ(missing->LibraryFunction(library, "FsaGetContainerInfo", &function), 127u);
+    ASSERT_EQ(missing->OpenLibrary("AfaApi.dll", &library), status::kOk);
+    EXPECT_EQ(missing->LibraryFunction(library, "FsaGetContainerInfo", &function), status::kProcNotFound);
     EXPECT_EQ(function, nullptr);
-    EXPECT_EQ(missing->LibraryFunction(library, "FsaGetContainerList", &function), 0u);
+    EXPECT_EQ(missing->LibraryFunction(library, "FsaGetContainerList", &function), status::kOk);
 }
 
 TEST(IdacController, CallsOfTheLibrary)

@@ -80,7 +80,7 @@ TEST(Memory, TotalAndPages)
         EXPECT_EQ(machine->PhysicalMemoryBytes(), row.bytes) << row.json;
         uint32_t pageSize = 0;
         uint32_t pages = 0;
-        EXPECT_EQ(machine->PageInformation(&pageSize, &pages), 0u);
+        EXPECT_EQ(machine->PageInformation(&pageSize, &pages), status::kOk);
         EXPECT_EQ(pageSize, row.pageSize) << row.json;
         EXPECT_EQ(pages, row.pages) << row.json;
     }
@@ -202,7 +202,7 @@ TEST(Log, KeepsEveryRequestUntilCleared)
     ASSERT_EQ(log.size(), 2u);
     EXPECT_STREQ(OperationName(log[0].operation), "find");
     EXPECT_EQ(log[0].path, "C:\\a");
-    EXPECT_EQ(log[0].result, status::kFileNotFound);
+    EXPECT_EQ(log[0].result, status::kFileNotFound.Number());
     EXPECT_STREQ(OperationName(log[1].operation), "registry-open");
     EXPECT_EQ(log[1].path, "SYSTEM\\DISK");
     machine->ClearLog();
@@ -222,7 +222,7 @@ TEST(Log, RequestsFromSeveralThreads)
                 Machine::Handle handle = 0;
                 uint8_t out[64];
                 uint32_t returned = 0;
-                if (machine->OpenPath("\\\\.\\SCSI0:", 0, 3, kOpenExisting, &handle, nullptr) != 0) continue;
+                if (!machine->OpenPath("\\\\.\\SCSI0:", 0, 3, kOpenExisting, &handle, nullptr).Ok()) continue;
                 static_cast<void>(machine->Control(handle, 0x4100C, nullptr, 0, out, sizeof out, &returned));
                 static_cast<void>(machine->ClosePath(handle));
                 machine->Sleep(1);
@@ -251,7 +251,7 @@ TEST(Log, WrittenToTheRequestLogFileAsRequestsAreMade)
     Machine::Handle handle = 0;
     ASSERT_EQ(machine->OpenPath("\\\\.\\SCSI0:", kGenericRead | kGenericWrite, kShareRead | kShareWrite, kOpenExisting,
                                 &handle, nullptr),
-              0u);
+              status::kOk);
     const std::string digits = "123456789";
     testing::ByteVector writeBuffer =
         testing::PassThroughBlock({.cdb = {0x3B, 0x02, 0, 0, 0, 0, 0, 0, 9, 0}, .dataIn = 0, .length = 9});
@@ -264,9 +264,9 @@ TEST(Log, WrittenToTheRequestLogFileAsRequestsAreMade)
         uint32_t returned = 0;
         EXPECT_EQ(
             machine->Control(handle, 0x4D004, in.data(), static_cast<uint32_t>(in.size()), out, sizeof out, &returned),
-            0u);
+            status::kOk);
     }
-    EXPECT_EQ(machine->ClosePath(handle), 0u);
+    EXPECT_EQ(machine->ClosePath(handle), status::kOk);
 
     EXPECT_EQ(LinesOf(path),
               (std::vector<std::string>{
@@ -317,7 +317,7 @@ TEST(Log, KeepsTheLatestRequestsUpToItsLimit)
 
 TEST(HostSelection, NullHostsAnswerTheirRefusal)
 {
-    for (uint32_t refusal : {status::kFileNotFound, status::kInvalidData}) {
+    for (Status refusal : {status::kFileNotFound, status::kInvalidData}) {
         NullHost host(refusal);
         RegistryKey key = 1;
         EXPECT_EQ(host.RegistryOpenKey(0, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0", &key), refusal);
@@ -388,8 +388,8 @@ TEST_F(ChosenHost, ByTheEnvironment)
     std::shared_ptr<Host> host = ChooseHost(&refusal);
     EXPECT_TRUE(refusal.empty());
     ASSERT_NE(dynamic_cast<sim::Machine*>(host.get()), nullptr);
-    EXPECT_EQ(host->RegistryOpenKey(0, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0", &key), 0u);
-    EXPECT_EQ(host->RegistryCloseKey(key), 0u);
+    EXPECT_EQ(host->RegistryOpenKey(0, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0", &key), status::kOk);
+    EXPECT_EQ(host->RegistryCloseKey(key), status::kOk);
 
     SetHostVariable(bad);
     host = ChooseHost(&refusal);
@@ -414,8 +414,8 @@ TEST_F(ChosenHost, WithTheRequestLogTheEnvironmentNames)
     auto* machine = dynamic_cast<sim::Machine*>(host.get());
     ASSERT_NE(machine, nullptr);
     RegistryKey key = 0;
-    EXPECT_EQ(host->RegistryOpenKey(0, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0", &key), 0u);
-    EXPECT_EQ(host->RegistryCloseKey(key), 0u);
+    EXPECT_EQ(host->RegistryOpenKey(0, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0", &key), status::kOk);
+    EXPECT_EQ(host->RegistryCloseKey(key), status::kOk);
     host->Sleep(5);
     std::vector<std::string> logged;
     for (const Request& request : machine->Log()) logged.push_back(DescribeRequest(request));

@@ -116,7 +116,7 @@ TEST(MylexController, DeviceRequestsRunOnTheDiskAtTheirAddress)
         ByteVector block = DeviceBlock(c.request);
         machine->ClearLog();
         const Reply reply = CallMiniport(*machine, block);
-        ASSERT_EQ(reply.result, 0u);
+        ASSERT_EQ(reply.result, status::kOk);
         EXPECT_EQ(StatusOf(reply), c.status);
         EXPECT_EQ(Hex(SenseOf(reply)), Hex(c.sense));
         const bool dataIn = c.request.direction == 0x81;
@@ -165,7 +165,7 @@ TEST(MylexController, MalformedRequestsAnswer87)
         // A bus address one byte into the data area, kept unless a case sets another.
         PutLe32(block, 64, machine->ToBusAddress(block.data() + 148) + 1);
         c.change(block);
-        EXPECT_EQ(CallMiniport(*machine, block, c.outSize, c.addressed).result, ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(CallMiniport(*machine, block, c.outSize, c.addressed).result, status::kInvalidParameter);
     }
 }
 
@@ -194,7 +194,7 @@ TEST(MylexController, ControllerCommands)
         SCOPED_TRACE(c.what);
         ByteVector block = ControllerBlock(c.command, c.data);
         const Reply reply = CallMiniport(*machine, block);
-        ASSERT_EQ(reply.result, 0u);
+        ASSERT_EQ(reply.result, status::kOk);
         EXPECT_EQ(StatusOf(reply), c.status);
         EXPECT_EQ(reply.returned, 60 + c.data.size());
         EXPECT_EQ(Hex(reply.out.data() + 60, c.back.size()), Hex(c.back));
@@ -208,7 +208,7 @@ TEST(MylexController, ControllerCommands)
         SCOPED_TRACE(length);
         ByteVector shortBlock = ControllerBlock(0x3D, {});
         PutLe32(shortBlock, 24, length);
-        EXPECT_EQ(CallMiniport(*machine, shortBlock).result, ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(CallMiniport(*machine, shortBlock).result, status::kInvalidParameter);
     }
 }
 
@@ -219,34 +219,34 @@ TEST(MylexController, RequestFaults)
     const struct Case {
         const char* fault;
         DeviceRequest request;
-        uint32_t result;
+        Status result;
         uint32_t returned;
         std::function<void(const Reply&)> check;
     } cases[] = {
-        {R"({"command": 4, "hostError": 1117})", inquiry, 1117, 0, [](const Reply&) {}},
-        {R"({"command": "0x04", "status": 21})", inquiry, 0, 148 + 36,
+        {R"({"command": 4, "hostError": 1117})", inquiry, status::kIoDevice, 0, [](const Reply&) {}},
+        {R"({"command": "0x04", "status": 21})", inquiry, status::kOk, 148 + 36,
          [](const Reply& r) {
              EXPECT_EQ(StatusOf(r), 21);
              EXPECT_EQ(r.out[69], 0);
              EXPECT_EQ(r.out[148], 0) << "no INQUIRY data";
          }},
-        {R"({"replyBytes": 30})", inquiry, 0, 30,
+        {R"({"replyBytes": 30})", inquiry, status::kOk, 30,
          [](const Reply& r) {
              EXPECT_EQ(r.out[29], 0);
              EXPECT_EQ(r.out[30], 0xEE) << "nothing written past the reply";
          }},
-        {R"({"statusUnwritten": true})", readSix, 0, 148,
+        {R"({"statusUnwritten": true})", readSix, status::kOk, 148,
          [](const Reply& r) {
              EXPECT_EQ(StatusOf(r), 0) << "as the request had it";
              EXPECT_EQ(Hex(SenseOf(r)), Hex(Sense(5, 0x21)));
          }},
-        {R"({"senseLength": 200})", readSix, 0, 148,
+        {R"({"senseLength": 200})", readSix, status::kOk, 148,
          [](const Reply& r) {
              EXPECT_EQ(StatusOf(r), 2);
              EXPECT_EQ(r.out[69], 200);
              EXPECT_EQ(Hex(r.out.data() + 82, 18), Hex(Sense(5, 0x21)));
          }},
-        {R"({"command": "0xA0", "hostError": 31})", inquiry, 0, 148 + 36,
+        {R"({"command": "0xA0", "hostError": 31})", inquiry, status::kOk, 148 + 36,
          [](const Reply& r) { EXPECT_EQ(StatusOf(r), 0) << "a fault of another command"; }},
     };
     for (const Case& c : cases) {
@@ -257,7 +257,7 @@ TEST(MylexController, RequestFaults)
         const Reply reply = CallMiniport(*machine, block);
         EXPECT_EQ(reply.result, c.result);
         EXPECT_EQ(reply.returned, c.returned);
-        if (reply.result == 0) c.check(reply);
+        if (reply.result.Ok()) c.check(reply);
     }
 }
 
@@ -286,7 +286,7 @@ TEST(MylexController, DataOutTransferLengthComesBackAsTheBytesTheDiskTook)
         SCOPED_TRACE(row.what);
         ByteVector block = DeviceBlock({0x12, 0x82, row.cdb, 4, {0, 0, 0, 0}});
         const Reply reply = CallMiniport(*machine, block);
-        ASSERT_EQ(reply.result, 0u);
+        ASSERT_EQ(reply.result, status::kOk);
         EXPECT_EQ(StatusOf(reply), row.status);
         EXPECT_EQ(Hex(reply.out.data() + 62, 2), row.transferLength);
     }

@@ -54,7 +54,7 @@ TEST(Readiness, TheHostsSleepMovesTheDevicesClockAndTheGeometryWaitsForIt)
     ASSERT_TRUE(machine);
     EXPECT_EQ(CallDevice(*machine, "\\\\.\\PhysicalDrive0", kDriveGeometry, {}, 24).result, status::kNotReady);
     machine->Sleep(2000);
-    EXPECT_EQ(CallDevice(*machine, "\\\\.\\PhysicalDrive0", kDriveGeometry, {}, 24).result, 0u);
+    EXPECT_EQ(CallDevice(*machine, "\\\\.\\PhysicalDrive0", kDriveGeometry, {}, 24).result, status::kOk);
 }
 
 TEST(Readiness, ADriveThatNeverBecomesReadyAnswersOnlyWhatNeedsNoMedium)
@@ -146,7 +146,7 @@ TEST(Format, TheGeometryIsNotReadyWhileFormatting)
     RunSteps(*machine, "\\\\.\\PhysicalDrive0", {{"start", 0, kFormatWithList, {0x00, 0x02, 0x00, 0x00}, 0, 0, {}}});
     EXPECT_EQ(CallDevice(*machine, "\\\\.\\PhysicalDrive0", kDriveGeometry, {}, 24).result, status::kNotReady);
     machine->AdvanceSeconds(100);
-    EXPECT_EQ(CallDevice(*machine, "\\\\.\\PhysicalDrive0", kDriveGeometry, {}, 24).result, 0u);
+    EXPECT_EQ(CallDevice(*machine, "\\\\.\\PhysicalDrive0", kDriveGeometry, {}, 24).result, status::kOk);
 }
 
 } // namespace

@@ -44,12 +44,12 @@ Value Query(Machine& machine, const std::string& keyPath, const char* name)
 {
     Machine::Key key = 0;
     Status result = machine.RegistryOpenKey(0, keyPath.c_str(), &key);
-    if (result != 0) return {result, {}};
+    if (!result.Ok()) return {result, {}};
     std::vector<uint8_t> data(260, 0xEE);
     auto size = static_cast<uint32_t>(data.size());
     result = machine.RegistryQueryValue(key, name, data.data(), &size);
-    EXPECT_EQ(machine.RegistryCloseKey(key), 0u);
-    data.resize(result == 0 ? size : 0);
+    EXPECT_EQ(machine.RegistryCloseKey(key), status::kOk);
+    data.resize(result.Ok() ? size : 0);
     return {result, data};
 }
 
@@ -63,13 +63,13 @@ std::vector<uint8_t> Sz(const std::string& text)
 std::vector<std::string> Subkeys(Machine& machine, const std::string& keyPath)
 {
     Machine::Key key = 0;
-    EXPECT_EQ(machine.RegistryOpenKey(0, keyPath.c_str(), &key), 0u) << keyPath;
+    EXPECT_EQ(machine.RegistryOpenKey(0, keyPath.c_str(), &key), status::kOk) << keyPath;
     std::vector<std::string> names;
     for (uint32_t index = 0;; ++index) {
         char name[256];
         uint32_t size = sizeof name;
         Status result = machine.RegistryEnumKey(key, index, name, &size);
-        if (result != 0) {
+        if (!result.Ok()) {
             EXPECT_EQ(result, status::kNoMoreItems);
             break;
         }
@@ -89,19 +89,19 @@ TEST(Registry, ValuesDerivedFromTheDescription)
     struct Row {
         std::string key;
         const char* name;
-        uint32_t result;
+        Status result;
         std::vector<uint8_t> data;
     } rows[] = {
         {scsi + "Scsi Port 0", "Driver", status::kFileNotFound, {}}, // deleted by the raw section
         {scsi + "Scsi Port 1", "Driver", status::kFileNotFound, {}}, // no driver given
-        {scsi + "Scsi Port 2", "Driver", 0, {5, 0, 0, 0}},
-        {scsi + "SCSI PORT 3", "DRIVER", 0, Sz("symc8XX")}, // raw value replaces the derived one
-        {scsi + "Scsi Port 3", "Raw", 0, {'A', 'B'}},
+        {scsi + "Scsi Port 2", "Driver", status::kOk, {5, 0, 0, 0}},
+        {scsi + "SCSI PORT 3", "DRIVER", status::kOk, Sz("symc8XX")}, // raw value replaces the derived one
+        {scsi + "Scsi Port 3", "Raw", status::kOk, {'A', 'B'}},
         {scsi + "Scsi Port 4", "Driver", status::kFileNotFound, {}},
-        {services + "aic78xx", "ImagePath", 0, Sz("System32\\DRIVERS\\aic78xx.sys")},
-        {services + "atapi", "ImagePath", 0, Sz("C:\\atapi.sys")},
+        {services + "aic78xx", "ImagePath", status::kOk, Sz("System32\\DRIVERS\\aic78xx.sys")},
+        {services + "atapi", "ImagePath", status::kOk, Sz("C:\\atapi.sys")},
         {services + "bare", "ImagePath", status::kFileNotFound, {}},
-        {"SYSTEM\\DISK", "Information", 0, {1, 2, 3}},
+        {"SYSTEM\\DISK", "Information", status::kOk, {1, 2, 3}},
     };
     for (const Row& row : rows) {
         Value value = Query(*machine, row.key, row.name);
@@ -130,18 +130,18 @@ TEST(Registry, QueryTooSmallAnswersMoreDataAndCopiesNothing)
     auto machine = MachineFor(R"({"ports": [{"driver": "0123456789"}]})");
     ASSERT_TRUE(machine);
     Machine::Key key = 0;
-    ASSERT_EQ(machine->RegistryOpenKey(0, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0", &key), 0u);
+    ASSERT_EQ(machine->RegistryOpenKey(0, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0", &key), status::kOk);
     struct Row {
         uint32_t room;
-        uint32_t result;
+        Status result;
         uint32_t sizeAfter;
-    } rows[] = {{10, status::kMoreData, 11}, {0, status::kMoreData, 11}, {11, 0, 11}, {80, 0, 11}};
+    } rows[] = {{10, status::kMoreData, 11}, {0, status::kMoreData, 11}, {11, status::kOk, 11}, {80, status::kOk, 11}};
     for (const Row& row : rows) {
         std::vector<char> data(80, 'Z');
         uint32_t size = row.room;
         EXPECT_EQ(machine->RegistryQueryValue(key, "Driver", data.data(), &size), row.result) << row.room;
         EXPECT_EQ(size, row.sizeAfter) << row.room;
-        if (row.result == 0) {
+        if (row.result.Ok()) {
             EXPECT_STREQ(data.data(), "0123456789");
             EXPECT_EQ(data[11], 'Z');
         } else {
@@ -149,9 +149,9 @@ TEST(Registry, QueryTooSmallAnswersMoreDataAndCopiesNothing)
         }
     }
     uint32_t size = 0;
-    EXPECT_EQ(machine->RegistryQueryValue(key, "Driver", nullptr, &size), 0u) << "a size query";
+    EXPECT_EQ(machine->RegistryQueryValue(key, "Driver", nullptr, &size), status::kOk) << "a size query";
     EXPECT_EQ(size, 11u);
-    EXPECT_EQ(machine->RegistryCloseKey(key), 0u);
+    EXPECT_EQ(machine->RegistryCloseKey(key), status::kOk);
 }
 
 TEST(Registry, EnumerationBounds)
@@ -159,17 +159,17 @@ TEST(Registry, EnumerationBounds)
     auto machine = MachineFor(R"({"ports": [{"driver": "x", "initiatorId": 7, "buses": [{}]}]})");
     ASSERT_TRUE(machine);
     Machine::Key key = 0;
-    ASSERT_EQ(machine->RegistryOpenKey(0, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0\\Scsi Bus 0", &key), 0u);
+    ASSERT_EQ(machine->RegistryOpenKey(0, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 0\\Scsi Bus 0", &key), status::kOk);
     char name[32];
     uint32_t size = 14; // "Initiator ID 7" has 14 characters: no room for the terminator
     EXPECT_EQ(machine->RegistryEnumKey(key, 0, name, &size), status::kMoreData);
     size = 15;
-    EXPECT_EQ(machine->RegistryEnumKey(key, 0, name, &size), 0u);
+    EXPECT_EQ(machine->RegistryEnumKey(key, 0, name, &size), status::kOk);
     EXPECT_STREQ(name, "Initiator ID 7");
     EXPECT_EQ(size, 14u);
     size = sizeof name;
     EXPECT_EQ(machine->RegistryEnumKey(key, 1, name, &size), status::kNoMoreItems);
-    EXPECT_EQ(machine->RegistryCloseKey(key), 0u);
+    EXPECT_EQ(machine->RegistryCloseKey(key), status::kOk);
 }
 
 TEST(Registry, OpenBelowAnOpenKeyAndHandleErrors)
@@ -178,14 +178,14 @@ TEST(Registry, OpenBelowAnOpenKeyAndHandleErrors)
     ASSERT_TRUE(machine);
     Machine::Key scsi = 0;
     Machine::Key port = 0;
-    ASSERT_EQ(machine->RegistryOpenKey(0, "HARDWARE\\DEVICEMAP\\Scsi", &scsi), 0u);
-    EXPECT_EQ(machine->RegistryOpenKey(scsi, "Scsi Port 3", &port), 0u);
+    ASSERT_EQ(machine->RegistryOpenKey(0, "HARDWARE\\DEVICEMAP\\Scsi", &scsi), status::kOk);
+    EXPECT_EQ(machine->RegistryOpenKey(scsi, "Scsi Port 3", &port), status::kOk);
     std::vector<uint8_t> data(80);
     auto size = static_cast<uint32_t>(data.size());
-    EXPECT_EQ(machine->RegistryQueryValue(port, "Driver", data.data(), &size), 0u);
+    EXPECT_EQ(machine->RegistryQueryValue(port, "Driver", data.data(), &size), status::kOk);
     EXPECT_EQ(machine->RegistryOpenKey(scsi, "Scsi Port 9", &port), status::kFileNotFound);
     EXPECT_EQ(machine->RegistryOpenKey(0, "HARDWARE\\\\DEVICEMAP", &port), status::kFileNotFound);
-    EXPECT_EQ(machine->RegistryCloseKey(scsi), 0u);
+    EXPECT_EQ(machine->RegistryCloseKey(scsi), status::kOk);
     EXPECT_EQ(machine->RegistryCloseKey(scsi), status::kInvalidHandle) << "closed twice";
     EXPECT_EQ(machine->RegistryOpenKey(scsi, "Scsi Port 3", &port), status::kInvalidHandle);
     EXPECT_EQ(machine->OpenKeyCount(), 1u) << "Scsi Port 3 is still open";
@@ -193,7 +193,7 @@ TEST(Registry, OpenBelowAnOpenKeyAndHandleErrors)
     std::vector<Request> opens = RequestsOf(*machine, Operation::RegistryOpen);
     ASSERT_EQ(opens.size(), 5u);
     EXPECT_EQ(opens[1].path, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 3");
-    EXPECT_EQ(opens[2].result, status::kFileNotFound);
+    EXPECT_EQ(opens[2].result, status::kFileNotFound.Number());
     std::vector<Request> queries = RequestsOf(*machine, Operation::RegistryQuery);
     ASSERT_EQ(queries.size(), 1u);
     EXPECT_EQ(queries[0].path, "HARDWARE\\DEVICEMAP\\Scsi\\Scsi Port 3");

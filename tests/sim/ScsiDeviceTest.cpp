@@ -74,7 +74,7 @@ TEST(ScsiDevice, ReadCapacityGivesTheLastBlockAndLength512)
     auto machine = MachineFor(kDeviceMachine);
     ASSERT_TRUE(machine);
     Reply reply = Send(*machine, "\\\\.\\PhysicalDrive0", {kDeviceReadCapacity, 1, 8});
-    ASSERT_EQ(reply.result, 0u);
+    ASSERT_EQ(reply.result, status::kOk);
     EXPECT_EQ(reply.out[2], 0) << "GOOD";
     EXPECT_EQ(reply.out[7], 0) << "no sense bytes";
     EXPECT_EQ(DataOf(reply), (ByteVector{0x00, 0x1F, 0xFF, 0xFF, 0x00, 0x00, 0x02, 0x00}));
@@ -99,7 +99,7 @@ TEST(ScsiDevice, InquiryIsBoundedByAllocationAndTransferLength)
     } rows[] = {{255, 255, 36}, {20, 255, 20}, {255, 10, 10}, {0, 36, 0}};
     for (const Row& row : rows) {
         Reply reply = Send(*machine, "\\\\.\\PhysicalDrive0", {Inquiry(row.allocation), 1, row.transferLength});
-        ASSERT_EQ(reply.result, 0u) << int(row.allocation);
+        ASSERT_EQ(reply.result, status::kOk) << int(row.allocation);
         EXPECT_EQ(reply.out[2], 0);
         EXPECT_EQ(GetLe32(reply.out, 12), row.moved) << "DataTransferLength is what was transferred";
         ByteVector data = DataOf(reply);
@@ -116,16 +116,16 @@ TEST(ScsiDevice, PortHandleAddressesByPathTargetLunDeviceHandleIgnoresThem)
     struct Row {
         const char* path;
         uint8_t bus, target, lun;
-        uint32_t result;
+        Status result;
         uint8_t deviceType;
     } rows[] = {
-        {"\\\\.\\SCSI0:", 1, 1, 1, 0, 0x01},                      // the tape
-        {"\\\\.\\SCSI0:", 0, 2, 0, 0, 0x00},                      // the disk without a host path
+        {"\\\\.\\SCSI0:", 1, 1, 1, status::kOk, 0x01},            // the tape
+        {"\\\\.\\SCSI0:", 0, 2, 0, status::kOk, 0x00},            // the disk without a host path
         {"\\\\.\\SCSI0:", 1, 1, 0, status::kInvalidParameter, 0}, // no LUN 0 there
         {"\\\\.\\SCSI0:", 0, 7, 0, status::kInvalidParameter, 0}, // the initiator's own id
-        {"\\\\.\\PhysicalDrive0", 1, 9, 3, 0, 0x00},              // the address fields do not matter
-        {"\\\\.\\TAPE0", 0, 0, 0, 0, 0x01},
-        {"\\\\.\\D:", 0, 0, 0, 0, 0x05},
+        {"\\\\.\\PhysicalDrive0", 1, 9, 3, status::kOk, 0x00},    // the address fields do not matter
+        {"\\\\.\\TAPE0", 0, 0, 0, status::kOk, 0x01},
+        {"\\\\.\\D:", 0, 0, 0, status::kOk, 0x05},
     };
     for (const Row& row : rows) {
         PassThroughFields fields{Inquiry(36), 1, 36};
@@ -134,7 +134,7 @@ TEST(ScsiDevice, PortHandleAddressesByPathTargetLunDeviceHandleIgnoresThem)
         fields.lun = row.lun;
         Reply reply = Send(*machine, row.path, fields);
         EXPECT_EQ(reply.result, row.result) << row.path << " " << int(row.target);
-        if (row.result == 0) {
+        if (row.result.Ok()) {
             EXPECT_EQ(DataOf(reply).at(0), row.deviceType) << row.path;
         } else {
             EXPECT_EQ(reply.returned, 0u);
@@ -149,7 +149,7 @@ TEST(ScsiDevice, CheckConditionLeavesSenseForRequestSenseOnce)
     PassThroughFields capacity{kDeviceReadCapacity, 1, 8};
     capacity.target = 2;
     Reply reply = Send(*machine, "\\\\.\\SCSI0:", capacity);
-    ASSERT_EQ(reply.result, 0u);
+    ASSERT_EQ(reply.result, status::kOk);
     EXPECT_EQ(reply.out[2], 2) << "CHECK CONDITION: no capacity to report";
     EXPECT_EQ(reply.out[7], 18) << "SenseInfoLength: the sense bytes written";
     EXPECT_EQ(DeviceSenseOf(reply), FixedSense(5, 0x20));
@@ -193,7 +193,7 @@ TEST(ScsiDevice, RefusedCommandsAndMediumNotPresent)
     };
     for (const Row& row : rows) {
         Reply reply = Send(*machine, row.path, {row.cdb, 1, row.length});
-        ASSERT_EQ(reply.result, 0u) << row.path << " " << int(row.cdb[0]);
+        ASSERT_EQ(reply.result, status::kOk) << row.path << " " << int(row.cdb[0]);
         EXPECT_EQ(reply.out[2], row.status) << row.path << " " << int(row.cdb[0]);
         EXPECT_EQ(DeviceSenseOf(reply), row.sense) << row.path << " " << int(row.cdb[0]);
     }
@@ -214,9 +214,9 @@ TEST(ScsiDevice, RequestBlockChecks)
         const char* what;
         ByteVector in;
         uint32_t outSize;
-        uint32_t result;
+        Status result;
     } rows[] = {
-        {"the block as it should be", good, 100, 0},
+        {"the block as it should be", good, 100, status::kOk},
         {"Length 40", with(0, 40), 100, status::kInvalidParameter},
         {"Length 56", with(0, 56), 100, status::kInvalidParameter},
         {"input shorter than the block", ByteVector(good.begin(), good.begin() + 43), 100, status::kInvalidParameter},
@@ -245,12 +245,12 @@ TEST(ScsiDevice, DataOutTakesTheBytesBehindTheBlockAndLogsItsDirection)
     in.resize(64, 0);
     for (uint8_t i = 0; i < 12; ++i) in.push_back(i);
     Reply reply = CallDevice(*machine, "\\\\.\\PhysicalDrive0", kPassThrough, in, 64);
-    ASSERT_EQ(reply.result, 0u);
+    ASSERT_EQ(reply.result, status::kOk);
     EXPECT_EQ(reply.out[2], 2) << "a vendor command this device does not know";
     EXPECT_EQ(GetLe32(reply.out, 12), 0u) << "nothing was taken";
     Reply none =
         CallDevice(*machine, "\\\\.\\PhysicalDrive0", kPassThrough, PassThroughBlock({kDeviceTestUnitReady, 0, 0}), 64);
-    EXPECT_EQ(none.result, 0u);
+    EXPECT_EQ(none.result, status::kOk);
     EXPECT_EQ(none.returned, 44u);
 
     std::vector<Request> controls = RequestsOf(*machine, Operation::Control);
@@ -271,23 +271,23 @@ TEST(ScsiDevice, FaultsApplyByOpcodeAndTimes)
     ASSERT_TRUE(machine);
     struct Row {
         ByteVector cdb;
-        uint32_t result;
+        Status result;
         uint8_t status;
         ByteVector sense;
     } rows[] = {
-        {kDeviceReadCapacity, 0, 2, FixedSense(5, 36)},
-        {kDeviceTestUnitReady, 0, 8, {}}, // BUSY, no sense
-        {kDeviceReadCapacity, 0, 2, FixedSense(5, 36)},
-        {kDeviceReadCapacity, 0, 0, {}}, // the fault's two times are used up
-        {kDeviceTestUnitReady, 0, 0, {}},
-        {Inquiry(36), 1117, 0, {}}, // always
-        {Inquiry(36), 1117, 0, {}},
+        {kDeviceReadCapacity, status::kOk, 2, FixedSense(5, 36)},
+        {kDeviceTestUnitReady, status::kOk, 8, {}}, // BUSY, no sense
+        {kDeviceReadCapacity, status::kOk, 2, FixedSense(5, 36)},
+        {kDeviceReadCapacity, status::kOk, 0, {}}, // the fault's two times are used up
+        {kDeviceTestUnitReady, status::kOk, 0, {}},
+        {Inquiry(36), status::kIoDevice, 0, {}}, // always
+        {Inquiry(36), status::kIoDevice, 0, {}},
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
         const Row& row = rows[i];
         Reply reply = Send(*machine, "\\\\.\\PhysicalDrive0", {row.cdb, 1, row.cdb[0] == 0x25 ? 8u : 36u});
         EXPECT_EQ(reply.result, row.result) << "command " << i;
-        if (reply.result != 0) continue;
+        if (!reply.result.Ok()) continue;
         EXPECT_EQ(reply.out[2], row.status) << "command " << i;
         EXPECT_EQ(DeviceSenseOf(reply), row.sense) << "command " << i;
     }
@@ -303,25 +303,25 @@ TEST(ScsiDevice, FaultsLetTheirFirstMatchingCommandsGoBy)
     ASSERT_TRUE(machine);
     struct Row {
         ByteVector cdb;
-        uint32_t result;
+        Status result;
         uint8_t status;
         ByteVector sense;
     } rows[] = {
-        {kDeviceTestUnitReady, 0, 0, {}},                 // the first TEST UNIT READY goes by
-        {kDeviceTestUnitReady, 0, 8, {}},                 // then BUSY, with no end
-        {kDeviceReadCapacity, 0, 0, {}},                  // other commands do not count for it
-        {kDeviceReadCapacity, 0, 0, {}},                  //
-        {kDeviceReadCapacity, 0, 2, FixedSense(4, 0x44)}, // the third READ CAPACITY, once
-        {kDeviceReadCapacity, 0, 0, {}},                  //
-        {kDeviceTestUnitReady, 0, 8, {}},                 // the seventh command: the first fault of the list still wins
-        {Inquiry(36), 1117, 0, {}}, // every command counted for the last fault, whoever answered it
-        {kDeviceReadCapacity, 1117, 0, {}},
+        {kDeviceTestUnitReady, status::kOk, 0, {}},            // the first TEST UNIT READY goes by
+        {kDeviceTestUnitReady, status::kOk, 8, {}},            // then BUSY, with no end
+        {kDeviceReadCapacity, status::kOk, 0, {}},             // other commands do not count for it
+        {kDeviceReadCapacity, status::kOk, 0, {}},             //
+        {kDeviceReadCapacity, status::kOk, 2, FixedSense(4, 0x44)}, // the third READ CAPACITY, once
+        {kDeviceReadCapacity, status::kOk, 0, {}},             //
+        {kDeviceTestUnitReady, status::kOk, 8, {}},            // the seventh command: the first fault of the list still wins
+        {Inquiry(36), status::kIoDevice, 0, {}}, // every command counted for the last fault, whoever answered it
+        {kDeviceReadCapacity, status::kIoDevice, 0, {}},
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
         const Row& row = rows[i];
         Reply reply = Send(*machine, "\\\\.\\PhysicalDrive0", {row.cdb, 1, row.cdb[0] == 0x25 ? 8u : 36u});
         EXPECT_EQ(reply.result, row.result) << "command " << i;
-        if (reply.result != 0) continue;
+        if (!reply.result.Ok()) continue;
         EXPECT_EQ(reply.out[2], row.status) << "command " << i;
         EXPECT_EQ(DeviceSenseOf(reply), row.sense) << "command " << i;
     }
@@ -370,7 +370,7 @@ TEST(ScsiDevice, AShortTransferAnswersGoodAndDataTransferLengthTellsTheBytesMove
             in.insert(in.end(), row.dataOut.begin(), row.dataOut.end());
             reply = CallDevice(*machine, "\\\\.\\PhysicalDrive0", kPassThrough, in, 64);
         }
-        ASSERT_EQ(reply.result, 0u);
+        ASSERT_EQ(reply.result, status::kOk);
         EXPECT_EQ(reply.out[2], row.status);
         EXPECT_EQ(DeviceSenseOf(reply), row.sense);
         EXPECT_EQ(Hex(reply.out.data() + 12, 4), row.transferLength);
@@ -384,14 +384,14 @@ TEST(ScsiDevice, VanishedDeviceNoLongerAnswers)
     auto machine = MachineFor(R"({"ports": [{"buses": [{"devices": [
         {"target": 0, "type": "disk", "capacityBlocks": 100, "vanishAfter": 2}]}]}]})");
     ASSERT_TRUE(machine);
-    const uint32_t semaphoreTimeout = 121;
-    EXPECT_EQ(Send(*machine, "\\\\.\\PhysicalDrive0", {kDeviceTestUnitReady, 1, 0}).result, 0u);
-    EXPECT_EQ(Send(*machine, "\\\\.\\SCSI0:", {kDeviceTestUnitReady, 1, 0}).result, 0u);
+    const Status semaphoreTimeout = status::kSemTimeout;
+    EXPECT_EQ(Send(*machine, "\\\\.\\PhysicalDrive0", {kDeviceTestUnitReady, 1, 0}).result, status::kOk);
+    EXPECT_EQ(Send(*machine, "\\\\.\\SCSI0:", {kDeviceTestUnitReady, 1, 0}).result, status::kOk);
     EXPECT_EQ(Send(*machine, "\\\\.\\PhysicalDrive0", {kDeviceTestUnitReady, 1, 0}).result, semaphoreTimeout);
     EXPECT_EQ(Send(*machine, "\\\\.\\SCSI0:", {Inquiry(36), 1, 36}).result, semaphoreTimeout);
     EXPECT_EQ(CallDevice(*machine, "\\\\.\\PhysicalDrive0", 0x70000, {}, 24).result, semaphoreTimeout)
         << "the geometry needs the device too";
-    EXPECT_EQ(CallDevice(*machine, "\\\\.\\PhysicalDrive0", 0x41018, {}, 8).result, 0u)
+    EXPECT_EQ(CallDevice(*machine, "\\\\.\\PhysicalDrive0", 0x41018, {}, 8).result, status::kOk)
         << "the port driver still knows its address";
 }
 
@@ -403,10 +403,10 @@ TEST(ScsiDevice, AVanishFaultTakesTheDeviceAwayAtItsCommand)
         {"target": 0, "type": "disk", "capacityBlocks": 100,
          "faults": [{"opcode": "0x25", "after": 1, "vanish": true}]}]}]}]})");
     ASSERT_TRUE(machine);
-    const uint32_t semaphoreTimeout = 121;
-    EXPECT_EQ(Send(*machine, "\\\\.\\PhysicalDrive0", {kDeviceTestUnitReady, 1, 0}).result, 0u);
-    EXPECT_EQ(Send(*machine, "\\\\.\\PhysicalDrive0", {kDeviceReadCapacity, 1, 8}).result, 0u);
-    EXPECT_EQ(Send(*machine, "\\\\.\\PhysicalDrive0", {kDeviceTestUnitReady, 1, 0}).result, 0u);
+    const Status semaphoreTimeout = status::kSemTimeout;
+    EXPECT_EQ(Send(*machine, "\\\\.\\PhysicalDrive0", {kDeviceTestUnitReady, 1, 0}).result, status::kOk);
+    EXPECT_EQ(Send(*machine, "\\\\.\\PhysicalDrive0", {kDeviceReadCapacity, 1, 8}).result, status::kOk);
+    EXPECT_EQ(Send(*machine, "\\\\.\\PhysicalDrive0", {kDeviceTestUnitReady, 1, 0}).result, status::kOk);
     EXPECT_EQ(Send(*machine, "\\\\.\\PhysicalDrive0", {kDeviceReadCapacity, 1, 8}).result, semaphoreTimeout);
     EXPECT_EQ(Send(*machine, "\\\\.\\SCSI0:", {kDeviceTestUnitReady, 1, 0}).result, semaphoreTimeout);
     EXPECT_EQ(Send(*machine, "\\\\.\\SCSI0:", {Inquiry(36), 1, 36}).result, semaphoreTimeout);

@@ -53,20 +53,18 @@ TEST(SmartDevice, VersionTellsWhichDrivesHaveSmart)
     ASSERT_TRUE(machine);
     struct Row {
         const char* path;
-        uint32_t result;
+        Status result;
         uint8_t deviceMap;
         uint32_t capabilities;
     } rows[] = {
-        {"\\\\.\\PhysicalDrive0", 0, 0x01, 5},
-        {"\\\\.\\PhysicalDrive1", 0, 0x02, 5},
-        {"\\\\.\\PhysicalDrive2", 0, 0x04, 1}, // ATA identify only
-        {"\\\\.\\PhysicalDrive3", status::kInvalidFunction, 0, 0},
-        {"\\\\.\\PhysicalDrive4", 0, 0x02, 5},
+        {"\\\\.\\PhysicalDrive0", status::kOk, 0x01, 5},           {"\\\\.\\PhysicalDrive1", status::kOk, 0x02, 5},
+        {"\\\\.\\PhysicalDrive2", status::kOk, 0x04, 1}, // ATA identify only
+        {"\\\\.\\PhysicalDrive3", status::kInvalidFunction, 0, 0}, {"\\\\.\\PhysicalDrive4", status::kOk, 0x02, 5},
     };
     for (const Row& row : rows) {
         Reply reply = CallDevice(*machine, row.path, kGetVersion, {}, 24, kGenericRead);
         EXPECT_EQ(reply.result, row.result) << row.path;
-        if (row.result != 0) continue;
+        if (!row.result.Ok()) continue;
         EXPECT_EQ(reply.returned, 24u);
         EXPECT_EQ(ByteVector(reply.out.begin(), reply.out.begin() + 4), (ByteVector{1, 1, 0, row.deviceMap}))
             << row.path;
@@ -80,20 +78,20 @@ TEST(SmartDevice, RepliesCarryTheOutputRegisters)
     auto machine = MachineFor(kSmartMachine);
     ASSERT_TRUE(machine);
     Reply enable = CallDevice(*machine, "\\\\.\\PhysicalDrive0", kSend, CommandIn(0xD8), 544);
-    ASSERT_EQ(enable.result, 0u);
+    ASSERT_EQ(enable.result, status::kOk);
     EXPECT_EQ(enable.returned, 16u);
     EXPECT_EQ(ByteVector(enable.out.begin(), enable.out.begin() + 16),
               (ByteVector{0, 0, 0, 0, 0, 0, 0, 0x4F, 0xC2, 0xA0, 0x50, 0, 0, 0, 0, 0}));
 
     Reply status = CallDevice(*machine, "\\\\.\\PhysicalDrive1", kSend, CommandIn(0xDA), 544);
-    ASSERT_EQ(status.result, 0u);
+    ASSERT_EQ(status.result, status::kOk);
     EXPECT_EQ(status.returned, 24u);
     const ByteVector predicted = {0, 0, 0, 0xF4, 0x2C, 0xA0, 0x50, 0};
     EXPECT_EQ(ByteVector(status.out.begin() + 4, status.out.begin() + 12), predicted);
     EXPECT_EQ(ByteVector(status.out.begin() + 16, status.out.begin() + 24), predicted);
 
     Reply data = CallDevice(*machine, "\\\\.\\PhysicalDrive0", kReceive, CommandIn(0xD0), 544);
-    ASSERT_EQ(data.result, 0u);
+    ASSERT_EQ(data.result, status::kOk);
     EXPECT_EQ(data.returned, 528u);
     EXPECT_EQ(GetLe32(data.out, 0), 512u);
     EXPECT_EQ(data.out[7], 0x4F);
@@ -117,7 +115,7 @@ TEST(SmartDevice, RefusedRequests)
         uint32_t code;
         ByteVector in;
         uint32_t outSize;
-        uint32_t result;
+        Status result;
     } rows[] = {
         {"read data through the send code", "\\\\.\\PhysicalDrive0", kSend, CommandIn(0xD0), 544,
          status::kInvalidParameter},

@@ -46,7 +46,7 @@ std::vector<std::string> PathsOf(const sim::Machine& machine, sim::Operation ope
 
 void OpenAdapterQuietly(Library& library, sim::Machine& machine, uint32_t adapter)
 {
-    ASSERT_EQ(library.Adapters().BuildAdapters(), 0u);
+    ASSERT_EQ(library.Adapters().BuildAdapters(), status::kOk);
     ASSERT_NE(library.Adapters().FindAdapter(0, adapter), nullptr);
     machine.ClearLog();
 }

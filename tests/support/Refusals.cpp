@@ -1,5 +1,6 @@
 #include "support/Refusals.h"
 
+#include "api/PublicNumber.h"
 #include "support/Hex.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,8 @@ void ExpectRefusedUnsent(Adapter& adapter, sim::Machine& machine, uint8_t channe
             machine.ClearLog();
             const std::vector<uint8_t> cdb = BytesFromHex(row.cdb);
             const auto length = static_cast<uint32_t>(cdb.size());
-            EXPECT_EQ(in ? adapter.CommandIn(channel, target, cdb.data(), length)
-                         : adapter.CommandOut(channel, target, cdb.data(), length),
+            EXPECT_EQ(PublicNumber(in ? adapter.CommandIn(channel, target, cdb.data(), length)
+                                      : adapter.CommandOut(channel, target, cdb.data(), length)),
                       row.status);
             EXPECT_TRUE(machine.Log().empty());
         }

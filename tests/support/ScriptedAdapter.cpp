@@ -11,7 +11,7 @@ Status ScriptedAdapter::CommandIn(uint8_t channel, uint8_t target, const uint8_t
     auto it = answers_.find({channel, target});
     if (it == answers_.end()) return otherwise;
     uint8_t* area = GetBuffer(1);
-    if (it->second.status == 0 && area && !it->second.data.empty()) {
+    if (it->second.status.Ok() && area && !it->second.data.empty()) {
         std::memcpy(area, it->second.data.data(), std::min<std::size_t>(it->second.data.size(), BufferCapacity()));
     }
     return it->second.status;

@@ -12,8 +12,8 @@
 namespace veldrane::testing {
 
 struct ScriptedAnswer {
-    uint32_t status = 0;       // what CommandIn returns
-    std::vector<uint8_t> data; // copied to the data area on status 0
+    Status status;             // what CommandIn returns
+    std::vector<uint8_t> data; // copied to the data area on success
 };
 
 struct SentCommand {
@@ -28,7 +28,7 @@ public:
 
     // Answer for (channel, target); targets without one answer `otherwise`.
     void Answer(uint8_t channel, uint8_t target, ScriptedAnswer answer) { answers_[{channel, target}] = answer; }
-    uint32_t otherwise = 130;
+    Status otherwise = status::kDirectAccessHandle;
 
     Status CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength) override;
 

@@ -31,7 +31,7 @@ public:
         return openStatus;
     }
 
-    uint32_t openStatus = 0;
+    Status openStatus;
     int opens = 0;
     std::vector<uint32_t> openDepths;
 
@@ -56,9 +56,9 @@ public:
     Status Refresh() override
     {
         refreshDepths.push_back(locks_.LockFor(adapterIndex_).Depth());
-        if (refreshStatus != 0) return refreshStatus;
+        if (!refreshStatus.Ok()) return refreshStatus;
         Status result = SetLogicalDriveCount(static_cast<uint32_t>(drives.size()));
-        if (result != 0) return result;
+        if (!result.Ok()) return result;
         for (uint32_t i = 0; i < drives.size(); ++i) {
             entries_[i].raidLevel = drives[i].raidLevel;
             entries_[i].state = drives[i].state;
@@ -69,11 +69,11 @@ public:
         memorySizeMB_ = memorySizeMB;
         CopyTerminated(firmwareVersion_, sizeof firmwareVersion_, firmware.c_str());
         CopyTerminated(biosVersion_, sizeof biosVersion_, bios.c_str());
-        return 0;
+        return status::kOk;
     }
 
     std::vector<DriveRow> drives;
-    uint32_t refreshStatus = 0;
+    Status refreshStatus;
     uint32_t memorySizeMB = 0;
     std::string firmware, bios;
     std::vector<uint32_t> refreshDepths;
@@ -103,7 +103,7 @@ public:
     std::map<uint32_t, ArrayConfig*> made;
     std::atomic<int> makes{0};
     std::atomic<int> lookups{0};
-    uint32_t lookupStatus = 0;
+    Status lookupStatus;
     bool lookupFinds = true;
 
 protected:

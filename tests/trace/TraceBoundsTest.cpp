@@ -123,7 +123,7 @@ TEST(TraceBounds, ShortAndOverlongRequestsAreTracedAsFarAsTheyGo)
         uint32_t returned = 0;
         const void* input = noInput ? nullptr : in.data();
         void* output = row.outSize != 0 ? out.data() : nullptr;
-        EXPECT_EQ(host.Control(7, row.code, input, row.inSize, output, row.outSize, &returned), 0u);
+        EXPECT_EQ(host.Control(7, row.code, input, row.inSize, output, row.outSize, &returned), status::kOk);
 
         // Forwarded as given, answered as the host answered.
         EXPECT_EQ(inner->seen.in, input);

@@ -5,6 +5,7 @@
 #include "host/trace/TracingHost.h"
 #include "RecordingSink.h"
 #include "api/Library.h"
+#include "api/PublicNumber.h"
 #include "scsi/SenseData.h"
 #include "sim/RequestText.h"
 #include "support/Hex.h"
@@ -64,16 +65,15 @@ void Issue(Library& library, Answers& answers, uint32_t adapter, uint32_t channe
 {
     std::vector<uint8_t> data(dataLength);
     answers.statuses.push_back(
-        library.IssueDeviceCmd(adapter, channel, target, cdb, length, data.data(), dataLength).Code());
+        PublicNumber(library.IssueDeviceCmd(adapter, channel, target, cdb, length, data.data(), dataLength)));
     answers.data.push_back(Hex(data));
 }
 
 void Download(Library& library, Answers& answers, uint32_t adapter, uint32_t channel, uint32_t target)
 {
     const std::vector<uint8_t> image = FirmwareImage();
-    answers.statuses.push_back(
-        library.FirmwareDownload(adapter, channel, target, image.data(), static_cast<uint32_t>(image.size()), 0)
-            .Code());
+    answers.statuses.push_back(PublicNumber(
+        library.FirmwareDownload(adapter, channel, target, image.data(), static_cast<uint32_t>(image.size()), 0)));
 }
 
 // The lab machine: the plain SCSI port (0), the IDE port (1), the fiber array
@@ -83,13 +83,13 @@ Answers RunLab(Library& library)
     Answers answers;
     uint32_t adapters = 0;
     uint32_t devices = 0;
-    answers.statuses.push_back(library.CountAllUnits(&adapters, &devices).Code());
+    answers.statuses.push_back(PublicNumber(library.CountAllUnits(&adapters, &devices)));
     answers.statuses.push_back(adapters * 1000 + devices);
     Issue(library, answers, 0, 0, 0, kInquiry, sizeof kInquiry, 36);
     Issue(library, answers, 0, 0, 1, kTestUnitReady, sizeof kTestUnitReady, 0);
     Issue(library, answers, 0, 0, 2, kReadCapacity, sizeof kReadCapacity, 8);
     uint32_t smart = 0;
-    answers.statuses.push_back(library.GetSmartState(1, 0, 0, &smart).Code());
+    answers.statuses.push_back(PublicNumber(library.GetSmartState(1, 0, 0, &smart)));
     answers.statuses.push_back(smart);
     Issue(library, answers, 2, 1, 2, kInquiry, sizeof kInquiry, 36);
     Issue(library, answers, 3, 1, 3, kInquiry, sizeof kInquiry, 36);
@@ -105,7 +105,7 @@ Answers RunIdac(Library& library)
 {
     Answers answers;
     uint32_t count = 0;
-    answers.statuses.push_back(library.CountLogicalDrives(&count).Code());
+    answers.statuses.push_back(PublicNumber(library.CountLogicalDrives(&count)));
     answers.statuses.push_back(count);
     Issue(library, answers, 0, 0, 0, kInquiry, sizeof kInquiry, 36);
     Issue(library, answers, 1, 1, 2, kInquiry, sizeof kInquiry, 36);
@@ -254,8 +254,8 @@ TEST(TracingHost, CheckConditionIsTracedWithItsSenseOnEveryFamily)
         auto library = LibraryFor(machine, sink);
         testing::OpenAdapterQuietly(*library, *machine, row.adapter);
         sink->Clear();
-        EXPECT_EQ(library->IssueDeviceCmd(row.adapter, row.channel, row.target, kTestUnitReady, sizeof kTestUnitReady,
-                                          nullptr, 0),
+        EXPECT_EQ(PublicNumber(library->IssueDeviceCmd(row.adapter, row.channel, row.target, kTestUnitReady,
+                                                       sizeof kTestUnitReady, nullptr, 0)),
                   2u);
         ExpectTraceMatchesLog(sink->Commands(), *machine);
         const std::vector<TracedCommand> commands = sink->Commands();
@@ -283,7 +283,7 @@ TEST(TracingHost, PlainCheckConditionAsTextAndJson)
     auto library = LibraryFor(machine, sink);
     testing::OpenAdapterQuietly(*library, *machine, 0);
     sink->Clear();
-    EXPECT_EQ(library->IssueDeviceCmd(0, 0, 1, kTestUnitReady, sizeof kTestUnitReady, nullptr, 0), 2u);
+    EXPECT_EQ(PublicNumber(library->IssueDeviceCmd(0, 0, 1, kTestUnitReady, sizeof kTestUnitReady, nullptr, 0)), 2u);
     std::vector<TracedCommand> commands = sink->Commands();
     ASSERT_EQ(commands.size(), 1u);
     TracedCommand& command = commands[0];
@@ -302,7 +302,7 @@ TEST(TracingHost, CommandsFromSeveralThreadsAreEachTracedOnce)
     auto machine = testing::ExampleMachine("lab.json");
     auto sink = std::make_shared<RecordingSink>();
     auto library = LibraryFor(machine, sink);
-    ASSERT_EQ(library->Adapters().BuildAdapters(), 0u);
+    ASSERT_EQ(library->Adapters().BuildAdapters(), status::kOk);
     machine->ClearLog();
     sink->Clear();
     const struct {
@@ -313,8 +313,8 @@ TEST(TracingHost, CommandsFromSeveralThreadsAreEachTracedOnce)
         threads.emplace_back([&library, disk] {
             uint8_t data[36];
             for (int i = 0; i < 20; ++i) {
-                EXPECT_EQ(library->IssueDeviceCmd(disk.adapter, disk.channel, disk.target, kInquiry, sizeof kInquiry,
-                                                  data, sizeof data),
+                EXPECT_EQ(PublicNumber(library->IssueDeviceCmd(disk.adapter, disk.channel, disk.target, kInquiry,
+                                                               sizeof kInquiry, data, sizeof data)),
                           0u);
             }
         });

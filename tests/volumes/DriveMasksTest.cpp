@@ -21,7 +21,7 @@ TEST_P(DecodeDriveMaskTest, WritesInsideTheBufferAndTerminates)
     const DecodeCase& c = GetParam();
     char buffer[140];
     std::memset(buffer, '#', sizeof buffer);
-    EXPECT_EQ(DecodeDriveMask(c.mask, buffer + 4, c.length), 0u);
+    EXPECT_EQ(DecodeDriveMask(c.mask, buffer + 4, c.length), status::kOk);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(buffer[i], '#') << "byte before the buffer";
     for (size_t i = 4 + c.length; i < sizeof buffer; ++i) ASSERT_EQ(buffer[i], '#') << "byte " << i - 4 << " past it";
     if (c.length == 0) return;

@@ -104,7 +104,7 @@ TEST(VolumeMap, MalformedDiskRecordsStayInsideTheValue)
                                                       std::string(R"(, "registry": [{"key": "SYSTEM\\DISK", "values":
             {"Information": {"hex": ")") + hex + R"(", "type": 3}}}])")));
         EXPECT_EQ(library->GetDrivesMask(0, 0, 0), 0u) << hex;
-        EXPECT_EQ(library->Volumes().RefreshVolumeMap(), 0u) << hex;
+        EXPECT_EQ(library->Volumes().RefreshVolumeMap(), status::kOk) << hex;
     }
 }
 
@@ -115,8 +115,8 @@ TEST(VolumeMap, DiskRecordLargerThanItsBufferIsRetriedOnEveryQuery)
             {"Information": {"hex": ")" + std::string(2 * 4097, '0') +
                                           R"(", "type": 3}}}])"));
     auto library = LibraryOver(machine);
-    EXPECT_EQ(library->Volumes().RefreshVolumeMap(), 234u);
-    EXPECT_EQ(library->Volumes().RefreshVolumeMap(), 234u);
+    EXPECT_EQ(library->Volumes().RefreshVolumeMap(), status::kMoreData);
+    EXPECT_EQ(library->Volumes().RefreshVolumeMap(), status::kMoreData);
     EXPECT_EQ(ExtentQueries(*machine), 2u);
 }
 
@@ -140,11 +140,11 @@ public:
         if (address.target != 0 || address.channel != 0 || address.adapter != 0) {
             members[0] = address;
             *count = 1;
-            return 0;
+            return status::kOk;
         }
         for (uint8_t i = 0; i < memberCount; ++i) members[i] = MemberAddress{static_cast<uint8_t>(i + 1), 0, 0};
         *count = memberCount;
-        return 0;
+        return status::kOk;
     }
     uint8_t memberCount = 3;
 };
@@ -192,7 +192,7 @@ TEST(VolumeMap, FullTableEndsTheRefreshStep)
     ThreeMemberDrive drive;
     drive.memberCount = 40;
     VolumeMap map(host, memory, drive);
-    EXPECT_EQ(map.RefreshVolumeMap(), 0u);
+    EXPECT_EQ(map.RefreshVolumeMap(), status::kOk);
     EXPECT_EQ(map.Count(), 100u);
     EXPECT_EQ(map.VolumeMaskOf(MemberAddress{19, 0, 0}), C | E | F);
     EXPECT_EQ(map.VolumeMaskOf(MemberAddress{20, 0, 0}), C | E);
@@ -206,7 +206,7 @@ TEST(VolumeMap, WithoutMemoryForTheDiskRecordTheRefreshFails)
     memory.RefuseAfter(0);
     ThreeMemberDrive drive;
     VolumeMap map(host, memory, drive);
-    EXPECT_EQ(map.RefreshVolumeMap(), 8u);
+    EXPECT_EQ(map.RefreshVolumeMap(), status::kNotEnoughMemory);
 }
 
 } // namespace

@@ -27,11 +27,11 @@ Status AmiAdapter::Open()
     PortPath(path, sizeof path, portNumber_);
     const Status opened = handle_.Open(path, kAccessRead | kAccessWrite);
     if (opened != status::kOk) return opened;
-    static_cast<void>(ScanBuses(nullptr)); // always 0
+    ScanBuses(nullptr);
     return status::kOk;
 }
 
-Status AmiAdapter::GetControllerData(uint8_t** data, uint32_t* length)
+bool AmiAdapter::GetControllerData(uint8_t** data, uint32_t* length)
 {
     return SenseArea(data, length, kSenseAreaOffset, &AmiSenseLength);
 }
@@ -83,10 +83,10 @@ Status AmiAdapter::Command(uint8_t channel, uint8_t target, const uint8_t* cdb, 
     }
     const uint8_t completion = SettleAmiPassThrough(raw, returned);
     if (completion == win::ami::kStatusNoDevice) return status::kDirectAccessHandle;
-    if (dataIn) return completion;
+    if (dataIn) return Status::Device(completion);
     // The controller reports in the data length how much of the data the disk took.
-    return DataOutResult(completion, length, raw, returned, offsetof(win::ami::PassThroughRequest, dataLength),
-                         sizeof(uint32_t));
+    return DataOutResult(Status::Device(completion), length, raw, returned,
+                         offsetof(win::ami::PassThroughRequest, dataLength), sizeof(uint32_t));
 }
 
 } // namespace veldrane

@@ -21,11 +21,11 @@ public:
     // when already open; the host's error, with the handle left closed.
     Status Open() override;
     // The sense area of the last pass-through and the sense bytes it holds.
-    Status GetControllerData(uint8_t** data, uint32_t* length) override;
-    // 0x100016 for a block of no bytes or of more than 10, 0x100012 for a
+    bool GetControllerData(uint8_t** data, uint32_t* length) override;
+    // status::kBadArgument for a block of no bytes or of more than 10, status::kDataTooLong for a
     // transfer beyond the data area, both with nothing sent; else the host's
     // error, 130 when the controller finds no device there (F0h), or the
-    // controller's completion status (AAh when it wrote none); 1117 for a
+    // controller's completion status (AAh when it wrote none); status::kIoDevice for a
     // command out the disk answered GOOD but took in part (the reply's data
     // length below the data phase).
     Status CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength) override;

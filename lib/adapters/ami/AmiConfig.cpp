@@ -92,7 +92,7 @@ Status AmiConfig::SendConfigCommand(uint8_t command, uint8_t subCommand)
     replyBytes_ = result == status::kOk && returned > kConfigHeaderSize ? returned - kConfigHeaderSize : 0;
     std::memset(buffer_ + kConfigHeaderSize + replyBytes_, 0, kConfigDataSize - replyBytes_);
     if (result != status::kOk) return result;
-    return AmiReturnedStatus(buffer_, returned);
+    return Status::Device(AmiReturnedStatus(buffer_, returned));
 }
 
 void AmiConfig::IdentifyExtended(const uint8_t* data)
@@ -175,6 +175,7 @@ Status AmiConfig::ParseConfiguration()
         const uint8_t* record = data + config::kFirstRecord + i * layout.recordLength;
         LogicalDriveEntry& entry = entries_[i];
         MemberAddress address{static_cast<uint8_t>(i), 0, port};
+        // Without a host device of that number the drive keeps its own address.
         static_cast<void>(Context().deviceMap.LocateDevice(static_cast<int32_t>(i), port, &address));
         entry.raidLevel = record[config::kRaidLevel];
         entry.state = StateOf(record[config::kState]);
@@ -187,12 +188,13 @@ Status AmiConfig::ParseConfiguration()
             blocks += uint64_t{ReadLe32(span + config::kSpanBlocks)} * drives;
             for (uint32_t k = 0; k < drives; ++k) {
                 const uint8_t* drive = span + config::kFirstDrive + k * config::kDriveEntry;
+                // A member listed twice or beyond the room counts once.
                 static_cast<void>(AddMember(i, DriveAddress(drive, layout, address.adapter)));
             }
         }
         // A size beyond 32 bits is held at the largest the entry can say.
         entry.sizeBlocks = static_cast<uint32_t>(std::min<uint64_t>(blocks, UINT32_MAX));
-        static_cast<void>(AdjustUsableSize(entry, entry.memberCount));
+        static_cast<void>(AdjustUsableSize(entry, entry.memberCount)); // unchanged is as good
     }
     return status::kOk;
 }

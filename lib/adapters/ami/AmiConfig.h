@@ -25,8 +25,8 @@ public:
 
     Status Refresh() override;
 
-    // One configuration command (sub-command 0: none): 1200 when the linked
-    // adapter is no AMI adapter, 0x100011 without a buffer, the host's error,
+    // One configuration command (sub-command 0: none): status::kBadDevice when the linked
+    // adapter is no AMI adapter, status::kNoMemory without a buffer, the host's error,
     // else the controller's completion status (AAh when it wrote none). Every
     // byte of the reply area that did not come back reads as 0.
     Status SendConfigCommand(uint8_t command, uint8_t subCommand);

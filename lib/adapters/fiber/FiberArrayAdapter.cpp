@@ -30,7 +30,7 @@ Status FiberArrayAdapter::Open()
         static_cast<void>(handle_.Close()); // the refusal is what counts
         return status::kBadDevice;
     }
-    if (BusMap(0) != nullptr) static_cast<void>(ScanBuses(nullptr)); // always 0
+    if (BusMap(0) != nullptr) ScanBuses(nullptr);
     opened_ = 1;
     return status::kOk;
 }
@@ -69,7 +69,7 @@ Status FiberArrayAdapter::Command(uint8_t channel, uint8_t target, const uint8_t
     Status result = reach.Reached();
     if (result == status::kOk) {
         // The array answers at the address of the port's first host device;
-        // without one, at the caller's.
+        // without one (false), at the caller's.
         MemberAddress array{target, channel, static_cast<uint8_t>(portNumber_)};
         static_cast<void>(context_.deviceMap.PortAddress(static_cast<uint8_t>(portNumber_), &array));
         PassThroughRequest request;

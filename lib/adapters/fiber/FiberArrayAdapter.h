@@ -23,8 +23,8 @@ public:
     Status ProbeTarget(uint8_t channel, uint8_t target) override;
     // 87 for an operation code without translation and 130 for a channel or
     // target beyond 15 (it would name another member), both with nothing sent;
-    // 0x100012 for a transfer beyond the data area; else the array's status or
-    // the host's error, unchanged, but 1117 for a command out the member
+    // status::kDataTooLong for a transfer beyond the data area; else the array's status or
+    // the host's error, unchanged, but status::kIoDevice for a command out the member
     // answered GOOD but took in part (DataTransferLength below the request).
     Status CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength) override;
     Status CommandOut(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength) override;

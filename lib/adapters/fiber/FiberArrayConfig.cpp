@@ -147,6 +147,7 @@ Status FiberArrayConfig::ReadLogicalDrives()
         const uint8_t* record = data + kFirstRecord + i * kRecordLength;
         LogicalDriveEntry& entry = entries_[i];
         MemberAddress address{static_cast<uint8_t>(i), 0, port};
+        // Without a host device of that number the drive keeps its own address.
         static_cast<void>(Context().deviceMap.LocateDevice(static_cast<int32_t>(i), port, &address));
         entry.raidLevel = RaidLevelOf(record[kRecordRaidType]);
         entry.state = StateOf(record[kRecordState]);
@@ -159,13 +160,14 @@ Status FiberArrayConfig::ReadLogicalDrives()
             for (uint32_t m = 0; m < members; ++m) {
                 const uint8_t* member = group + kFirstMember + m * kMemberLength;
                 blocks += ReadLe32(member + kMemberBlocks);
+                // A member listed twice or beyond the room counts once.
                 static_cast<void>(
                     AddMember(i, MemberAddress{member[kMemberTarget], member[kMemberChannel], address.adapter}));
             }
         }
         // A size beyond 32 bits is held at the largest the entry can say.
         entry.sizeBlocks = static_cast<uint32_t>(std::min<uint64_t>(blocks, UINT32_MAX));
-        static_cast<void>(AdjustUsableSize(entry, entry.memberCount));
+        static_cast<void>(AdjustUsableSize(entry, entry.memberCount)); // unchanged is as good
     }
     return status::kOk;
 }

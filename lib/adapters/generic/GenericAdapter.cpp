@@ -15,14 +15,14 @@ GenericAdapter::GenericAdapter(const AdapterContext& context, uint32_t port, uin
     : PassThroughAdapter(context, port, transferSize)
 {
     maxTargets_ = kTargetsPerBus;
-    static_cast<void>(context_.deviceMap.UpdateDeviceMap()); // always 0
+    context_.deviceMap.UpdateDeviceMap();
 }
 
 Status GenericAdapter::Open()
 {
     if (opened_) return status::kOk;
     if (portNumber_ >= context_.ports.Count()) return status::kBadDevice;
-    if (busCount_ >= 1 && BusMap(0) != nullptr) static_cast<void>(ScanBuses(nullptr)); // always 0
+    if (busCount_ >= 1 && BusMap(0) != nullptr) ScanBuses(nullptr);
     opened_ = 1;
     return status::kOk;
 }
@@ -88,7 +88,7 @@ Status GenericAdapter::QuerySmart(uint8_t channel, uint8_t target, uint32_t* sta
         uint32_t returned = 0;
         // A host without the version call has no SMART path: not an error.
         uint32_t capabilities = 0;
-        if (handle_.Control(win::kSmartGetVersion, version, 0, sizeof version, &returned) == 0) {
+        if (handle_.Control(win::kSmartGetVersion, version, 0, sizeof version, &returned) == status::kOk) {
             capabilities = SmartCapabilities(version, returned);
         }
         if (capabilities & win::kCapSmartCmd) {
@@ -104,7 +104,7 @@ Status GenericAdapter::SmartCommand(uint8_t channel, uint8_t target, uint8_t fea
 {
     if (returned) *returned = 0;
     const uint32_t code = SmartControlCode(feature);
-    if (code == 0) return 1;
+    if (code == 0) return status::kInvalidFunction; // a feature this adapter never sends
     if (GetBuffer(1) == nullptr) return status::kNotEnoughMemory;
     const ScopedTarget reach(*this, channel, target);
     if (reach.Reached() != status::kOk) return reach.Reached();

@@ -19,7 +19,7 @@ public:
     GenericAdapter(const AdapterContext& context, uint32_t port, uint32_t transferSize);
 
     Status Open() override;
-    // Opens the target's handle for reading and writing: 0x100703 for a
+    // Opens the target's handle for reading and writing: status::kNotMapped for a
     // target the map lists as removable or not ready (nothing is opened), 130
     // when its path does not exist, else the host's answer.
     Status ProbeTarget(uint8_t channel, uint8_t target) override;

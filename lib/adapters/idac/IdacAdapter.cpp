@@ -70,7 +70,7 @@ uint32_t IdacAdapter::GetHazard()
         DriverPath(path, sizeof path);
         VendorArrayLibrary& library = context_.arrayLibrary;
         ArrayHandle handle = 0;
-        if (library.OpenAdapter(path, &handle) == kArrayCallSuccess) {
+        if (library.OpenAdapter(path, &handle).Succeeded()) {
             // Zeroed first: a call that fills nothing leaves the number 0,
             // never the remains of the stack, so the hazard stays.
             uint8_t information[kGeneralInformationSize] = {};
@@ -91,13 +91,14 @@ Status IdacAdapter::Open()
     }
     char path[kDevicePathRoom];
     DriverPath(path, sizeof path);
-    // A driver device that does not open is seen by the commands (110).
+    // A driver device that does not open is seen by the commands
+    // (status::kOpenFailed).
     static_cast<void>(handle_.Open(path, kAccessRead | kAccessWrite));
-    static_cast<void>(ScanBuses(nullptr)); // always 0
+    ScanBuses(nullptr);
     return status::kOk;
 }
 
-Status IdacAdapter::GetControllerData(uint8_t** data, uint32_t* length)
+bool IdacAdapter::GetControllerData(uint8_t** data, uint32_t* length)
 {
     return SenseArea(data, length, win::idac::kSenseOffset, &IdacSenseLength);
 }

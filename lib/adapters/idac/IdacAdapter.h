@@ -29,17 +29,16 @@ public:
 
     // 1 when the adapter must not be used; decided once.
     uint32_t GetHazard() override;
-    // 0 when open; 0x100709 with the hazard. Opens the driver device and scans
+    // status::kOk when open; status::kHazard with the hazard. Opens the driver device and scans
     // the buses: a device that does not open leaves every command 110.
     Status Open() override;
     // The sense area of the last request, at most its 32 bytes.
-    Status GetControllerData(uint8_t** data, uint32_t* length) override;
-    // 110 without the driver device, 8 without a data area, 0x100016 for a
-    // block of no bytes or of more than 16, 0x100012 for a transfer beyond the
-    // data area (nothing sent); else the host's error, the device status,
-    // 130 when the controller finds no device there, or the completion code;
-    // 1117 for a command out the disk answered GOOD but took in part (the
-    // reply's data length below the data phase).
+    bool GetControllerData(uint8_t** data, uint32_t* length) override;
+    // status::kOpenFailed without the driver device, status::kNotEnoughMemory without a data area, status::kBadArgument
+    // for a block of no bytes or of more than 16, status::kDataTooLong for a transfer beyond the data area (nothing
+    // sent); else the host's error, the device status, 130 when the controller finds no device there, or the completion
+    // code; status::kIoDevice for a command out the disk answered GOOD but took in part (the reply's data length below
+    // the data phase).
     Status CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength) override;
     Status CommandOut(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength) override;
 

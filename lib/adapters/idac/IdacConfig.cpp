@@ -76,7 +76,6 @@ constexpr uint8_t kContainerChannel = 5;
 constexpr uint32_t kMaxSlots = (kIdacConfigBufferSize - container::kFirstSlot) / container::kSlotSize;
 
 // A vendor call that answered failure (0) is a failure, never success.
-Status FailureOf(uint32_t result) { return result == 0 ? Status(status::kGenFailure) : Status(result); }
 
 // The product name, each UTF-16 character narrowed to its low byte, up to a
 // zero character or the end of the record, at most 63 characters.
@@ -127,8 +126,8 @@ Status IdacConfig::Refresh()
     char path[kDevicePathRoom];
     adapter->DriverPath(path, sizeof path);
     ArrayHandle handle = 0;
-    const uint32_t opened = VendorLibrary().OpenAdapter(path, &handle);
-    if (opened != kArrayCallSuccess) return opened == 0 ? Status(status::kOpenFailed) : Status(opened);
+    const ArrayCallResult opened = VendorLibrary().OpenAdapter(path, &handle);
+    if (!opened.Succeeded()) return opened.Failure(status::kOpenFailed);
     const Status result = ReadController(handle, now);
     VendorLibrary().CloseAdapter(handle);
     return result;
@@ -143,8 +142,8 @@ Status IdacConfig::ReadController(ArrayHandle handle, uint32_t now)
     uint8_t containers[list::kSize] = {};
     uint32_t stamp = 0;
     uint32_t count = 0;
-    const uint32_t listed = VendorLibrary().ContainerList(handle, &stamp, list::kSize, &count, containers);
-    if (listed != kArrayCallSuccess) return FailureOf(listed);
+    const ArrayCallResult listed = VendorLibrary().ContainerList(handle, &stamp, list::kSize, &count, containers);
+    if (!listed.Succeeded()) return listed.Failure(status::kGenFailure);
     lastRefresh_ = now;
     if (configStamp_ != 0 && configStamp_ == stamp) return status::kOk;
 
@@ -159,19 +158,19 @@ Status IdacConfig::ReadController(ArrayHandle handle, uint32_t now)
         Walk walk{};
         walk.readsLeft = kIdacMaxReadsPerDrive;
         bool reported = false;
-        const uint32_t result = ReadContainer(handle, used, containers + i * list::kEntrySize, walk, &reported);
-        if (result == kIdacWalkEnds) break;
-        if (result != kArrayCallSuccess) {
+        const ArrayCallResult result = ReadContainer(handle, used, containers + i * list::kEntrySize, walk, &reported);
+        if (result.Answered(kIdacWalkEnds)) break;
+        if (!result.Succeeded()) {
             // The drives read whole stay; the stamp does not, so the next read
             // starts over.
             logicalDriveCount_ = used;
-            return FailureOf(result);
+            return result.Failure(status::kGenFailure);
         }
         if (!reported) continue;
         // A logical drive without members would stand for every disk of the
         // adapter; it has itself as its one member instead.
         LogicalDriveEntry& entry = entries_[used];
-        if (entry.memberCount == 0) static_cast<void>(AddMember(used, entry.address));
+        if (entry.memberCount == 0) static_cast<void>(AddMember(used, entry.address)); // room for one is there
         ++used;
     }
     logicalDriveCount_ = used;
@@ -179,18 +178,19 @@ Status IdacConfig::ReadController(ArrayHandle handle, uint32_t now)
     return status::kOk;
 }
 
-uint32_t IdacConfig::ReadContainer(ArrayHandle handle, uint32_t index, const uint8_t* entry, Walk& walk, bool* reported)
+ArrayCallResult IdacConfig::ReadContainer(ArrayHandle handle, uint32_t index, const uint8_t* entry, Walk& walk,
+                                          bool* reported)
 {
-    if (walk.readsLeft == 0) return kArrayCallSuccess; // enough of this tree
+    if (walk.readsLeft == 0) return kArrayCallSucceeded; // enough of this tree
     --walk.readsLeft;
     // Whatever the library does not write reads as zero.
     std::memset(buffer_, 0, bufferSize_);
-    const uint32_t result = VendorLibrary().ContainerInfo(handle, entry, buffer_, bufferSize_);
-    if (result != kArrayCallSuccess) return result;
+    const ArrayCallResult result = VendorLibrary().ContainerInfo(handle, entry, buffer_, bufferSize_);
+    if (!result.Succeeded()) return result;
     const uint8_t* record = buffer_;
     const uint32_t type = ReadLe32(record + container::kType);
     if (ReadLe32(record + container::kHidden) != 0 || type == kUnreportedTypeA || type == kUnreportedTypeB)
-        return kArrayCallSuccess;
+        return kArrayCallSucceeded;
 
     const uint32_t level = LevelOfType(type);
     LogicalDriveEntry& drive = entries_[index];
@@ -199,6 +199,7 @@ uint32_t IdacConfig::ReadContainer(ArrayHandle handle, uint32_t index, const uin
         *reported = true;
         MemberAddress address{record[container::kNumber], kContainerChannel, port};
         const uint32_t hostDisk = ReadLe32(record + container::kHostDisk);
+        // Without that host disk the drive keeps its own address.
         if (hostDisk <= static_cast<uint32_t>(INT32_MAX))
             static_cast<void>(
                 Context().deviceMap.LocateDevice(static_cast<int32_t>(hostDisk), kAnyAddressPart, &address));
@@ -219,19 +220,20 @@ uint32_t IdacConfig::ReadContainer(ArrayHandle handle, uint32_t index, const uin
     if (ReadLe32(record + container::kDiskMembers) != 0) {
         for (uint32_t k = 0; k < members; ++k) {
             const uint8_t* slot = slots + k * container::kSlotSize;
+            // A member listed twice or beyond the room counts once.
             static_cast<void>(
                 AddMember(index, MemberAddress{slot[container::kSlotTarget], slot[container::kSlotChannel], port}));
         }
-        return kArrayCallSuccess;
+        return kArrayCallSucceeded;
     }
-    if (walk.depth >= kIdacMaxNesting) return kArrayCallSuccess; // nested deeper than any controller builds
+    if (walk.depth >= kIdacMaxNesting) return kArrayCallSucceeded; // nested deeper than any controller builds
     // The next read reuses the buffer: the member entries are copied first.
     uint8_t copies[kMaxSlots * list::kEntrySize];
     for (uint32_t k = 0; k < members; ++k)
         std::memcpy(copies + k * list::kEntrySize, slots + k * container::kSlotSize, list::kEntrySize);
     walk.path[walk.depth] = entry;
-    uint32_t last = kArrayCallSuccess;
-    for (uint32_t k = 0; k < members && last == kArrayCallSuccess; ++k) {
+    ArrayCallResult last = kArrayCallSucceeded;
+    for (uint32_t k = 0; k < members && last.Succeeded(); ++k) {
         const uint8_t* member = copies + k * list::kEntrySize;
         // A container that lists itself or one above it would never end.
         const bool cycle = std::any_of(walk.path, walk.path + walk.depth + 1, [&](const uint8_t* above) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "adapters/ArrayConfig.h"
+#include "adapters/idac/VendorArrayLibrary.h"
 #include "common/Status.h"
 #include "host/ArrayLibrary.h"
 
@@ -32,11 +33,11 @@ class IdacConfig : public ArrayConfig {
 public:
     explicit IdacConfig(const AdapterContext& context);
 
-    // 0 when the model is as the controller has it (also when throttled);
-    // 1200 when the linked adapter is no IDAC adapter; the status of the
+    // status::kOk when the model is as the controller has it (also when throttled);
+    // status::kBadDevice when the linked adapter is no IDAC adapter; the status of the
     // vendor library (126, a host error); 110 when the controller does not
     // open; 31 when a call answers failure (0); another result of a call as
-    // it came; 0x100011 without memory.
+    // it came; status::kNoMemory without memory.
     Status Refresh() override;
 
     // The logical drive state of a container's record at a RAID level.
@@ -58,9 +59,10 @@ private:
         uint32_t readsLeft;
     };
     // Reads the container of entry into logical drive index (its first visit
-    // when walk.depth is 0) and its members; the library's result, 1 for
-    // success. *reported is set when a top-level container is a logical drive.
-    uint32_t ReadContainer(ArrayHandle handle, uint32_t index, const uint8_t* entry, Walk& walk, bool* reported);
+    // when walk.depth is 0) and its members; the library's result
+    // (kArrayCallSucceeded for a walk that reads to its end). *reported is set
+    // when a top-level container is a logical drive.
+    ArrayCallResult ReadContainer(ArrayHandle handle, uint32_t index, const uint8_t* entry, Walk& walk, bool* reported);
     VendorArrayLibrary& VendorLibrary() const;
 
     uint32_t configStamp_ = 0;

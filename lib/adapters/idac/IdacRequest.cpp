@@ -52,7 +52,7 @@ Status IdacOutcome(const uint8_t* raw)
     switch (request.completion) {
     case kCompletionGood:
     case kCompletionGoodToo:
-        return request.deviceStatus;
+        return Status::Device(request.deviceStatus);
     case kCompletionNoDevice:
         return status::kDirectAccessHandle;
     case 0:
@@ -60,7 +60,7 @@ Status IdacOutcome(const uint8_t* raw)
         // completion, which is no success.
         return status::kIoDevice;
     default:
-        return request.completion;
+        return Status::Device(request.completion);
     }
 }
 

@@ -27,7 +27,7 @@ struct IdacCommand {
 void BuildIdacRequest(uint8_t* raw, const IdacCommand& command);
 
 // The outcome of a request the driver answered: the device status byte for
-// completion 1 or 18, 130 for 10 (no device there), 1117 when the driver left
+// completion 1 or 18, status::kDirectAccessHandle for 10 (no device there), status::kIoDevice when the driver left
 // the completion code 0, else the completion code.
 Status IdacOutcome(const uint8_t* raw);
 

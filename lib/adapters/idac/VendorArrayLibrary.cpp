@@ -88,13 +88,13 @@ ArrayLibrary* VendorArrayLibrary::CallsFor(ArrayFunction function, Status* loadS
     return calls_;
 }
 
-uint32_t VendorArrayLibrary::OpenAdapter(const char* deviceName, ArrayHandle* handle)
+ArrayCallResult VendorArrayLibrary::OpenAdapter(const char* deviceName, ArrayHandle* handle)
 {
     std::lock_guard<std::mutex> guard(lock_);
     Status loaded = status::kOk;
     ArrayLibrary* calls = CallsFor(ArrayFunction::OpenAdapter, &loaded);
-    if (calls == nullptr) return loaded.Code();
-    return calls->OpenAdapter(deviceName, 0, kArrayOpenVersion, 0, handle, 0);
+    if (calls == nullptr) return ArrayCallResult::NotCalled(loaded);
+    return ArrayCallResult::Answer(calls->OpenAdapter(deviceName, 0, kArrayOpenVersion, 0, handle, 0));
 }
 
 void VendorArrayLibrary::CloseAdapter(ArrayHandle handle)
@@ -112,23 +112,24 @@ void VendorArrayLibrary::GeneralInformation(ArrayHandle handle, void* record)
         calls->GeneralInformation(handle, record);
 }
 
-uint32_t VendorArrayLibrary::ContainerList(ArrayHandle handle, uint32_t* stamp, uint32_t listSize, uint32_t* count,
-                                           void* list)
+ArrayCallResult VendorArrayLibrary::ContainerList(ArrayHandle handle, uint32_t* stamp, uint32_t listSize,
+                                                  uint32_t* count, void* list)
 {
     std::lock_guard<std::mutex> guard(lock_);
     Status loaded = status::kOk;
     ArrayLibrary* calls = CallsFor(ArrayFunction::ContainerList, &loaded);
-    if (calls == nullptr) return loaded.Code();
-    return calls->ContainerList(handle, stamp, listSize, count, list);
+    if (calls == nullptr) return ArrayCallResult::NotCalled(loaded);
+    return ArrayCallResult::Answer(calls->ContainerList(handle, stamp, listSize, count, list));
 }
 
-uint32_t VendorArrayLibrary::ContainerInfo(ArrayHandle handle, const void* entry, void* information, uint32_t size)
+ArrayCallResult VendorArrayLibrary::ContainerInfo(ArrayHandle handle, const void* entry, void* information,
+                                                  uint32_t size)
 {
     std::lock_guard<std::mutex> guard(lock_);
     Status loaded = status::kOk;
     ArrayLibrary* calls = CallsFor(ArrayFunction::ContainerInfo, &loaded);
-    if (calls == nullptr) return loaded.Code();
-    return calls->ContainerInfo(handle, 0, entry, information, size);
+    if (calls == nullptr) return ArrayCallResult::NotCalled(loaded);
+    return ArrayCallResult::Answer(calls->ContainerInfo(handle, 0, entry, information, size));
 }
 
 } // namespace veldrane

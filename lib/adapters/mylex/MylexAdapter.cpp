@@ -15,13 +15,19 @@ namespace veldrane {
 
 namespace {
 constexpr uint8_t kHighestAddress = 0x0F;
-// Completion statuses of a device request for which no device answers.
+// Completion statuses of a device request for which no device answers; the
+// port driver fails the call itself with the same two numbers.
 constexpr uint16_t kNoDevice = 14;
 constexpr uint16_t kNoDeviceEither = 15;
+constexpr Status kCallNoDevice = Status::Host(kNoDevice);
+constexpr Status kCallNoDeviceEither = Status::Host(kNoDeviceEither);
 
+// A device request's status: no device answering is status::kDirectAccessHandle.
 Status FromController(Status result)
 {
-    return result == kNoDevice || result == kNoDeviceEither ? Status(status::kDirectAccessHandle) : result;
+    const bool none = result == Status::Device(kNoDevice) || result == Status::Device(kNoDeviceEither) ||
+                      result == kCallNoDevice || result == kCallNoDeviceEither;
+    return none ? status::kDirectAccessHandle : result;
 }
 } // namespace
 
@@ -32,7 +38,7 @@ MylexAdapter::MylexAdapter(const AdapterContext& context, uint32_t port, uint32_
     if (bufferCapacity_ > kMylexBufferCapacity) bufferCapacity_ = kMylexBufferCapacity;
 }
 
-MylexAdapter::~MylexAdapter() { static_cast<void>(MylexAdapter::Close()); }
+MylexAdapter::~MylexAdapter() { static_cast<void>(MylexAdapter::Close()); } // nothing to report to
 
 Status MylexAdapter::Open()
 {
@@ -50,9 +56,10 @@ Status MylexAdapter::Open()
     uint8_t data[kMylexOpenDataLength] = {static_cast<uint8_t>(controllerNumber_)};
     if (ControllerCommand(kMylexSetControllerNumber, data, sizeof data) == status::kOk) {
         uint8_t enquiry[kMylexOpenDataLength] = {};
+        // Only asked for the driver's sake: the adapter opens whatever it answers.
         static_cast<void>(ControllerCommand(kMylexControllerEnquiry, enquiry, sizeof enquiry));
     }
-    static_cast<void>(ScanBuses(nullptr)); // always 0
+    ScanBuses(nullptr);
     return status::kOk;
 }
 
@@ -71,7 +78,7 @@ uint8_t* MylexAdapter::GetBuffer(uint32_t allocate)
     return raw ? raw + kMylexRequestLength : nullptr;
 }
 
-Status MylexAdapter::GetControllerData(uint8_t** data, uint32_t* length)
+bool MylexAdapter::GetControllerData(uint8_t** data, uint32_t* length)
 {
     return SenseArea(data, length, kMylexSenseOffset, &MylexSenseLength);
 }
@@ -117,10 +124,10 @@ Status MylexAdapter::DeviceRequest(uint8_t channel, uint8_t target, const uint8_
     if (result != status::kOk) return FromController(result);
     uint16_t completion = 0;
     if (!MylexReplyStatus(raw, returned, &completion)) return status::kIoDevice;
-    if (dataIn) return FromController(completion);
+    if (dataIn) return FromController(Status::Device(completion));
     // The controller reports in the transfer length how much of the data the
     // disk took.
-    return DataOutResult(FromController(completion), length, raw, returned,
+    return DataOutResult(FromController(Status::Device(completion)), length, raw, returned,
                          offsetof(MylexDeviceRequest, transferLength), sizeof(uint16_t));
 }
 
@@ -136,7 +143,7 @@ Status MylexAdapter::ControllerCommand(uint8_t command, uint8_t* data, uint32_t 
     if (result != status::kOk) return result;
     uint16_t completion = 0;
     if (!MylexReplyStatus(block, returned, &completion)) return status::kIoDevice;
-    if (completion != 0) return completion;
+    if (completion != 0) return Status::Device(completion);
     const uint32_t back = ReturnedPart(length, length, kMylexControllerLength, returned);
     if (back != 0) std::memcpy(data, block + kMylexControllerLength, back);
     return status::kOk;

@@ -35,13 +35,13 @@ public:
     Status Close() override;
     uint8_t* GetBuffer(uint32_t allocate) override;
     // The sense area of the last device request and its returned length.
-    Status GetControllerData(uint8_t** data, uint32_t* length) override;
-    // 0x100016 for a block that is empty or longer than the request's 12
+    bool GetControllerData(uint8_t** data, uint32_t* length) override;
+    // status::kBadArgument for a block that is empty or longer than the request's 12
     // bytes, 130 for a channel or target beyond 15 (it would name another
-    // device), 0x100012 for a transfer beyond the data area, all with nothing
+    // device), status::kDataTooLong for a transfer beyond the data area, all with nothing
     // sent; else the controller's completion status (14 and 15, no device at
-    // the address, as 130), 1117 when the controller left it unwritten, or the
-    // host's error; 1117 too for a command out the disk answered GOOD but
+    // the address, as status::kDirectAccessHandle), status::kIoDevice when the controller left it unwritten, or the
+    // host's error; status::kIoDevice too for a command out the disk answered GOOD but
     // took in part (the reply's transfer length below the data phase).
     Status CommandIn(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength) override;
     Status CommandOut(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength) override;
@@ -52,7 +52,7 @@ private:
     // Sends a controller command with length bytes of data (at most 4096) in
     // a request block of its own; the data the controller returns come back
     // into data. The host error, else the controller's completion status
-    // (1117 when it left it unwritten), else 0.
+    // (status::kIoDevice when it left it unwritten), else status::kOk.
     Status ControllerCommand(uint8_t command, uint8_t* data, uint32_t length);
     Status DeviceRequest(uint8_t channel, uint8_t target, const uint8_t* cdb, uint32_t cdbLength, bool dataIn);
 

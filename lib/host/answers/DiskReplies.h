@@ -15,12 +15,13 @@ struct DiskAddress {
     uint8_t lun = 0;
 };
 
-// SCSI_ADDRESS; 122 when out has no room for it.
+// SCSI_ADDRESS; status::kInsufficientBuffer when out has no room for it.
 Status ScsiAddressReply(const DiskAddress& address, uint8_t* out, uint32_t outSize, uint32_t* returned);
 
 // DISK_GEOMETRY of a disk of `sectors` 512-byte sectors, in the translated
 // geometry of 255 heads and 63 sectors a track (whole cylinders only); the
-// media type says fixed or removable. 122 when out has no room for it.
+// media type says fixed or removable. status::kInsufficientBuffer when out has
+// no room for it.
 Status DriveGeometryReply(uint64_t sectors, bool removable, uint8_t* out, uint32_t outSize, uint32_t* returned);
 
 } // namespace veldrane

@@ -26,10 +26,12 @@ public:
 
     Status Open(RegistryKey parent, const char* subkey, RegistryKey* key, RegistryCallInfo* info);
     // On entry *size is the room in data; on success the bytes stored. A value
-    // that does not fit answers 234 and stores nothing; no data asks the size.
+    // that does not fit answers status::kMoreData and stores nothing; no data
+    // asks the size.
     Status Query(RegistryKey key, const char* name, void* data, uint32_t* size, RegistryCallInfo* info);
     // The index-th subkey's name (room *size with the terminator; on success
-    // *size is the length without it); 259 past the end, 234 when it does not fit.
+    // *size is the length without it); status::kNoMoreItems past the end,
+    // status::kMoreData when it does not fit.
     Status Enumerate(RegistryKey key, uint32_t index, char* name, uint32_t* size, RegistryCallInfo* info);
     Status Close(RegistryKey key, RegistryCallInfo* info);
 

@@ -8,13 +8,13 @@ namespace veldrane::linux_host {
 
 namespace {
 
-constexpr uint32_t kTooManyOpenFiles = 4;
-constexpr uint32_t kBusy = 170;
-constexpr uint32_t kNameTooLong = 206;
+constexpr Status kTooManyOpenFiles = Status::Host(4);
+constexpr Status kBusy = Status::Host(170);
+constexpr Status kNameTooLong = Status::Host(206);
 
 struct ErrnoRow {
     int error;
-    uint32_t windows;
+    Status windows;
 };
 
 constexpr ErrnoRow kErrnoTable[] = {
@@ -43,7 +43,7 @@ constexpr uint16_t kDriverSense = 0x08;
 
 } // namespace
 
-uint32_t WindowsError(int error)
+Status WindowsError(int error)
 {
     for (const ErrnoRow& row : kErrnoTable) {
         if (row.error == error) return row.windows;
@@ -51,7 +51,7 @@ uint32_t WindowsError(int error)
     return status::kIoDevice;
 }
 
-uint32_t CommandFailure(const SgReply& reply)
+Status CommandFailure(const SgReply& reply)
 {
     switch (reply.hostStatus) {
     case kDidOk:

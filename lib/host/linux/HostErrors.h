@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "common/Status.h"
 #include "host/linux/SgTransport.h"
 
 namespace veldrane::linux_host {
@@ -17,15 +18,16 @@ namespace veldrane::linux_host {
 //   ENOSPC 112 disk full           ENAMETOOLONG 206 name too long  EEXIST 183 already exists
 //   ETIMEDOUT 121 time-out         ENOTTY, EOPNOTSUPP 1 invalid function
 //   EIO and anything else 1117 I/O device error
-uint32_t WindowsError(int error);
+Status WindowsError(int error);
 
-// The failure of a command the SG_IO call carried, 0 when the device answered:
+// The failure of a command the SG_IO call carried, success when the device
+// answered:
 //   host status DID_NO_CONNECT (01h) 55 the device is gone
 //   host status DID_BAD_TARGET (04h) 87 no such target (the families' "not there")
 //   host status DID_TIME_OUT (03h), driver status DRIVER_TIMEOUT (06h) 121 time-out
 //   host status DID_BUS_BUSY (02h), DID_IMM_RETRY (0Ch), DID_REQUEUE (0Dh) 170 busy
 //   any other host status (DID_ABORT, DID_RESET, DID_ERROR, ...) 1117 I/O device error
 //   any other driver status but DRIVER_SENSE (08h, sense was written) 1117
-uint32_t CommandFailure(const SgReply& reply);
+Status CommandFailure(const SgReply& reply);
 
 } // namespace veldrane::linux_host

@@ -92,8 +92,8 @@ Status LinuxHost::PassThrough(OpenHandle& open, const ScsiUnit* unit, const uint
     linux_host::SgReply reply;
     const int error = node->Execute(sg, &reply);
     if (error != 0) return Status(linux_host::WindowsError(error));
-    const uint32_t failure = linux_host::CommandFailure(reply);
-    if (failure != 0) return Status(failure);
+    const Status failure = linux_host::CommandFailure(reply);
+    if (!failure.Ok()) return failure;
 
     PassThroughOutcome outcome;
     outcome.scsiStatus = reply.status;

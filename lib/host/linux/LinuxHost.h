@@ -17,12 +17,13 @@
 //                        sysfs, else the kernel release
 //   files                names without a drive or a leading separator are
 //                        files of the current directory (the definitions file)
-//   no drive letters, no tapes or scanners, no vendor array library (126).
+//   no drive letters, no tapes or scanners, no vendor array library
+//                        (status::kModNotFound).
 //
 // Sysfs is read once, when the host is made; what uses a disk (UsesOf) is
 // read afresh from sysfs and proc on each call. When this process may not open a
-// generic node for reading and writing, every port key answers 5 (access
-// denied), so the library reports it instead of an empty machine. The host's
+// generic node for reading and writing, every port key answers
+// status::kAccessDenied, so the library reports it instead of an empty machine. The host's
 // calls may come from several threads.
 #pragma once
 

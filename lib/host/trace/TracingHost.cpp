@@ -138,7 +138,7 @@ Status TracingHost::Control(HostHandle handle, uint32_t code, const void* in, ui
     const Clock::time_point began = Clock::now();
     const Status result = inner_->Control(handle, code, in, inSize, out, outSize, returned);
     const Clock::time_point ended = Clock::now();
-    command.result = result.Code();
+    command.result = result.Number();
     command.returned = returned != nullptr ? *returned : 0;
     if (result.Ok()) DecodeReply(plan, out, outSize, command.returned, *inner_, &command);
     Report(command, began, ended);

@@ -42,21 +42,20 @@ bool Inside(const uint8_t* data, uint32_t length, const uint8_t* buffer, uint32_
 }
 
 // Sends back the first returned bytes of the answer.
-uint32_t Reply(ControlCall& call, const Bytes& answer, uint32_t returned)
+void Reply(ControlCall& call, const Bytes& answer, uint32_t returned)
 {
     returned = std::min<uint32_t>({returned, call.outSize, static_cast<uint32_t>(answer.size())});
     std::copy_n(answer.begin(), returned, call.out);
     call.returned = returned;
-    return 0;
 }
 
 // Sends back the request; the bytes returned may count more than it (the
 // data of a pass-through, the reply area of a configuration command).
-uint32_t Answered(ControlCall& call, const Bytes& request, uint32_t returned)
+Status Answered(ControlCall& call, const Bytes& request, uint32_t returned)
 {
     Reply(call, request, returned);
     call.returned = std::min(returned, call.outSize);
-    return 0;
+    return status::kOk;
 }
 
 struct Asked {
@@ -85,13 +84,13 @@ std::optional<Asked> ConfigurationAsked(const AmiControllerSpec& controller, con
     }
 }
 
-uint32_t AnswerConfiguration(const AmiControllerSpec& controller, ControlCall& call)
+Status AnswerConfiguration(const AmiControllerSpec& controller, ControlCall& call)
 {
     if (!Acceptable(call, kConfigHeaderSize)) return status::kInvalidParameter;
     auto request = LoadRecord<ConfigRequest>(call.in);
     std::optional<Asked> asked = ConfigurationAsked(controller, request);
     const AmiFaultSpec* fault = asked ? FaultOf(controller, asked->kind) : nullptr;
-    if (fault && fault->hostError) return *fault->hostError;
+    if (fault && fault->hostError) return Status::Host(*fault->hostError);
     Bytes answer(sizeof request, 0);
     if (fault && fault->statusUnwritten) {
         // The request comes back as it went, and nothing else.
@@ -107,7 +106,8 @@ uint32_t AnswerConfiguration(const AmiControllerSpec& controller, ControlCall& c
     if (fault && fault->replyBytes) reply.resize(std::min<size_t>(reply.size(), *fault->replyBytes));
     StoreRecord(answer.data(), request);
     answer.insert(answer.end(), reply.begin(), reply.end());
-    return Reply(call, answer, static_cast<uint32_t>(answer.size()));
+    Reply(call, answer, static_cast<uint32_t>(answer.size()));
+    return status::kOk;
 }
 
 // The completion status, sense and data of the disk at the request's address.
@@ -123,7 +123,7 @@ void RunOnDisk(MachineState& state, uint32_t port, PassThroughRequest& request, 
     const uint32_t length = request.dataLength;
     const Bytes sent = !dataIn && length != 0 ? Bytes(data, data + length) : Bytes{};
     *outcome = RunCommand(*disk, cdb, sent, dataIn ? length : 0, state.elapsedMilliseconds);
-    if (outcome->hostError != 0) return;
+    if (!outcome->hostError.Ok()) return;
     request.status = outcome->status;
     const auto senseBytes = static_cast<uint32_t>(std::min<size_t>(outcome->sense.size(), kSenseRoom));
     std::copy_n(outcome->sense.begin(), senseBytes, request.sense);
@@ -136,7 +136,7 @@ void RunOnDisk(MachineState& state, uint32_t port, PassThroughRequest& request, 
     }
 }
 
-uint32_t AnswerPassThrough(MachineState& state, uint32_t port, const AmiControllerSpec& controller, ControlCall& call)
+Status AnswerPassThrough(MachineState& state, uint32_t port, const AmiControllerSpec& controller, ControlCall& call)
 {
     if (!Acceptable(call, kPassThroughSize)) return status::kInvalidParameter;
     auto request = LoadRecord<PassThroughRequest>(call.in);
@@ -160,7 +160,7 @@ uint32_t AnswerPassThrough(MachineState& state, uint32_t port, const AmiControll
         if (!in) call.request->dataOffset = static_cast<uint32_t>(data - call.in); // where it is
     }
     const AmiFaultSpec* fault = FaultOf(controller, AmiRequestKind::PassThrough);
-    if (fault && fault->hostError) return *fault->hostError;
+    if (fault && fault->hostError) return Status::Host(*fault->hostError);
     uint32_t returned = call.outSize;
     if (fault && fault->replyBytes) returned = *fault->replyBytes;
     Bytes answer(sizeof request, 0);
@@ -177,7 +177,7 @@ uint32_t AnswerPassThrough(MachineState& state, uint32_t port, const AmiControll
     } else {
         CommandOutcome outcome;
         RunOnDisk(state, port, request, cdb, data, &outcome);
-        if (outcome.hostError != 0) return outcome.hostError;
+        if (!outcome.hostError.Ok()) return outcome.hostError;
     }
     if (fault && fault->senseLength) request.senseLength = *fault->senseLength;
     StoreRecord(answer.data(), request);
@@ -186,7 +186,7 @@ uint32_t AnswerPassThrough(MachineState& state, uint32_t port, const AmiControll
 
 } // namespace
 
-uint32_t AmiMiniport(MachineState& state, const DeviceName& device, ControlCall& call)
+Status AmiMiniport(MachineState& state, const DeviceName& device, ControlCall& call)
 {
     const AmiControllerSpec& controller = *state.Port(device.number)->controller->ami;
     if (call.inSize <= offsetof(PassThroughRequest, command)) return status::kInvalidParameter;

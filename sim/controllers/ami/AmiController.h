@@ -75,7 +75,7 @@ struct AmiControllerSpec {
 void ReadAmiController(const JsonNode& node, ControllerSpec& controller);
 
 // IOCTL_SCSI_MINIPORT on the port of an AMI controller.
-uint32_t AmiMiniport(MachineState& state, const DeviceName& device, ControlCall& call);
+Status AmiMiniport(MachineState& state, const DeviceName& device, ControlCall& call);
 
 // The controller's disks as units of the port, bus: their channel.
 std::vector<DeviceUnit> AmiMembers(const ControllerSpec& controller, uint32_t port);

@@ -79,7 +79,7 @@ CommandOutcome AnswerQuery(const FiberArraySpec& array, const ControllerCommand&
             reply.resize(std::min<size_t>(reply.size(), *fault->replyBytes));
         } else {
             CommandOutcome refused;
-            refused.hostError = fault->hostError.value_or(0);
+            refused.hostError = Status::Host(fault->hostError.value_or(0));
             refused.status = fault->status;
             if (fault->sense) refused.sense = FixedSense(fault->sense->key, fault->sense->asc, fault->sense->ascq);
             return refused;

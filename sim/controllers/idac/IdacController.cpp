@@ -37,20 +37,20 @@ bool Acceptable(const DriverRequest& request)
 
 // Runs the request's block on the disk at its address; the request gets the
 // completion, the device status and the sense length.
-uint32_t RunRequest(MachineState& state, uint32_t port, DriverRequest& request, uint8_t* data, uint8_t* sense)
+Status RunRequest(MachineState& state, uint32_t port, DriverRequest& request, uint8_t* data, uint8_t* sense)
 {
     DeviceUnit* disk = MemberOnPort(state, port, request.channel, request.target);
     request.senseLength = 0;
     if (disk == nullptr || disk->Vanished()) {
         request.completion = kCompletionNoDevice;
-        return 0;
+        return status::kOk;
     }
     const bool dataIn = request.flags == kFlagsIn;
     const Bytes cdb(request.cdb, request.cdb + request.cdbLength);
     const Bytes dataOut = dataIn || data == nullptr ? Bytes{} : Bytes(data, data + request.dataLength);
     const CommandOutcome outcome =
         RunCommand(*disk, cdb, dataOut, dataIn ? request.dataLength : 0, state.elapsedMilliseconds);
-    if (outcome.hostError != 0) return outcome.hostError;
+    if (!outcome.hostError.Ok()) return outcome.hostError;
     request.completion = kCompletionGood;
     request.deviceStatus = outcome.status;
     const size_t senseBytes = std::min<size_t>(outcome.sense.size(), kSenseRoom);
@@ -62,7 +62,7 @@ uint32_t RunRequest(MachineState& state, uint32_t port, DriverRequest& request, 
         // The data length comes back as the bytes the disk took.
         request.dataLength = DataOutMoved(outcome, request.dataLength);
     }
-    return 0;
+    return status::kOk;
 }
 
 } // namespace
@@ -88,7 +88,7 @@ bool IdacDriverExists(const MachineState& state, uint32_t index)
     return port != nullptr && port->controller->idac->driverDevice;
 }
 
-uint32_t IdacDriverRequest(MachineState& state, const DeviceName& device, ControlCall& call)
+Status IdacDriverRequest(MachineState& state, const DeviceName& device, ControlCall& call)
 {
     const PortSpec* port = IdacPort(state, device.number);
     if (port == nullptr) return status::kInvalidHandle;
@@ -114,17 +114,18 @@ uint32_t IdacDriverRequest(MachineState& state, const DeviceName& device, Contro
         call.request->input.insert(call.request->input.end(), data, data + request.dataLength);
     }
 
-    if (described.driverFault && described.driverFault->hostError) return *described.driverFault->hostError;
+    if (described.driverFault && described.driverFault->hostError)
+        return Status::Host(*described.driverFault->hostError);
     if (described.driverFault && described.driverFault->completion) {
         request.completion = *described.driverFault->completion;
         request.senseLength = 0;
     } else {
-        const uint32_t error = RunRequest(state, port->number, request, data, sense);
-        if (error != 0) return error;
+        const Status error = RunRequest(state, port->number, request, data, sense);
+        if (!error.Ok()) return error;
     }
     StoreRecord(call.out, request);
     call.returned = kRequestLength;
-    return 0;
+    return status::kOk;
 }
 
 } // namespace veldrane::sim

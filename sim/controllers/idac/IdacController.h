@@ -87,6 +87,6 @@ const PortSpec* IdacPort(const MachineState& state, uint32_t index);
 bool IdacDriverExists(const MachineState& state, uint32_t index);
 
 // The driver's request on "\\.\ZQNn".
-uint32_t IdacDriverRequest(MachineState& state, const DeviceName& device, ControlCall& call);
+Status IdacDriverRequest(MachineState& state, const DeviceName& device, ControlCall& call);
 
 } // namespace veldrane::sim

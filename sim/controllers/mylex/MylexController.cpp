@@ -100,7 +100,7 @@ bool AcceptableDevice(const MachineState& state, const ControlCall& call)
 }
 
 // Runs the request's block on the disk at its address.
-uint32_t RunDeviceRequest(MachineState& state, uint32_t port, const ControlCall& call, Reply& reply)
+Status RunDeviceRequest(MachineState& state, uint32_t port, const ControlCall& call, Reply& reply)
 {
     const uint8_t* in = call.in;
     const uint32_t transfer = ReadLe16(in + device::kTransferLength);
@@ -111,12 +111,12 @@ uint32_t RunDeviceRequest(MachineState& state, uint32_t port, const ControlCall&
     if (disk == nullptr || disk->Vanished()) {
         SetStatus(reply, disk == nullptr ? kNoDevice : kDeviceGone);
         reply.bytes[device::kSenseLength] = 0;
-        return 0;
+        return status::kOk;
     }
     const Bytes cdb(in + device::kCdb, in + device::kCdb + in[device::kCdbLength]);
     const Bytes dataOut = dataIn ? Bytes{} : Bytes(in + device::kData, in + device::kData + transfer);
     const CommandOutcome outcome = RunCommand(*disk, cdb, dataOut, dataIn ? transfer : 0, state.elapsedMilliseconds);
-    if (outcome.hostError != 0) return outcome.hostError;
+    if (!outcome.hostError.Ok()) return outcome.hostError;
     SetStatus(reply, outcome.status);
     const size_t sense = std::min(outcome.sense.size(), device::kSenseRoom);
     reply.bytes[device::kSenseLength] = static_cast<uint8_t>(sense);
@@ -128,7 +128,7 @@ uint32_t RunDeviceRequest(MachineState& state, uint32_t port, const ControlCall&
         // The transfer length comes back as the bytes the disk took.
         WriteLe16(&reply.bytes[device::kTransferLength], static_cast<uint16_t>(DataOutMoved(outcome, transfer)));
     }
-    return 0;
+    return status::kOk;
 }
 
 // A0h takes the controller number in its first data byte, 3Dh answers the
@@ -163,7 +163,7 @@ void ApplyFault(const MylexFaultSpec& fault, const uint8_t* in, Reply& reply)
 
 } // namespace
 
-uint32_t MylexMiniport(MachineState& state, const DeviceName& port, ControlCall& call)
+Status MylexMiniport(MachineState& state, const DeviceName& port, ControlCall& call)
 {
     const MylexControllerSpec& described = *state.Port(port.number)->controller->mylex;
     if (call.inSize < controller::kData || ReadLe32(call.in) != request::kHeaderLength)
@@ -192,21 +192,21 @@ uint32_t MylexMiniport(MachineState& state, const DeviceName& port, ControlCall&
                                                       : request::kHeaderLength + ReadLe32(call.in + request::kLength);
     reply.bytes.assign(call.in, call.in + size);
     const MylexFaultSpec* fault = FaultFor(described, command);
-    if (fault && fault->hostError) return *fault->hostError;
+    if (fault && fault->hostError) return Status::Host(*fault->hostError);
     if (fault && fault->status) {
         SetStatus(reply, *fault->status);
         if (command == device::kCommand) reply.bytes[device::kSenseLength] = 0;
         reply.returned = size;
     } else if (command == device::kCommand) {
-        const uint32_t error = RunDeviceRequest(state, port.number, call, reply);
-        if (error != 0) return error;
+        const Status error = RunDeviceRequest(state, port.number, call, reply);
+        if (!error.Ok()) return error;
     } else {
         RunControllerRequest(state, port.number, described, reply);
     }
     if (fault) ApplyFault(*fault, call.in, reply);
     std::copy_n(reply.bytes.begin(), reply.returned, call.out);
     call.returned = reply.returned;
-    return 0;
+    return status::kOk;
 }
 
 std::vector<DeviceUnit> MylexMembers(const ControllerSpec& controller, uint32_t port)

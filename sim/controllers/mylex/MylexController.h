@@ -41,7 +41,7 @@ struct MylexControllerSpec {
 void ReadMylexController(const JsonNode& node, ControllerSpec& controller);
 
 // IOCTL_SCSI_MINIPORT on the port's path.
-uint32_t MylexMiniport(MachineState& state, const DeviceName& device, ControlCall& call);
+Status MylexMiniport(MachineState& state, const DeviceName& device, ControlCall& call);
 
 // The disks behind the controller as units of the port, bus: their channel.
 std::vector<DeviceUnit> MylexMembers(const ControllerSpec& controller, uint32_t port);

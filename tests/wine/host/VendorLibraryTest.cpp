@@ -55,7 +55,7 @@ TEST_F(VendorLibrary, NotInstalledIsNotLoaded)
     Installed files(false, true);
     ASSERT_TRUE(files.Ok()) << GetLastError();
     VendorArrayLibrary library(host_);
-    EXPECT_EQ(library.Load(), 126u);
+    EXPECT_EQ(library.Load(), status::kModNotFound);
     EXPECT_FALSE(library.Loaded());
     EXPECT_EQ(GetModuleHandleA("AfaApi.dll"), nullptr);
 }
@@ -66,13 +66,13 @@ TEST_F(VendorLibrary, InstalledIsLoadedAndCalledThroughItsExports)
     ASSERT_TRUE(files.Ok()) << GetLastError();
     {
         VendorArrayLibrary library(host_);
-        ASSERT_EQ(library.Load(), 0u);
+        ASSERT_EQ(library.Load(), status::kOk);
         EXPECT_NE(GetModuleHandleA("AfaApi.dll"), nullptr);
         for (uint32_t i = 0; i < kArrayFunctionCount; ++i) EXPECT_TRUE(library.Resolved(static_cast<ArrayFunction>(i)));
 
         ArrayHandle handle = 0;
-        EXPECT_EQ(library.OpenAdapter("\\\\.\\ZQN1", &handle), 0u);
-        ASSERT_EQ(library.OpenAdapter("\\\\.\\ZQN0", &handle), 1u);
+        EXPECT_EQ(library.OpenAdapter("\\\\.\\ZQN1", &handle), ArrayCallResult::Answer(0));
+        ASSERT_EQ(library.OpenAdapter("\\\\.\\ZQN0", &handle), kArrayCallSucceeded);
         EXPECT_EQ(handle, 0x5A51u);
         uint8_t general[568] = {};
         library.GeneralInformation(handle, general);
@@ -82,16 +82,16 @@ TEST_F(VendorLibrary, InstalledIsLoadedAndCalledThroughItsExports)
         uint8_t list[960] = {};
         uint32_t stamp = 0;
         uint32_t count = 0;
-        ASSERT_EQ(library.ContainerList(handle, &stamp, sizeof list, &count, list), 1u);
+        ASSERT_EQ(library.ContainerList(handle, &stamp, sizeof list, &count, list), kArrayCallSucceeded);
         EXPECT_EQ(stamp, 77u);
         EXPECT_EQ(count, 1u);
         uint8_t information[4608] = {};
-        ASSERT_EQ(library.ContainerInfo(handle, list, information, sizeof information), 1u);
+        ASSERT_EQ(library.ContainerInfo(handle, list, information, sizeof information), kArrayCallSucceeded);
         EXPECT_EQ(information[28], 1);
         EXPECT_EQ(information[512 + 5], 1);
         library.CloseAdapter(handle);
 
-        EXPECT_EQ(library.Unload(), 0u);
+        EXPECT_EQ(library.Unload(), status::kOk);
         EXPECT_FALSE(library.Loaded());
     }
     EXPECT_EQ(GetModuleHandleA("AfaApi.dll"), nullptr) << "unloaded";
@@ -118,11 +118,11 @@ TEST_F(VendorLibrary, ACopyOnlyInTheCurrentDirectoryIsNeverLoaded)
     if (plain) FreeLibrary(plain);
     SetCurrentDirectoryA(previous);
 
-    EXPECT_EQ(loaded, 126u);
+    EXPECT_EQ(loaded, status::kModNotFound);
     EXPECT_FALSE(module);
     EXPECT_TRUE(plainFound);
     // A failed attempt is not repeated within 3000 ms.
-    EXPECT_EQ(library.Load(), 126u);
+    EXPECT_EQ(library.Load(), status::kModNotFound);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // with the API itself below a key of the test's own and read back through the host.
 #include "host/Win32Host.h"
 
+#include "api/PublicNumber.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -40,7 +42,7 @@ protected:
             RegCloseKey(sub);
         }
         RegCloseKey(key);
-        ASSERT_EQ(host_.RegistryOpenKey(0, kTestKey, &key_), 0u);
+        ASSERT_EQ(host_.RegistryOpenKey(0, kTestKey, &key_), status::kOk);
     }
     void TearDown() override
     {
@@ -81,7 +83,7 @@ TEST_F(Win32HostRegistry, ValuesAreReadAsRawBytesWithinTheRoomGiven)
         SCOPED_TRACE(std::string(c.name) + " into " + std::to_string(c.room));
         std::vector<uint8_t> buffer(c.room + 16, kGuard);
         uint32_t size = c.room;
-        EXPECT_EQ(host_.RegistryQueryValue(key_, c.name, buffer.data(), &size), c.status);
+        EXPECT_EQ(PublicNumber(host_.RegistryQueryValue(key_, c.name, buffer.data(), &size)), c.status);
         if (c.status == 0) {
             ASSERT_EQ(size, c.bytes.size());
             EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + size), c.bytes);
@@ -95,7 +97,7 @@ TEST_F(Win32HostRegistry, AValueThatExactlyFillsTheRoomIsRead)
 {
     std::vector<char> buffer(260 + 4, 'E');
     uint32_t size = 260;
-    EXPECT_EQ(host_.RegistryQueryValue(key_, "Exactly260", buffer.data(), &size), 0u);
+    EXPECT_EQ(host_.RegistryQueryValue(key_, "Exactly260", buffer.data(), &size), status::kOk);
     EXPECT_EQ(size, 260u);
     EXPECT_EQ(buffer[258], 'y');
     EXPECT_EQ(buffer[259], 0);
@@ -105,11 +107,11 @@ TEST_F(Win32HostRegistry, AValueThatExactlyFillsTheRoomIsRead)
 TEST_F(Win32HostRegistry, MissingKeysAndKeysBelowAnOpenKey)
 {
     RegistryKey key = 0;
-    EXPECT_EQ(host_.RegistryOpenKey(0, "SOFTWARE\\VeldraneWineHostTest\\NoSuchKey", &key), 2u);
-    EXPECT_EQ(host_.RegistryOpenKey(key_, "NoSuchKey", &key), 2u);
-    ASSERT_EQ(host_.RegistryOpenKey(key_, "Alpha", &key), 0u);
+    EXPECT_EQ(host_.RegistryOpenKey(0, "SOFTWARE\\VeldraneWineHostTest\\NoSuchKey", &key), status::kFileNotFound);
+    EXPECT_EQ(host_.RegistryOpenKey(key_, "NoSuchKey", &key), status::kFileNotFound);
+    ASSERT_EQ(host_.RegistryOpenKey(key_, "Alpha", &key), status::kOk);
     EXPECT_NE(key, 0u);
-    EXPECT_EQ(host_.RegistryCloseKey(key), 0u);
+    EXPECT_EQ(host_.RegistryCloseKey(key), status::kOk);
 }
 
 TEST_F(Win32HostRegistry, SubkeysAreEnumeratedByIndexWithinTheRoom)
@@ -120,8 +122,8 @@ TEST_F(Win32HostRegistry, SubkeysAreEnumeratedByIndexWithinTheRoom)
         char name[256];
         uint32_t size = sizeof name;
         Status error = host_.RegistryEnumKey(key_, index, name, &size);
-        if (error != 0) {
-            EXPECT_EQ(error, 259u); // no more items
+        if (!error.Ok()) {
+            EXPECT_EQ(error, status::kNoMoreItems); // no more items
             break;
         }
         ASSERT_LT(size, sizeof name);
@@ -136,7 +138,7 @@ TEST_F(Win32HostRegistry, SubkeysAreEnumeratedByIndexWithinTheRoom)
     std::memset(small, kGuard, sizeof small);
     uint32_t size = 5;
     const uint32_t alpha = names[0] == "Alpha" ? 0 : 1;
-    EXPECT_EQ(host_.RegistryEnumKey(key_, alpha, small, &size), 234u);
+    EXPECT_EQ(host_.RegistryEnumKey(key_, alpha, small, &size), status::kMoreData);
     for (std::size_t i = 5; i < sizeof small; ++i) EXPECT_EQ(static_cast<uint8_t>(small[i]), kGuard);
 }
 

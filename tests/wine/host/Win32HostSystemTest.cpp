@@ -90,7 +90,7 @@ TEST_F(Win32HostSystem, MemoryAndPages)
     EXPECT_GT(host_.PhysicalMemoryBytes(), 0u);
     uint32_t pageSize = 0;
     uint32_t pages = 0;
-    ASSERT_EQ(host_.PageInformation(&pageSize, &pages), 0u);
+    ASSERT_EQ(host_.PageInformation(&pageSize, &pages), status::kOk);
     EXPECT_EQ(pageSize, 4096u);
     EXPECT_GT(pages, 0u);
 }
@@ -98,13 +98,13 @@ TEST_F(Win32HostSystem, MemoryAndPages)
 TEST_F(Win32HostSystem, LibrariesAndTheirFunctions)
 {
     HostHandle library = 0;
-    EXPECT_EQ(host_.OpenLibrary("veldrane_no_such_library.dll", &library), 126u);
-    ASSERT_EQ(host_.OpenLibrary("kernel32.dll", &library), 0u);
+    EXPECT_EQ(host_.OpenLibrary("veldrane_no_such_library.dll", &library), status::kModNotFound);
+    ASSERT_EQ(host_.OpenLibrary("kernel32.dll", &library), status::kOk);
     void* function = nullptr;
-    ASSERT_EQ(host_.LibraryFunction(library, "GetTickCount", &function), 0u);
+    ASSERT_EQ(host_.LibraryFunction(library, "GetTickCount", &function), status::kOk);
     EXPECT_EQ(function, reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetTickCount")));
-    EXPECT_EQ(host_.LibraryFunction(library, "VeldraneNoSuchFunction", &function), 127u);
-    EXPECT_EQ(host_.CloseLibrary(library), 0u);
+    EXPECT_EQ(host_.LibraryFunction(library, "VeldraneNoSuchFunction", &function), status::kProcNotFound);
+    EXPECT_EQ(host_.CloseLibrary(library), status::kOk);
 }
 
 TEST_F(Win32HostSystem, ALibraryOnlyInTheCurrentDirectoryIsNotLoaded)
@@ -125,7 +125,7 @@ TEST_F(Win32HostSystem, ALibraryOnlyInTheCurrentDirectoryIsNotLoaded)
     if (plain) FreeLibrary(plain);
     SetCurrentDirectoryA(previous);
 
-    EXPECT_EQ(error, 126u);
+    EXPECT_EQ(error, status::kModNotFound);
     EXPECT_TRUE(plainFound);
 }
 
