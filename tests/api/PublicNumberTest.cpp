@@ -24,7 +24,7 @@ TEST(Status, SuccessHasNoOriginWhereverItCameFrom)
 
 TEST(Status, KeepsItsOriginAndNumber)
 {
-    struct Row {
+    struct NumberCase {
         Status status;
         StatusOrigin origin;
         uint32_t number;
@@ -36,7 +36,7 @@ TEST(Status, KeepsItsOriginAndNumber)
         {scsi::kCheckCondition, StatusOrigin::kDevice, 0x02},     // CHECK CONDITION
         {Status::Device(0x0104), StatusOrigin::kDevice, 0x0104},  // a controller's wider completion
     };
-    for (const Row& row : rows) {
+    for (const NumberCase& row : rows) {
         SCOPED_TRACE(row.number);
         EXPECT_FALSE(row.status.Ok());
         EXPECT_EQ(row.status.Origin(), row.origin);
@@ -49,7 +49,7 @@ TEST(Status, KeepsItsOriginAndNumber)
 // number out there and two statuses inside.
 TEST(Status, TheSameNumberFromTwoOriginsIsTwoStatuses)
 {
-    struct Row {
+    struct NumberCase {
         const char* what;
         Status one;
         Status other;
@@ -60,7 +60,7 @@ TEST(Status, TheSameNumberFromTwoOriginsIsTwoStatuses)
         {"host error 4 and a refused pass-through", Status::Host(4), status::kPassThroughRefused, 4},
         {"ERROR_DEV_NOT_EXIST and the library's 55", status::kDevNotExist, Status::Library(55), 55},
     };
-    for (const Row& row : rows) {
+    for (const NumberCase& row : rows) {
         SCOPED_TRACE(row.what);
         EXPECT_NE(row.one, row.other);
         EXPECT_EQ(PublicNumber(row.one), row.number);
@@ -72,7 +72,7 @@ TEST(Status, TheSameNumberFromTwoOriginsIsTwoStatuses)
 
 TEST(PublicNumber, ReadinessCarriesTheSenseCodesAboveTheStatus)
 {
-    struct Row {
+    struct NumberCase {
         const char* what;
         ReadinessResult result;
         uint32_t number;
@@ -88,7 +88,7 @@ TEST(PublicNumber, ReadinessCarriesTheSenseCodesAboveTheStatus)
         {"a host error", {status::kSemTimeout, {}}, 121},
         {"the exercise's medium error", {status::kIoDevice, {}}, 1117},
     };
-    for (const Row& row : rows) {
+    for (const NumberCase& row : rows) {
         SCOPED_TRACE(row.what);
         EXPECT_EQ(PublicNumber(row.result), row.number);
     }
@@ -96,7 +96,7 @@ TEST(PublicNumber, ReadinessCarriesTheSenseCodesAboveTheStatus)
 
 TEST(PublicNumber, StartingASelfTestClearsBitZeroButNeverMakesAFailureSucceed)
 {
-    struct Row {
+    struct NumberCase {
         Status status;
         uint32_t number;
     } rows[] = {
@@ -108,7 +108,7 @@ TEST(PublicNumber, StartingASelfTestClearsBitZeroButNeverMakesAFailureSucceed)
         {status::kScsiNotSupported, 55554},
         {status::kNotMapped, 0x100702},
     };
-    for (const Row& row : rows) {
+    for (const NumberCase& row : rows) {
         SCOPED_TRACE(row.status);
         EXPECT_EQ(PublicNumber(SelfTestStart{row.status}), row.number);
     }

@@ -307,14 +307,14 @@ TEST(ScsiDevice, FaultsLetTheirFirstMatchingCommandsGoBy)
         uint8_t status;
         ByteVector sense;
     } rows[] = {
-        {kDeviceTestUnitReady, status::kOk, 0, {}},            // the first TEST UNIT READY goes by
-        {kDeviceTestUnitReady, status::kOk, 8, {}},            // then BUSY, with no end
-        {kDeviceReadCapacity, status::kOk, 0, {}},             // other commands do not count for it
-        {kDeviceReadCapacity, status::kOk, 0, {}},             //
+        {kDeviceTestUnitReady, status::kOk, 0, {}},                 // the first TEST UNIT READY goes by
+        {kDeviceTestUnitReady, status::kOk, 8, {}},                 // then BUSY, with no end
+        {kDeviceReadCapacity, status::kOk, 0, {}},                  // other commands do not count for it
+        {kDeviceReadCapacity, status::kOk, 0, {}},                  //
         {kDeviceReadCapacity, status::kOk, 2, FixedSense(4, 0x44)}, // the third READ CAPACITY, once
-        {kDeviceReadCapacity, status::kOk, 0, {}},             //
-        {kDeviceTestUnitReady, status::kOk, 8, {}},            // the seventh command: the first fault of the list still wins
-        {Inquiry(36), status::kIoDevice, 0, {}}, // every command counted for the last fault, whoever answered it
+        {kDeviceReadCapacity, status::kOk, 0, {}},                  //
+        {kDeviceTestUnitReady, status::kOk, 8, {}}, // the seventh command: the first fault of the list still wins
+        {Inquiry(36), status::kIoDevice, 0, {}},    // every command counted for the last fault, whoever answered it
         {kDeviceReadCapacity, status::kIoDevice, 0, {}},
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
