@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32_t kPorts = 8;
+constexpr uint32_t kPortsInPrefix = 8;
 constexpr uint32_t kLetterC = 1u << 2;
 constexpr uint32_t kLetterZ = 1u << 25;
 
@@ -33,7 +33,7 @@ TEST(WineDevices, ACommandToAPortWithoutDeviceReportsNoSuchTarget)
     EXPECT_EQ(ScsiSendDeviceData(2, 1, 3, writeBuffer, sizeof writeBuffer, image, sizeof image),
               ERROR_DIRECT_ACCESS_HANDLE);
     // Past the port list.
-    EXPECT_EQ(ScsiIssueDeviceCmd(kPorts, 0, 0, inquiry, sizeof inquiry, nullptr, 0), ERROR_BAD_DEVICE);
+    EXPECT_EQ(ScsiIssueDeviceCmd(kPortsInPrefix, 0, 0, inquiry, sizeof inquiry, nullptr, 0), ERROR_BAD_DEVICE);
 }
 
 TEST(WineDevices, TheInventoryListsEveryPortAndNoDevice)
@@ -41,7 +41,7 @@ TEST(WineDevices, TheInventoryListsEveryPortAndNoDevice)
     uint32_t adapters = 77;
     uint32_t devices = 77;
     EXPECT_EQ(ScsiCountAllUnits(&adapters, &devices), 0u);
-    EXPECT_EQ(adapters, kPorts);
+    EXPECT_EQ(adapters, kPortsInPrefix);
     EXPECT_EQ(devices, 0u);
 
     DeviceRecord record;
@@ -55,7 +55,7 @@ TEST(WineDevices, NoAddressHasAVolumeLetter)
     // Wine's C: answers the disk extents query with no extent and its disks
     // have no SCSI address, so the volume map stays empty whatever the disk
     // configuration record in the registry names.
-    for (uint32_t adapter = 0; adapter < kPorts + 1; ++adapter) {
+    for (uint32_t adapter = 0; adapter < kPortsInPrefix + 1; ++adapter) {
         for (uint32_t channel = 0; channel < 4; ++channel) {
             for (uint32_t target = 0; target < 16; ++target) {
                 EXPECT_EQ(ScsiGetDrivesMask(adapter, channel, target), 0u)

@@ -15,7 +15,7 @@
 namespace veldrane {
 namespace {
 
-constexpr char kGuard = 'E';
+constexpr char kGuardChar = 'E';
 
 class Win32HostSystem : public ::testing::Test {
 protected:
@@ -40,9 +40,9 @@ TEST_F(Win32HostSystem, DirectoriesAnswerLikeTheApi)
         EXPECT_EQ((host_.*c.call)(buffer, sizeof buffer), length);
         EXPECT_EQ(lstrcmpiA(buffer, c.path), 0) << buffer;
         // Too small: the room needed with the terminator, nothing past the room.
-        std::memset(buffer, kGuard, sizeof buffer);
+        std::memset(buffer, kGuardChar, sizeof buffer);
         EXPECT_EQ((host_.*c.call)(buffer, 4), length + 1);
-        for (std::size_t i = 4; i < 16; ++i) EXPECT_EQ(buffer[i], kGuard) << i;
+        for (std::size_t i = 4; i < 16; ++i) EXPECT_EQ(buffer[i], kGuardChar) << i;
     }
 }
 
@@ -53,9 +53,9 @@ TEST_F(Win32HostSystem, EnvironmentReferencesAreExpanded)
     EXPECT_EQ(lstrcmpiA(buffer, "C:\\windows\\x.sys"), 0) << buffer;
     EXPECT_EQ(host_.ExpandEnvironment("%VeldraneNoSuchVariable%\\x", buffer, sizeof buffer), 27u);
     EXPECT_STREQ(buffer, "%VeldraneNoSuchVariable%\\x");
-    std::memset(buffer, kGuard, sizeof buffer);
+    std::memset(buffer, kGuardChar, sizeof buffer);
     EXPECT_EQ(host_.ExpandEnvironment("%SystemRoot%\\x.sys", buffer, 4), 17u);
-    for (std::size_t i = 4; i < 24; ++i) EXPECT_EQ(buffer[i], kGuard) << i;
+    for (std::size_t i = 4; i < 24; ++i) EXPECT_EQ(buffer[i], kGuardChar) << i;
 }
 
 TEST_F(Win32HostSystem, TickCountAndWallClockAreTheHosts)
