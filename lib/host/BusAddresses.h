@@ -1,7 +1,8 @@
 // 32-bit bus addresses for buffers that drivers reach through request blocks.
 // On a 32-bit build the address is the pointer itself; elsewhere each
-// registered pointer gets a window of kWindow addresses, so an address inside
-// the window resolves to the pointer plus the offset.
+// registered pointer gets a window of kWindow addresses. Either way an address
+// resolves only inside the window of kWindow bytes from a pointer handed out,
+// to the pointer plus the offset.
 #pragma once
 
 #include <cstdint>
@@ -20,13 +21,12 @@ public:
     // nullptr for an address that was never handed out.
     void* FromBus(uint32_t address) const;
     // The same for an area of size bytes from the address, which must lie
-    // inside what the address was handed out for: its window, or on a 32-bit
-    // build the address space (an area that wraps past 4 GiB is none).
+    // inside the window the address belongs to.
     void* FromBus(uint32_t address, uint32_t size) const;
 
 private:
     std::map<void*, uint32_t> numbers_;
-    std::vector<void*> pointers_; // by window
+    std::vector<void*> pointers_; // by window; 64-bit builds only
 };
 
 } // namespace veldrane

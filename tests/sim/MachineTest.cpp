@@ -175,20 +175,18 @@ TEST(BusAddresses, AnAreaStaysInsideWhatWasHandedOut)
 {
     // A 32 KiB data area: wherever the allocator put it, the whole of it
     // resolves from its address, on a 32-bit build (the pointer itself, with
-    // any low bits) as in a 64-bit one (a window of its own).
+    // any low bits) as in a 64-bit one (a window of its own); nothing beyond
+    // the window, and no address never handed out.
     BusAddresses addresses;
     std::vector<uint8_t> area(32768);
     const uint32_t address = addresses.ToBus(area.data());
     ASSERT_NE(address, 0u);
     EXPECT_EQ(addresses.FromBus(address, 32768), area.data());
     EXPECT_EQ(addresses.FromBus(address + 100, 32768 - 100), area.data() + 100);
-    if (sizeof(void*) == 4) {
-        EXPECT_EQ(addresses.FromBus(0xFFFFF000u, 0x2000), nullptr) << "wraps past 4 GiB";
-    } else {
-        EXPECT_EQ(addresses.FromBus(address, BusAddresses::kWindow + 1), nullptr) << "beyond its window";
-        EXPECT_EQ(addresses.FromBus(address + 0x8000, 0x8001), nullptr) << "ends beyond its window";
-        EXPECT_EQ(addresses.FromBus(0x00001000, 16), nullptr) << "never handed out";
-    }
+    EXPECT_EQ(addresses.FromBus(address, BusAddresses::kWindow + 1), nullptr) << "beyond its window";
+    EXPECT_EQ(addresses.FromBus(address + 0x8000, 0x8001), nullptr) << "ends beyond its window";
+    EXPECT_EQ(addresses.FromBus(0x00001000, 16), nullptr) << "never handed out";
+    EXPECT_EQ(addresses.FromBus(0xFFFFF000u, 0x2000), nullptr) << "never handed out, and wraps past 4 GiB";
 }
 
 TEST(Log, KeepsEveryRequestUntilCleared)
