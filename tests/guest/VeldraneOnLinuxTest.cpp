@@ -39,7 +39,7 @@ std::string Trimmed(const std::string& text)
     return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
-Json Address(uint32_t adapter, uint32_t channel, uint32_t target)
+Json AddressJson(uint32_t adapter, uint32_t channel, uint32_t target)
 {
     return {{"adapter", adapter}, {"channel", channel}, {"target", target}};
 }
@@ -79,7 +79,7 @@ TEST(Veldrane, ListJsonIsWhatSysfsHolds)
     for (uint32_t adapter = 0; adapter < kHosts; ++adapter) {
         for (uint32_t target = 0; target < kTargetsPerHost; ++target, ++row) {
             const Json& device = document["devices"][row];
-            EXPECT_EQ(device["address"], Address(adapter, 0, target));
+            EXPECT_EQ(device["address"], AddressJson(adapter, 0, target));
             EXPECT_EQ(device["type_code"], 0);
             EXPECT_EQ(device["vendor"], Trimmed(kVendor));
             EXPECT_EQ(device["product"], Trimmed(kProduct));
