@@ -17,8 +17,6 @@ namespace veldrane {
 
 namespace {
 
-constexpr uint8_t kResultsPage = 0x10;
-
 // REQUEST SENSE: as much sense data as the one-byte allocation takes.
 constexpr uint8_t kSenseAllocation = 0xFF;
 constexpr uint32_t kPercent = 100;
@@ -48,7 +46,7 @@ Status SelfTestAvailable(Adapter& adapter, CapabilityTables& tables, uint8_t cha
         if (record.flags & CAP_DST_PRESENT) return status::kOk;
     }
     bool listed = false;
-    const Status result = LogPageListed(adapter, channel, target, kResultsPage, &listed);
+    const Status result = LogPageListed(adapter, channel, target, scsi::logpage::kSelfTestResultsPage, &listed);
     if (result != status::kOk) return result;
     return listed ? Status(status::kOk) : Status(status::kScsiNotSupported);
 }
@@ -75,13 +73,14 @@ Status SelfTestProgress(Adapter& adapter, uint8_t channel, uint8_t target, uint3
 
 Status SelfTestResult(Adapter& adapter, uint8_t channel, uint8_t target, uint32_t index, uint32_t* result)
 {
-    const Cdb sense = LogSenseCdb(LogPageControl::CurrentCumulative, kResultsPage, 0, kResultsAllocation);
+    const Cdb sense =
+        LogSenseCdb(LogPageControl::CurrentCumulative, scsi::logpage::kSelfTestResultsPage, 0, kResultsAllocation);
     const Status sent = adapter.SequenceIn(channel, target, sense);
     if (sent != status::kOk) return sent;
     uint32_t available = 0;
     const uint8_t* data = ReplyBytes(adapter, kResultsAllocation, &available);
     const std::optional<LogPageHeader> header = ReadLogPageHeader(data, available);
-    if (!header || header->pageCode != kResultsPage || header->subpageCode != 0 ||
+    if (!header || header->pageCode != scsi::logpage::kSelfTestResultsPage || header->subpageCode != 0 ||
         header->pageLength != kResultsPageLength || header->parameters.size() < kResultsPageLength) {
         return sent;
     }
