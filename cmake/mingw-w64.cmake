@@ -25,10 +25,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR
   ${CMAKE_CURRENT_LIST_DIR}/../scripts/lib/wine-run.sh
   ${CMAKE_BINARY_DIR}/wineprefix ${VELDRANE_WINE_LOADER})
-
-# A debug build keeps line tables and function names only (-g1): with full
-# debug information each statically linked test program is 60-70 MB and its
-# link the slowest step of the build, and nothing that runs these programs
-# under Wine reads more than a backtrace needs.
-set(CMAKE_C_FLAGS_DEBUG_INIT "-g1")
-set(CMAKE_CXX_FLAGS_DEBUG_INIT "-g1")
