@@ -25,3 +25,21 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR
   ${CMAKE_CURRENT_LIST_DIR}/../scripts/lib/wine-run.sh
   ${CMAKE_BINARY_DIR}/wineprefix ${VELDRANE_WINE_LOADER})
+
+# LLVM's archiver and linker where they are installed (scripts/test installs
+# them with the Windows stages): GNU ar takes some fifteen seconds to index an
+# archive of these objects, and GNU ld half a minute to link each statically
+# linked test program; LLVM's take a fraction of a second. What ships
+# (veldrane.dll, its import library, ombrelix.exe, veldrane.exe) is still
+# linked by the toolchain's own linker; the test programs link through
+# VELDRANE_TEST_LINK_OPTIONS, which tests/CMakeLists.txt applies.
+find_program(VELDRANE_LLVM_AR llvm-ar)
+find_program(VELDRANE_LLVM_RANLIB llvm-ranlib)
+if(VELDRANE_LLVM_AR AND VELDRANE_LLVM_RANLIB)
+  set(CMAKE_AR ${VELDRANE_LLVM_AR} CACHE FILEPATH "Archiver")
+  set(CMAKE_RANLIB ${VELDRANE_LLVM_RANLIB} CACHE FILEPATH "Archive indexer")
+endif()
+find_program(VELDRANE_LLD ld.lld)
+if(VELDRANE_LLD)
+  set(VELDRANE_TEST_LINK_OPTIONS -B${CMAKE_CURRENT_LIST_DIR}/mingw-lld/)
+endif()
