@@ -28,11 +28,13 @@ set(CMAKE_CROSSCOMPILING_EMULATOR
 
 # LLVM's archiver and linker where they are installed (scripts/test installs
 # them with the Windows stages): GNU ar takes some fifteen seconds to index an
-# archive of these objects, and GNU ld half a minute to link each statically
-# linked test program; LLVM's take a fraction of a second. What ships
-# (veldrane.dll, its import library, ombrelix.exe, veldrane.exe) is still
-# linked by the toolchain's own linker; the test programs link through
-# VELDRANE_TEST_LINK_OPTIONS, which tests/CMakeLists.txt applies.
+# archive of these objects, and GNU ld half a minute or more for each
+# statically linked program; LLVM's take a fraction of a second.
+#
+# The 32-bit build is what ships: its DLL, import library and programs keep
+# the toolchain's own GNU ld, and only its test programs link with LLVM's
+# (VELDRANE_TEST_LINK_OPTIONS, which tests/CMakeLists.txt applies). The 64-bit
+# build ships nothing, so every link of it goes through LLVM's.
 find_program(VELDRANE_LLVM_AR llvm-ar)
 find_program(VELDRANE_LLVM_RANLIB llvm-ranlib)
 if(VELDRANE_LLVM_AR AND VELDRANE_LLVM_RANLIB)
@@ -42,4 +44,8 @@ endif()
 find_program(VELDRANE_LLD ld.lld)
 if(VELDRANE_LLD)
   set(VELDRANE_TEST_LINK_OPTIONS -B${CMAKE_CURRENT_LIST_DIR}/mingw-lld/)
+  if(VELDRANE_MINGW_ARCH STREQUAL "x86_64")
+    set(CMAKE_EXE_LINKER_FLAGS_INIT ${VELDRANE_TEST_LINK_OPTIONS})
+    set(CMAKE_SHARED_LINKER_FLAGS_INIT ${VELDRANE_TEST_LINK_OPTIONS})
+  endif()
 endif()
