@@ -100,6 +100,9 @@ configure() {
   local cache=()
   if command -v ccache >/dev/null; then
     export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
+    # The test programs' precompiled headers (tests/CMakeLists.txt) are cached
+    # only with these: nothing here uses __DATE__ or __TIME__.
+    export CCACHE_SLOPPINESS=pch_defines,time_macros
     export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
     cache=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   fi
