@@ -34,7 +34,8 @@ set(CMAKE_CROSSCOMPILING_EMULATOR
 # The 32-bit build is what ships: its DLL, import library and programs keep
 # the toolchain's own GNU ld, and only its test programs link with LLVM's
 # (VELDRANE_TEST_LINK_OPTIONS, which tests/CMakeLists.txt applies). The 64-bit
-# build ships nothing, so every link of it goes through LLVM's.
+# build ships nothing, so every link of it goes through LLVM's, the test
+# programs' included.
 find_program(VELDRANE_LLVM_AR llvm-ar)
 find_program(VELDRANE_LLVM_RANLIB llvm-ranlib)
 if(VELDRANE_LLVM_AR AND VELDRANE_LLVM_RANLIB)
@@ -43,9 +44,11 @@ if(VELDRANE_LLVM_AR AND VELDRANE_LLVM_RANLIB)
 endif()
 find_program(VELDRANE_LLD ld.lld)
 if(VELDRANE_LLD)
-  set(VELDRANE_TEST_LINK_OPTIONS -B${CMAKE_CURRENT_LIST_DIR}/mingw-lld/)
+  set(VELDRANE_LLD_LINK -B${CMAKE_CURRENT_LIST_DIR}/mingw-lld/)
   if(VELDRANE_MINGW_ARCH STREQUAL "x86_64")
-    set(CMAKE_EXE_LINKER_FLAGS_INIT ${VELDRANE_TEST_LINK_OPTIONS})
-    set(CMAKE_SHARED_LINKER_FLAGS_INIT ${VELDRANE_TEST_LINK_OPTIONS})
+    set(CMAKE_EXE_LINKER_FLAGS_INIT ${VELDRANE_LLD_LINK})
+    set(CMAKE_SHARED_LINKER_FLAGS_INIT ${VELDRANE_LLD_LINK})
+  else()
+    set(VELDRANE_TEST_LINK_OPTIONS ${VELDRANE_LLD_LINK})
   endif()
 endif()
